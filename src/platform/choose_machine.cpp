@@ -1,0 +1,11 @@
+#include "choose_machine.h"
+
+#include "console_machine.h"
+#include "window_machine.h"
+
+std::unique_ptr<Machine> ChooseMachine() {
+    if (WindowDisplayAvailable()) {
+        return MakeWindowMachine();
+    }
+    return MakeConsoleMachine();
+}

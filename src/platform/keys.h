@@ -1,0 +1,18 @@
+// BIOS keystrokes: the character and the PC/AT scan code that INT 16h
+// function 00h returns for a key. Extended keys have the character 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+struct BiosKey {
+    uint8_t character;
+    uint8_t scanCode;
+};
+
+// A printable ASCII character (with Shift where it needs it) on a US layout.
+std::optional<BiosKey> KeyForCharacter(char character);
+// A named key: enter, esc, space, tab, backspace, left, right, up, down,
+// home, end, pgup, pgdn, ins, del, f1 to f12.
+std::optional<BiosKey> KeyForName(std::string_view name);

@@ -1,0 +1,277 @@
+#include "window_machine.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "console_machine.h"
+#include "host_signals.h"
+#include "platform.h"
+#include "screen_scaler.h"
+#include "sdl_keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Mode 13h refreshes 70.086 times a second.
+constexpr auto RefreshPeriod = std::chrono::nanoseconds(14268185);
+constexpr auto LongestNap = std::chrono::milliseconds(4);
+
+constexpr char WindowTitle[] = "Dusk Horizon";
+
+bool IsXrgb(const SDL_PixelFormat* format) {
+    return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
+           format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+}
+
+double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+class WindowMachine : public ConsoleMachine {
+  public:
+    explicit WindowMachine(WindowFigures* figures) : figures_(figures) {}
+
+    bool TakesMode(uint8_t /*mode*/) override { return true; }
+
+    void ModeChanged(uint8_t mode) override {
+        if (mode == GraphicsMode) {
+            OpenWindow();
+        } else {
+            CloseWindow();
+        }
+    }
+
+    // A whole-screen write waits for the next refresh and is shown by it;
+    // anything else is shown by whichever refresh comes next.
+    void GraphicsChanged(int /*offset*/, int /*count*/, bool wholeScreen) override {
+        changed_ = true;
+        if (wholeScreen && window_) {
+            WaitForRefresh();
+            Present();
+        }
+    }
+
+    void DacChanged(int /*firstEntry*/, int /*entries*/) override { changed_ = true; }
+
+    void PollInput() override {
+        HandleEvents();
+        RefreshIfDue();
+        ConsoleMachine::PollInput();
+    }
+
+    void WaitForInput() override {
+        SDL_Event event;
+        if (window_ && SDL_WaitEventTimeout(&event, 5)) {
+            Handle(event);
+        } else if (!window_) {
+            ConsoleMachine::WaitForInput();
+        }
+        PollInput();
+    }
+
+    void Sleep(uint16_t milliseconds) override {
+        Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < until) {
+            PollInput();
+            Clock::time_point wake = std::min(until, Clock::now() + LongestNap);
+            if (window_ && changed_) {
+                wake = std::min(wake, nextRefresh_);
+            }
+            std::this_thread::sleep_until(wake);
+        }
+    }
+
+    void Ending(int code) override {
+        CloseWindow();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        ConsoleMachine::Ending(code);
+    }
+
+  private:
+    // The largest whole multiple of 320 x 240 within 90% of the desktop.
+    void FirstSize(int& width, int& height) {
+        SDL_Rect usable{0, 0, 640, 480};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        int multiple = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
+        width = 320 * multiple;
+        height = 240 * multiple;
+    }
+
+    void OpenWindow() {
+        if (window_) {
+            return;
+        }
+        int width, height;
+        FirstSize(width, height);
+        window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_StartTextInput();
+        nextRefresh_ = Clock::now();
+    }
+
+    void CloseWindow() {
+        if (!window_) {
+            return;
+        }
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_PumpEvents();  // let the desktop see it go before the terminal takes over
+    }
+
+    void WaitForRefresh() {
+        Clock::time_point now = Clock::now();
+        if (nextRefresh_ + RefreshPeriod < now) {
+            nextRefresh_ = now;  // fell behind (a stall): go on from here, no burst
+        }
+        while (now < nextRefresh_) {
+            HandleEvents();
+            std::this_thread::sleep_until(std::min(nextRefresh_, now + LongestNap));
+            now = Clock::now();
+        }
+        nextRefresh_ += RefreshPeriod;
+    }
+
+    void RefreshIfDue() {
+        if (window_ && changed_ && Clock::now() >= nextRefresh_) {
+            nextRefresh_ = std::max(nextRefresh_ + RefreshPeriod, Clock::now() - RefreshPeriod);
+            Present();
+        }
+    }
+
+    void LoadColours() {
+        const uint8_t* dac = DacView();
+        for (int entry = 0; entry < 256; ++entry) {
+            auto eight = [](uint8_t level) {
+                return static_cast<uint32_t>((level * 255 + 31) / 63);
+            };
+            colours_[entry] = eight(dac[3 * entry]) << 16 | eight(dac[3 * entry + 1]) << 8 |
+                              eight(dac[3 * entry + 2]);
+        }
+    }
+
+    void Present() {
+        SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+        if (!surface) {
+            return;
+        }
+        Clock::time_point began = Clock::now();
+        if (surface->w != scaler_.outputWidth || surface->h != scaler_.outputHeight) {
+            scaler_.Resize(surface->w, surface->h);
+        }
+        LoadColours();
+        if (IsXrgb(surface->format)) {
+            SDL_LockSurface(surface);
+            scaler_.Draw(GraphicsMemoryView(), colours_, static_cast<uint32_t*>(surface->pixels),
+                         surface->pitch / 4);
+            SDL_UnlockSurface(surface);
+        } else {
+            staging_.resize(static_cast<size_t>(surface->w) * surface->h);
+            scaler_.Draw(GraphicsMemoryView(), colours_, staging_.data(), surface->w);
+            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging_.data(),
+                              surface->w * 4, surface->format->format, surface->pixels,
+                              surface->pitch);
+        }
+        SDL_UpdateWindowSurface(window_);
+        changed_ = false;
+        Clock::time_point ended = Clock::now();
+        if (figures_) {
+            if (figures_->framesShown++ == 0) {
+                figures_->firstFrameMilliseconds = MillisecondsBetween(created_, ended);
+            }
+            figures_->drawMilliseconds += MillisecondsBetween(began, ended);
+        }
+    }
+
+    void ToggleFullScreen() {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        changed_ = true;
+    }
+
+    void HandleEvents() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            Handle(event);
+        }
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                NoteBreak();
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    NoteBreak();
+                }
+                changed_ = true;  // resized, exposed: draw again
+                break;
+            case SDL_KEYDOWN:
+                HandleKey(event.key.keysym.sym, event.key.keysym.mod);
+                break;
+            case SDL_TEXTINPUT:
+                for (const char* c = event.text.text; *c; ++c) {
+                    if (std::optional<BiosKey> key = KeyForCharacter(*c)) {
+                        PushKeystroke(key->character, key->scanCode);
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void HandleKey(SDL_Keycode key, uint16_t modifiers) {
+        if (IsFullScreenToggle(key, modifiers)) {
+            ToggleFullScreen();
+        } else if (IsBreakKey(key, modifiers)) {
+            NoteBreak();
+        } else if (std::optional<BiosKey> bios = BiosKeyForKeyDown(key, modifiers)) {
+            PushKeystroke(bios->character, bios->scanCode);
+        }
+    }
+
+    WindowFigures* figures_;
+    Clock::time_point created_ = Clock::now();
+    SDL_Window* window_ = nullptr;
+    ScreenScaler scaler_;
+    uint32_t colours_[256] = {};
+    std::vector<uint32_t> staging_;
+    bool changed_ = false;
+    Clock::time_point nextRefresh_ = Clock::now();
+};
+
+bool IsRealDisplayDriver(const char* driver) {
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "evdev") != 0;
+}
+
+}  // namespace
+
+bool WindowDisplayAvailable() {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        return false;  // nothing to reach: don't wake SDL at all
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT stays a Ctrl-Break of ours
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    if (!IsRealDisplayDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Machine> MakeWindowMachine(WindowFigures* figures) {
+    return std::make_unique<WindowMachine>(figures);
+}

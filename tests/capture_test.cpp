@@ -1,0 +1,177 @@
+// duskhorizon-capture as its users run it: options, exit codes, and files
+// that are the same bytes every time.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "artwork/artwork.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CaptureTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("duskhorizon-capture-test-" + std::to_string(::getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    Outcome Capture(const std::string& arguments) {
+        std::string out = (folder_ / "stdout").string();
+        std::string err = (folder_ / "stderr").string();
+        std::string command = std::string(DUSKHORIZON_CAPTURE) + " " + arguments + " >" + out +
+                              " 2>" + err + " </dev/null";
+        int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+    }
+    std::string File(const std::string& name) { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+TEST_F(CaptureTest, AWholeRunEndsWithTheFarewellOnStandardOutput) {
+    Outcome run = Capture("--key 90:a");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    // 16 rows of the farewell screen, and the credit line's bullet on row 16.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 16);
+    EXPECT_NE(run.out.find("\u2588"), std::string::npos);
+    EXPECT_NE(run.out.rfind("\n\u25A0 "), std::string::npos);
+}
+
+TEST_F(CaptureTest, ExitCodesOfTheProgramAndOfTheTool) {
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        const char* inOutput;
+    } cases[] = {
+        {"--no-vga", 1, "\u25A0 VGA REQUIRED\n"},
+        {"--pool-bytes 150000", 1, "(41K) of additional memory REQUIRED"},
+        {"--break-at 3", 255, "^C"},
+        {"--key 0:f12", 0, "\u2588"},
+        {"--frames-max 5", 3, ""},
+        {"--key 5:nosuchkey", 2, ""},
+        {"--frobnicate", 2, ""},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Capture(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+        EXPECT_NE(run.out.find(c.inOutput), std::string::npos) << c.arguments << ": " << run.out;
+    }
+    EXPECT_NE(Capture("--frames-max 5").err.find("--frames-max"), std::string::npos);
+}
+
+TEST_F(CaptureTest, DumpsTheEmbeddedBlocksExactly) {
+    ASSERT_EQ(Capture("--dump-artwork " + folder_.string()).exitCode, 0);
+    EXPECT_EQ(ReadAll(File("picture_runs.bin")),
+              std::string(reinterpret_cast<const char*>(PictureRuns), PictureRunCount * 2));
+    EXPECT_EQ(ReadAll(File("cloud_band.bin")),
+              std::string(reinterpret_cast<const char*>(CloudBand), CloudBandBytes));
+    EXPECT_EQ(ReadAll(File("palette.bin")),
+              std::string(reinterpret_cast<const char*>(PicturePalette), PicturePaletteBytes));
+    EXPECT_EQ(ReadAll(File("farewell.bin")),
+              std::string(reinterpret_cast<const char*>(FarewellScreen), FarewellScreenBytes));
+}
+
+TEST_F(CaptureTest, TheSameOptionsGiveTheSameBytes) {
+    const std::string options = " --key 40:a --png 1:" + File("a1.png") +
+                                " --png 45:" + File("a45.png") + " --gif " + File("a.gif") +
+                                " --trace " + File("a.jsonl");
+    ASSERT_EQ(Capture(options).exitCode, 0);
+    std::string again = options;
+    for (size_t at; (at = again.find("/a")) != std::string::npos;) {
+        again.replace(at, 2, "/b");
+    }
+    ASSERT_EQ(Capture(again).exitCode, 0);
+    for (const char* name : {"1.png", "45.png", ".gif", ".jsonl"}) {
+        std::string first = ReadAll(File(std::string("a") + name));
+        EXPECT_FALSE(first.empty()) << name;
+        EXPECT_EQ(first, ReadAll(File(std::string("b") + name))) << name;
+    }
+}
+
+// The PNG of frame 1 is the composed picture in the colours of that moment:
+// the scene's palette, entry 8 not yet pulsed.
+TEST_F(CaptureTest, APngShowsTheScreenInTheColoursOfTheMoment) {
+    ASSERT_EQ(Capture("--frames-max 1 --png 1:" + File("f1.png")).exitCode, 3);
+    std::FILE* file = std::fopen(File("f1.png").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    EXPECT_EQ(png_get_image_width(png, info), 320u);
+    EXPECT_EQ(png_get_image_height(png, info), 200u);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    ASSERT_EQ(count, 256);
+    for (int entry = 0; entry < 256; ++entry) {
+        for (int c = 0; c < 3; ++c) {
+            int level = PicturePalette[3 * entry + c];
+            int stored = c == 0   ? colours[entry].red
+                         : c == 1 ? colours[entry].green
+                                  : colours[entry].blue;
+            ASSERT_EQ(stored, (level * 255 + 31) / 63) << "entry " << entry;
+        }
+    }
+    png_bytepp rows = png_get_rows(png, info);
+    for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(rows[0][x], 0);  // the picture's own row 0
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+}
+
+// Frames at 70.086 Hz, the hold and the wipe at their real length; the
+// delays are whole hundredths whose running total stays right.
+TEST_F(CaptureTest, TheGifPlaysAtTheDisplaysPace) {
+    ASSERT_EQ(Capture("--key 20:a --gif " + File("run.gif")).exitCode, 0);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(File("run.gif").c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    EXPECT_EQ(gif->SWidth, 320);
+    EXPECT_EQ(gif->SHeight, 200);
+    long total = 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock control;
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        EXPECT_GE(control.DelayTime, 1) << "frame " << i;
+        total += control.DelayTime;
+    }
+    // 31 animation frames and ShutDown's clear, then 750 + 100 x 10 ms.
+    double milliseconds = 32 * 1000.0 / 70.086 + 1750;
+    EXPECT_EQ(total, std::lround(milliseconds / 10));
+    DGifCloseFile(gif, &error);
+}
+
+}  // namespace

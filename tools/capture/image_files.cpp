@@ -1,0 +1,186 @@
+// PNG (libpng) and GIF (giflib) files of shown screens.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "platform/platform.h"
+#include "recording.h"
+
+namespace {
+
+struct Rectangle {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+uint32_t Rgb(const Screen& screen, int pixel) {
+    const uint8_t* entry = screen.dac.data() + 3 * screen.pixels[pixel];
+    return uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
+}
+
+// The smallest rectangle outside which both screens look the same.
+Rectangle ChangedArea(const Screen& before, const Screen& after) {
+    int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            int pixel = y * ScreenWidth + x;
+            if (Rgb(before, pixel) != Rgb(after, pixel)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return {};
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+struct GifColours {
+    explicit GifColours(const Screen& screen) {
+        GifColorType colours[256];
+        for (int entry = 0; entry < 256; ++entry) {
+            colours[entry].Red = EightBit(screen.dac[3 * entry]);
+            colours[entry].Green = EightBit(screen.dac[3 * entry + 1]);
+            colours[entry].Blue = EightBit(screen.dac[3 * entry + 2]);
+        }
+        map = GifMakeMapObject(256, colours);
+    }
+    ~GifColours() { GifFreeMapObject(map); }
+    ColorMapObject* map;
+};
+
+bool PutLoopForever(GifFileType* gif) {
+    static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                              'P', 'E', '2', '.', '0'};
+    static const GifByteType loop[] = {1, 0, 0};
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof application, application) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_OK &&
+           EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+bool PutFrame(GifFileType* gif, const Screen& screen, Rectangle area, int delayHundredths) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = delayHundredths;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    size_t length = EGifGCBToExtension(&control, extension);
+    GifColours colours(screen);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+            GIF_OK ||
+        EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, colours.map) !=
+            GIF_OK) {
+        return false;
+    }
+    for (int y = area.top; y < area.top + area.height; ++y) {
+        auto* line = const_cast<GifPixelType*>(screen.pixels.data() + y * ScreenWidth + area.left);
+        if (EGifPutLine(gif, line, area.width) != GIF_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Consecutive stretches that look the same become one.
+std::vector<ShownScreen> MergeUnchanged(const std::vector<ShownScreen>& timeline) {
+    std::vector<ShownScreen> merged;
+    for (const ShownScreen& shown : timeline) {
+        if (!merged.empty() && ChangedArea(merged.back().screen, shown.screen).width == 0) {
+            merged.back().milliseconds += shown.milliseconds;
+        } else {
+            merged.push_back(shown);
+        }
+    }
+    return merged;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Screen& screen, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot write " + path;
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        error = "libpng failed writing " + path;
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int entry = 0; entry < 256; ++entry) {
+        colours[entry] = {EightBit(screen.dac[3 * entry]), EightBit(screen.dac[3 * entry + 1]),
+                          EightBit(screen.dac[3 * entry + 2])};
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        png_write_row(png, screen.pixels.data() + y * ScreenWidth);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    bool closed = std::fclose(file) == 0;
+    if (!closed) {
+        error = "cannot write " + path;
+    }
+    return closed;
+}
+
+bool WriteGif(const std::string& path, const std::vector<ShownScreen>& timeline,
+              std::string& error) {
+    error = "cannot write the GIF " + path;
+    std::vector<ShownScreen> shown = MergeUnchanged(timeline);
+    if (shown.empty()) {
+        error = "nothing was shown in mode 13h, so there is no GIF to write";
+        return false;
+    }
+    int gifError = 0;
+    // Opened here rather than by giflib, which would make the file private.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &gifError) : nullptr;
+    if (!gif) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    EGifSetGifVersion(gif, true);
+    GifColours first(shown.front().screen);
+    bool ok = EGifPutScreenDesc(gif, ScreenWidth, ScreenHeight, 8, 0, first.map) == GIF_OK &&
+              PutLoopForever(gif);
+    // Delays are whole hundredths: each frame ends where the running total says.
+    double elapsed = 0;
+    long written = 0;
+    const Screen* previous = nullptr;
+    for (const ShownScreen& stretch : shown) {
+        elapsed += stretch.milliseconds;
+        long end = std::lround(elapsed / 10.0);
+        Rectangle area = previous ? ChangedArea(*previous, stretch.screen)
+                                  : Rectangle{0, 0, ScreenWidth, ScreenHeight};
+        if (area.width == 0) {
+            area = {0, 0, 1, 1};
+        }
+        ok = ok && PutFrame(gif, stretch.screen, area, static_cast<int>(end - written));
+        written = end;
+        previous = &stretch.screen;
+    }
+    ok = EGifCloseFile(gif, &gifError) == GIF_OK && ok;
+    if (ok) {
+        error.clear();
+    }
+    return ok;
+}

@@ -1,0 +1,38 @@
+// The three pieces of artwork the generator draws, and the rules they obey.
+#pragma once
+
+#include <string>
+
+#include "canvas.h"
+
+namespace art {
+
+inline constexpr int kTitleWidth = 320;
+inline constexpr int kTitleHeight = 200;
+inline constexpr int kBandWidth = 320;
+inline constexpr int kBandHeight = 50;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 16;
+
+// The title picture, colour 0 transparent.
+Canvas DrawTitle();
+
+// The cloud band: one cloud per 160-pixel half, both halves identical.
+Canvas DrawCloudBand();
+
+// The farewell text screen: a CP437 glyph and an attribute per cell.
+struct TextScreen {
+    unsigned char glyph[kTextRows][kTextColumns];
+    unsigned char attribute[kTextRows][kTextColumns];
+};
+TextScreen DrawFarewell();
+
+// The farewell screen in its text file form.
+std::string FormatFarewell(const TextScreen& screen);
+
+// Verifies every rule the artwork must follow, printing each failure.
+// The PNG files are read back from disk so the check covers what was written.
+bool CheckArtwork(const std::string& folder, const Palette& palette, const Canvas& title,
+                  const Canvas& band, const TextScreen& farewell);
+
+}  // namespace art

@@ -1,0 +1,191 @@
+#include "canvas.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace art {
+
+// ---- Palette -------------------------------------------------------------
+
+namespace {
+
+// Red level of the red in slot j (0..31) of the scrambled red block. The 32
+// levels are spread evenly over 9..47; slot j holds level number
+// (13*j + 7) mod 32, a fixed permutation that leaves them in no order of
+// brightness (13 is coprime to 32, so every level appears exactly once).
+int ScrambledRedLevel(int slot) {
+    int level_number = (13 * slot + 7) % kRedCount;
+    return 9 + (level_number * 38 + 15) / 31;
+}
+
+void SetGrey(Palette& p, int entry, int level) {
+    p[entry] = {static_cast<uint8_t>(level), static_cast<uint8_t>(level),
+                static_cast<uint8_t>(level)};
+}
+
+}  // namespace
+
+Palette MakePalette() {
+    Palette p{};
+    // Emblem ramp, dark red to yellow, then white.
+    const Rgb6 low[10] = {{0, 0, 0},   {5, 0, 0},   {11, 0, 0},  {16, 0, 0},  {22, 1, 0},
+                          {27, 10, 0}, {33, 18, 0}, {38, 26, 0}, {47, 44, 0}, {63, 63, 63}};
+    for (int e = 0; e < 10; ++e)
+        p[e] = low[e];
+
+    // Cloud ramp: red climbs one level per entry, green joins at 22, a touch
+    // of blue only in the palest three.
+    for (int e = kCloudFirst; e <= kCloudLast; ++e) {
+        int red = (e == kCloudFirst) ? 7 : e;
+        int green = (e < 22) ? 0 : (3 * e - 64) / 2;
+        int blue = 0;
+        if (e == 46)
+            blue = 3;
+        if (e == 47)
+            blue = 6;
+        if (e == 48)
+            blue = 10;
+        p[e] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
+    }
+    SetGrey(p, kCloudWhite, 63);
+    for (int e = 50; e <= kOpaqueBlack; ++e)
+        SetGrey(p, e, 0);
+
+    SetGrey(p, kOutlineGrey, 7);
+    for (int g = 0; g < 38; ++g)
+        for (int k = 0; k < 4; ++k)
+            SetGrey(p, 70 + 4 * g + k, 11 + g);
+
+    SetGrey(p, 222, 63);
+    for (int j = 0; j < kRedCount; ++j)
+        p[kFirstRed + j] = {static_cast<uint8_t>(ScrambledRedLevel(j)), 0, 0};
+    SetGrey(p, 255, 63);
+    return p;
+}
+
+int GreyEntry(int level) {
+    if (level <= 7)
+        return kOutlineGrey;
+    level = std::clamp(level, 11, 48);
+    return 70 + 4 * (level - 11);
+}
+
+int DiscRedEntry(int rank) {
+    rank = std::clamp(rank, 0, kDiscRedCount - 1);
+    // Spread the 24 ranks over all 32 levels so the disc gets the full range.
+    int level_number = (rank * (kRedCount - 1) + (kDiscRedCount - 1) / 2) / (kDiscRedCount - 1);
+    for (int slot = 0; slot < kRedCount; ++slot)
+        if ((13 * slot + 7) % kRedCount == level_number)
+            return kFirstRed + slot;
+    return kFirstRed;  // unreachable: the permutation covers every level
+}
+
+// ---- PNG -----------------------------------------------------------------
+
+bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palette& palette) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::perror(path.c_str());
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        std::fprintf(stderr, "%s: libpng write failed\n", path.c_str());
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    // A fixed compression level keeps the bytes stable from run to run.
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
+                 static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color plte[256];
+    for (int i = 0; i < 256; ++i)
+        plte[i] = {LevelTo8Bit(palette[i].r), LevelTo8Bit(palette[i].g), LevelTo8Bit(palette[i].b)};
+    png_set_PLTE(png, info, plte, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < canvas.height; ++y) {
+        // libpng wants a mutable row pointer but does not write through it.
+        png_bytep row =
+            const_cast<png_bytep>(&canvas.pixels[static_cast<size_t>(y * canvas.width)]);
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// ---- Noise and dithering -------------------------------------------------
+
+uint32_t Hash(int x, int y, uint32_t seed) {
+    // A small avalanche mix (in the style of common integer finalisers).
+    uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343u ^ static_cast<uint32_t>(y) * 0xd8163841u ^
+                 seed * 0xcb1ab31fu;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return h;
+}
+
+namespace {
+
+double LatticeValue(int x, int y, uint32_t seed) {
+    return (Hash(x, y, seed) >> 8) / 16777216.0;
+}
+
+double Fade(double t) {
+    return t * t * (3.0 - 2.0 * t);
+}
+
+}  // namespace
+
+double ValueNoise(double x, double y, uint32_t seed) {
+    double fx = std::floor(x), fy = std::floor(y);
+    int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    double tx = Fade(x - fx), ty = Fade(y - fy);
+    double top = LatticeValue(ix, iy, seed) * (1 - tx) + LatticeValue(ix + 1, iy, seed) * tx;
+    double bottom =
+        LatticeValue(ix, iy + 1, seed) * (1 - tx) + LatticeValue(ix + 1, iy + 1, seed) * tx;
+    return top * (1 - ty) + bottom * ty;
+}
+
+double FractalNoise(double x, double y, uint32_t seed, int octaves) {
+    double sum = 0, weight = 0, amplitude = 1, scale = 1;
+    for (int i = 0; i < octaves; ++i) {
+        sum += amplitude * ValueNoise(x * scale, y * scale, seed + static_cast<uint32_t>(i) * 101u);
+        weight += amplitude;
+        amplitude *= 0.5;
+        scale *= 2.0;
+    }
+    return sum / weight;
+}
+
+double BayerThreshold(int x, int y) {
+    static constexpr int kBayer[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
+}
+
+int DitherStep(double v, int steps, int x, int y) {
+    int step = static_cast<int>(std::floor(v + BayerThreshold(x, y)));
+    return std::clamp(step, 0, steps - 1);
+}
+
+double Clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
+
+double SmoothStep(double edge0, double edge1, double v) {
+    double t = Clamp01((v - edge0) / (edge1 - edge0));
+    return t * t * (3.0 - 2.0 * t);
+}
+
+}  // namespace art

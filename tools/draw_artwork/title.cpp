@@ -1,0 +1,273 @@
+// The title picture: a shaded red disc holding a black disc with a yellow
+// three-bladed emblem, and the two title words in chiselled grey across it.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "artwork.h"
+#include "lettering.h"
+
+namespace art {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Geometry, in pixel units (pixel x covers [x, x+1)).
+constexpr double kCentreX = 159.0;
+constexpr double kCentreY = 100.0;
+constexpr double kDiscRadius = 94.0;   // the red disc, 188 across
+constexpr double kInnerRadius = 63.0;  // the black disc, 126 across
+
+double Square(double v) {
+    return v * v;
+}
+
+// Fraction of an n x n grid of sample points inside the pixel that satisfy
+// `inside`: a simple, exact-to-the-sample coverage for anti-aliasing.
+double Coverage(int x, int y, int n, const std::function<bool(double, double)>& inside) {
+    int hits = 0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            if (inside(x + (i + 0.5) / n, y + (j + 0.5) / n))
+                ++hits;
+    return static_cast<double>(hits) / (n * n);
+}
+
+bool InsideCircle(double px, double py, double radius) {
+    return Square(px - kCentreX) + Square(py - kCentreY) <= radius * radius;
+}
+
+// ---- The red disc ----------------------------------------------------------
+
+// Brightness 0..1 of the red disc at a point. The disc is lit as a sphere
+// from the upper left, blended with a rounded ring profile so the band of red
+// left visible around the black disc reads as a raised, polished rim.
+double DiscBrightness(double px, double py) {
+    double dx = (px - kCentreX) / kDiscRadius, dy = (py - kCentreY) / kDiscRadius;
+    double r = std::sqrt(dx * dx + dy * dy);
+    double ux = (r > 1e-9) ? dx / r : 0, uy = (r > 1e-9) ? dy / r : 0;
+
+    // Sphere normal.
+    double sz = std::sqrt(std::max(0.0, 1.0 - r * r));
+    // Ring profile: a half tube between the black disc and the outer edge.
+    double inner = kInnerRadius / kDiscRadius;
+    double tube_centre = (inner + 1.0) * 0.5, tube_radius = (1.0 - inner) * 0.5;
+    double s = std::clamp((r - tube_centre) / tube_radius, -1.0, 1.0);
+    double tz = std::sqrt(std::max(0.0, 1.0 - s * s));
+
+    double nx = 0.55 * dx + 0.45 * s * ux;
+    double ny = 0.55 * dy + 0.45 * s * uy;
+    double nz = 0.55 * sz + 0.45 * tz;
+    double n_len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    nx /= n_len, ny /= n_len, nz /= n_len;
+
+    // Light from the upper left and in front.
+    const double lx = -0.48, ly = -0.62, lz = 0.62;
+    double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
+    // A soft highlight: reflect the light about the normal and compare it
+    // with the view direction (0,0,1).
+    double rz = 2.0 * (nx * lx + ny * ly + nz * lz) * nz - lz;
+    double highlight = std::pow(std::max(0.0, rz), 12.0);
+    // Light bounced back from below lifts the shadowed lower-right edge a
+    // little, so the disc stays round in its darkest part.
+    double bounce = SmoothStep(0.8, 0.98, r) * std::max(0.0, 0.6 * ux + 0.8 * uy);
+    return Clamp01(0.06 + 0.78 * diffuse + 0.3 * highlight + 0.16 * bounce);
+}
+
+// Colour of a red disc pixel that lies (mostly) outside the black disc.
+// outer and inner are the pixel's coverage by the red and the black disc.
+int RedDiscColour(int x, int y, double outer, double inner) {
+    double b = DiscBrightness(x + 0.5, y + 0.5);
+    // The red darkens as it dips under the black disc, softening that edge.
+    b *= 1.0 - 1.4 * inner;
+    if (outer < 1.0) {
+        // The outermost, partly covered pixels form a dark rim that parts the
+        // disc from the clouds without blending into the transparent colour.
+        b *= 0.45 * outer;
+        if (b < 0.05)
+            return (outer < 0.75) ? 1 : 2;
+    }
+    return DiscRedEntry(DitherStep(b * (kDiscRedCount - 1), kDiscRedCount, x, y));
+}
+
+// ---- The emblem ------------------------------------------------------------
+
+// Smallest angle difference, in (-pi, pi].
+double WrapAngle(double a) {
+    while (a > kPi)
+        a -= 2 * kPi;
+    while (a <= -kPi)
+        a += 2 * kPi;
+    return a;
+}
+
+// Three curved blades around a hub with a small hole, rotationally symmetric.
+// Each blade leaves the hub broad, sweeps round as it goes out and narrows to
+// a point; its leading edge is fuller than its trailing edge, like a sickle.
+bool InsideEmblem(double px, double py) {
+    const double hole = 4.5, hub = 14.0, tip = 55.0;
+    const double bend = 0.9;              // radians the centre line turns from hub to tip
+    const double root = -kPi / 2 + 0.35;  // first blade's direction at the hub
+    double dx = px - kCentreX, dy = py - kCentreY;
+    double r = std::sqrt(dx * dx + dy * dy);
+    if (r < hole)
+        return false;
+    if (r < hub)
+        return true;
+    if (r > tip)
+        return false;
+    double angle = std::atan2(dy, dx);
+    double s = (r - hub * 0.6) / (tip - hub * 0.6);  // 0 near the hub, 1 at the tip
+    double width = 30.0 * std::pow(1.0 - s, 0.9) * (0.55 + 1.0 * s);
+    double lead = width * (0.45 + 0.25 * s);  // half width on the leading side
+    double trail = width - lead;
+    for (int k = 0; k < 3; ++k) {
+        double centre = root + k * 2 * kPi / 3 + bend * std::pow(s, 1.5);
+        double off = WrapAngle(angle - centre) * r;  // arc distance from the centre line
+        if (off >= -lead && off <= trail)
+            return true;
+    }
+    return false;
+}
+
+// Emblem colour from its coverage: full blades in the pulsing yellow, edges
+// stepping down the dark red..yellow ramp towards the black disc. Colour 7
+// (the pulse's lower bound) only appears on nearly full edge pixels.
+int EmblemColour(double coverage) {
+    constexpr int kSamples = 64;
+    int hits = static_cast<int>(std::lround(coverage * kSamples));
+    if (hits == 0)
+        return kOpaqueBlack;
+    if (hits == kSamples)
+        return kEmblemYellow;
+    if (hits >= kSamples - 4)
+        return 7;
+    return 1 + (hits - 1) * 6 / (kSamples - 5);  // 1..6
+}
+
+void DrawDiscs(Canvas& canvas) {
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            double cx = x + 0.5 - kCentreX, cy = y + 0.5 - kCentreY;
+            double r = std::sqrt(cx * cx + cy * cy);
+            if (r > kDiscRadius + 1.0)
+                continue;
+            double outer = Coverage(
+                x, y, 4, [](double px, double py) { return InsideCircle(px, py, kDiscRadius); });
+            if (outer < 0.5)
+                continue;  // stays transparent
+            double inner = 0;
+            if (r < kInnerRadius + 1.0)
+                inner = Coverage(x, y, 4, [](double px, double py) {
+                    return InsideCircle(px, py, kInnerRadius);
+                });
+            if (inner >= 0.5) {
+                double blade = Coverage(x, y, 8, InsideEmblem);
+                canvas.At(x, y) = static_cast<uint8_t>(EmblemColour(blade));
+            } else {
+                canvas.At(x, y) = static_cast<uint8_t>(RedDiscColour(x, y, outer, inner));
+            }
+        }
+    }
+}
+
+// ---- The lettering ---------------------------------------------------------
+
+// The letters stand out of the picture towards the lower right by this much.
+constexpr double kDepthX = 0.55, kDepthY = 0.83, kDepth = 3.5;
+constexpr double kOutlineWidth = 1.7;
+constexpr double kBevel = 3.2;
+
+// Grey level (7..48) of the front face of a letter. The face is chiselled:
+// a bevel whose facets catch the light from the top left, round a flat
+// centre shaded like polished metal, bright above and darker below a
+// horizon line at mid height.
+double FaceLevel(const Word& word, Vec2 p, double d) {
+    const double h = 0.5;
+    double gx = (WordDistance(word, {p.x + h, p.y}) - WordDistance(word, {p.x - h, p.y})) / (2 * h);
+    double gy = (WordDistance(word, {p.x, p.y + h}) - WordDistance(word, {p.x, p.y - h})) / (2 * h);
+    double g_len = std::sqrt(gx * gx + gy * gy);
+    if (g_len > 1e-6)
+        gx /= g_len, gy /= g_len;
+
+    double v = Clamp01((p.y - word.top) / word.height);
+    double flat = (v < 0.5) ? 46.0 - 18.0 * (v / 0.5) : 17.0 + 12.0 * ((v - 0.5) / 0.5);
+
+    // Outward normal (gx, gy) facing the light (-0.6, -0.8) makes a bright facet.
+    double facing = -(0.6 * gx + 0.8 * gy);
+    double facet = 30.0 + 18.0 * facing;
+
+    double depth = -d;
+    double t = SmoothStep(kBevel - 0.6, kBevel + 0.6, depth);
+    double level = facet * (1 - t) + flat * t;
+    // Anti-alias the face against the dark outline (never against colour 0).
+    double edge = Clamp01(0.5 + depth);
+    return 7.0 + (level - 7.0) * edge;
+}
+
+// Grey level of the extruded side, k pixels behind the face: dark, and
+// darker the deeper it lies.
+double SideLevel(double k) {
+    return 20.0 - 2.4 * k;
+}
+
+int GreyColour(double level, int x, int y) {
+    // Dither between whole levels; anything below 11 falls to the outline grey.
+    int step = DitherStep(level - 11.0, 38, x, y) + 11;
+    if (level < 9.0)
+        return kOutlineGrey;
+    return GreyEntry(step);
+}
+
+void DrawWord(Canvas& canvas, const Word& word) {
+    int y0 = static_cast<int>(word.top) - 4, y1 = static_cast<int>(word.top + word.height) + 7;
+    int x0 = static_cast<int>(word.left) - 4, x1 = static_cast<int>(word.right) + 7;
+    for (int y = std::max(0, y0); y < std::min(canvas.height, y1); ++y) {
+        for (int x = std::max(0, x0); x < std::min(canvas.width, x1); ++x) {
+            Vec2 p{x + 0.5, y + 0.5};
+            double d = WordDistance(word, p);
+            if (d < 0) {
+                canvas.At(x, y) = static_cast<uint8_t>(GreyColour(FaceLevel(word, p, d), x, y));
+                continue;
+            }
+            // Behind the face: find the shallowest depth at which the face,
+            // pushed back along the depth direction, covers this pixel.
+            double nearest = d, side_depth = -1;
+            for (double k = 0.5; k <= kDepth + 1e-9; k += 0.5) {
+                double dk = WordDistance(word, {p.x - k * kDepthX, p.y - k * kDepthY});
+                if (dk < 0 && side_depth < 0)
+                    side_depth = k;
+                nearest = std::min(nearest, dk);
+            }
+            if (side_depth > 0) {
+                canvas.At(x, y) = static_cast<uint8_t>(GreyColour(SideLevel(side_depth), x, y));
+            } else if (nearest < kOutlineWidth) {
+                canvas.At(x, y) = kOutlineGrey;
+            }
+        }
+    }
+}
+
+void DrawLettering(Canvas& canvas) {
+    const LetterStyle style{39.5, 35.0, 11.0, 8.0};
+    const double gap = 5.0;
+    Word horizon = LayOutWord("HORIZON", style, gap, 20.8, 123.2);
+    Word dusk = LayOutWord("DUSK", style, gap, 0, 36.8);
+    // Centre DUSK over the disc (allowing for the extrusion to the right).
+    double dusk_width = dusk.right - dusk.left;
+    dusk = LayOutWord("DUSK", style, gap, kCentreX - dusk_width / 2 - 1.0, 36.8);
+    DrawWord(canvas, dusk);
+    DrawWord(canvas, horizon);
+}
+
+}  // namespace
+
+Canvas DrawTitle() {
+    Canvas canvas(kTitleWidth, kTitleHeight);
+    DrawDiscs(canvas);
+    DrawLettering(canvas);
+    return canvas;
+}
+
+}  // namespace art
