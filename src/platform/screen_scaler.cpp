@@ -15,6 +15,33 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
     return (redBlue & 0xFF00FF) | (green & 0x00FF00);
 }
 
+// The same blend over whole rows, byte by byte, which compilers vectorise;
+// built for AVX2 and for any x86-64, the better one chosen at load time.
+[[gnu::target_clones("avx2", "default")]] void BlendRows(const uint32_t* upper,
+                                                         const uint32_t* lower, uint32_t weight,
+                                                         uint32_t* out, int pixels) {
+    const auto* __restrict a = reinterpret_cast<const uint8_t*>(upper);
+    const auto* __restrict b = reinterpret_cast<const uint8_t*>(lower);
+    auto* __restrict target = reinterpret_cast<uint8_t*>(out);
+    auto keep = static_cast<uint16_t>(256 - weight);
+    auto take = static_cast<uint16_t>(weight);
+    for (int i = 0; i < pixels * 4; ++i) {
+        target[i] = static_cast<uint8_t>((a[i] * keep + b[i] * take) >> 8);
+    }
+}
+
+// A row at a whole multiple of its width: each pixel `Factor` times.
+template <int Factor>
+const uint32_t* ExpandRow(const uint8_t* pixels, const uint32_t* palette, uint32_t* out) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+        uint32_t colour = palette[pixels[x]];
+        for (int copy = 0; copy < Factor; ++copy) {
+            out[x * Factor + copy] = colour;
+        }
+    }
+    return out;
+}
+
 void FillBlack(uint32_t* row, int count) {
     std::fill(row, row + count, 0u);
 }
@@ -57,6 +84,7 @@ void ScreenScaler::Resize(int width, int height) {
     outputHeight = height;
     area = FourByThreeArea(width, height);
     columns_ = AxisSamples(ScreenWidth, area.width);
+    wholeColumns_ = area.width % ScreenWidth == 0 ? area.width / ScreenWidth : 0;
     rows_ = AxisSamples(ScreenHeight, area.height);
     for (auto& cache : rowCache_) {
         cache.assign(static_cast<size_t>(area.width), 0);
@@ -75,6 +103,22 @@ const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const uint8_t* screen,
     cachedRow_[slot] = sourceRow;
     uint32_t* out = rowCache_[slot].data();
     const uint8_t* pixels = screen + sourceRow * ScreenWidth;
+    switch (wholeColumns_) {
+        case 1:
+            return ExpandRow<1>(pixels, palette, out);
+        case 2:
+            return ExpandRow<2>(pixels, palette, out);
+        case 3:
+            return ExpandRow<3>(pixels, palette, out);
+        case 4:
+            return ExpandRow<4>(pixels, palette, out);
+        case 5:
+            return ExpandRow<5>(pixels, palette, out);
+        case 6:
+            return ExpandRow<6>(pixels, palette, out);
+        default:
+            break;
+    }
     for (int x = 0; x < area.width; ++x) {
         const AxisSample& sample = columns_[static_cast<size_t>(x)];
         uint32_t first = palette[pixels[sample.first]];
@@ -102,9 +146,7 @@ void ScreenScaler::Draw(const uint8_t* screen, const uint32_t* palette, uint32_t
             continue;
         }
         const uint32_t* lower = ScaledRow(sample.second, screen, palette);
-        for (int x = 0; x < area.width; ++x) {
-            target[x] = Blend(upper[x], lower[x], sample.weight);
-        }
+        BlendRows(upper, lower, sample.weight, target, area.width);
     }
     for (int y = area.top + area.height; y < outputHeight; ++y) {
         FillBlack(output + y * pitch, outputWidth);

@@ -37,6 +37,7 @@ struct ScreenScaler {
     const uint32_t* ScaledRow(int sourceRow, const uint8_t* screen, const uint32_t* palette);
 
     std::vector<AxisSample> columns_;
+    int wholeColumns_ = 0;  // > 0: the width is this whole multiple of 320
     std::vector<AxisSample> rows_;
     std::vector<uint32_t> rowCache_[2];
     int cachedRow_[2] = {-1, -1};

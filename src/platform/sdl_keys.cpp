@@ -1,5 +1,7 @@
 #include "sdl_keys.h"
 
+#include "codepage437.h"
+
 namespace {
 
 struct ExtendedKey {
@@ -47,6 +49,30 @@ std::optional<BiosKey> BiosKeyForKeyDown(SDL_Keycode key, uint16_t modifiers) {
         return BiosKey{static_cast<uint8_t>(key - SDLK_a + 1), letter->scanCode};
     }
     return std::nullopt;
+}
+
+std::vector<BiosKey> BiosKeysForText(std::string_view utf8) {
+    std::vector<BiosKey> keys;
+    for (size_t i = 0; i < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 4;
+        if (length == 1) {
+            if (std::optional<BiosKey> key = KeyForCharacter(static_cast<char>(lead))) {
+                keys.push_back(*key);
+            }
+        } else if (i + length <= utf8.size()) {
+            char32_t c = lead & (0x3F >> length);
+            for (size_t k = 1; k < length; ++k) {
+                c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            }
+            std::optional<uint8_t> code = c >= 0x80 ? UnicodeToCp437(c) : std::nullopt;
+            if (code) {
+                keys.push_back({*code, 0});
+            }
+        }
+        i += length;
+    }
+    return keys;
 }
 
 bool IsBreakKey(SDL_Keycode key, uint16_t modifiers) {

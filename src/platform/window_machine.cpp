@@ -1,6 +1,7 @@
 #include "window_machine.h"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 // Mode 13h refreshes 70.086 times a second.
 constexpr auto RefreshPeriod = std::chrono::nanoseconds(14268185);
-constexpr auto LongestNap = std::chrono::milliseconds(4);
+// While nothing is to be shown, the desktop is still answered this often.
+constexpr auto LongestNap = std::chrono::milliseconds(10);
 
 constexpr char WindowTitle[] = "Dusk Horizon";
 
@@ -131,11 +133,10 @@ class WindowMachine : public ConsoleMachine {
         if (nextRefresh_ + RefreshPeriod < now) {
             nextRefresh_ = now;  // fell behind (a stall): go on from here, no burst
         }
-        while (now < nextRefresh_) {
-            HandleEvents();
-            std::this_thread::sleep_until(std::min(nextRefresh_, now + LongestNap));
-            now = Clock::now();
+        if (now < nextRefresh_) {
+            std::this_thread::sleep_until(nextRefresh_);
         }
+        HandleEvents();
         nextRefresh_ += RefreshPeriod;
     }
 
@@ -184,7 +185,8 @@ class WindowMachine : public ConsoleMachine {
         Clock::time_point ended = Clock::now();
         if (figures_) {
             if (figures_->framesShown++ == 0) {
-                figures_->firstFrameMilliseconds = MillisecondsBetween(created_, ended);
+                figures_->firstFrameMilliseconds = MillisecondsBetween(figures_->start, ended);
+                figures_->cpuMillisecondsAtFirstFrame = ProcessCpuMilliseconds();
             }
             figures_->drawMilliseconds += MillisecondsBetween(began, ended);
         }
@@ -218,10 +220,8 @@ class WindowMachine : public ConsoleMachine {
                 HandleKey(event.key.keysym.sym, event.key.keysym.mod);
                 break;
             case SDL_TEXTINPUT:
-                for (const char* c = event.text.text; *c; ++c) {
-                    if (std::optional<BiosKey> key = KeyForCharacter(*c)) {
-                        PushKeystroke(key->character, key->scanCode);
-                    }
+                for (const BiosKey& key : BiosKeysForText(event.text.text)) {
+                    PushKeystroke(key.character, key.scanCode);
                 }
                 break;
             default:
@@ -240,7 +240,6 @@ class WindowMachine : public ConsoleMachine {
     }
 
     WindowFigures* figures_;
-    Clock::time_point created_ = Clock::now();
     SDL_Window* window_ = nullptr;
     ScreenScaler scaler_;
     uint32_t colours_[256] = {};
@@ -256,11 +255,22 @@ bool IsRealDisplayDriver(const char* driver) {
 
 }  // namespace
 
+double ProcessCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto milliseconds = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
 bool WindowDisplayAvailable() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         return false;  // nothing to reach: don't wake SDL at all
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT stays a Ctrl-Break of ours
+    // The window's pixels go straight to the display (XShm on X11): a GL
+    // renderer behind the window surface would cost ten times the CPU on a
+    // software GL, and its libraries most of the memory.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }

@@ -13,10 +13,15 @@ bool WindowDisplayAvailable();
 
 // What the window machine measured, for the benchmarks.
 struct WindowFigures {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     long framesShown = 0;
-    double firstFrameMilliseconds = -1;  // from the machine's creation
-    double drawMilliseconds = 0;         // scaling and presenting, all frames
+    double firstFrameMilliseconds = -1;      // from `start`
+    double cpuMillisecondsAtFirstFrame = 0;  // of the whole process
+    double drawMilliseconds = 0;             // scaling and presenting, all frames
 };
+
+// CPU time (user and system) of the whole process so far.
+double ProcessCpuMilliseconds();
 
 // Call after WindowDisplayAvailable returned true.
 std::unique_ptr<Machine> MakeWindowMachine(WindowFigures* figures = nullptr);

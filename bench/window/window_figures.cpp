@@ -1,0 +1,54 @@
+// The desktop window's figures: CPU time per shown frame, peak memory, and
+// the time from start to the first frame shown. Needs a display:
+//
+//   xvfb-run -s "-screen 0 1280x1024x24" build/bin/duskhorizon-window-figures
+//
+// On a 1280 x 1024 screen the window opens at 960 x 720. The run is the
+// real program; a key arrives after five seconds of animation.
+#include <SDL2/SDL.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/program.h"
+#include "platform/machine.h"
+#include "platform/window_machine.h"
+
+namespace {
+
+constexpr Uint32 AnimationMilliseconds = 5000;
+
+Uint32 PressAKey(Uint32 /*interval*/, void* /*unused*/) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.text[0] = 'a';
+    SDL_PushEvent(&event);
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    WindowFigures figures;
+    if (!WindowDisplayAvailable()) {
+        std::fprintf(stderr, "duskhorizon-window-figures: no display (run it under xvfb-run)\n");
+        return 2;
+    }
+    SDL_InitSubSystem(SDL_INIT_TIMER);
+    SDL_AddTimer(AnimationMilliseconds, PressAKey, nullptr);
+    std::unique_ptr<Machine> machine = MakeWindowMachine(&figures);
+    int code = RunProgram(*machine, ShippedPoolBytes, MainRoutine);
+
+    double cpu = ProcessCpuMilliseconds() - figures.cpuMillisecondsAtFirstFrame;
+    long frames = figures.framesShown - 1;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("exit code %d, %ld frames shown\n", code, figures.framesShown);
+    std::printf("CPU per shown frame: %.3f ms (drawing and presenting: %.3f ms)\n",
+                frames > 0 ? cpu / frames : 0.0,
+                figures.framesShown > 0 ? figures.drawMilliseconds / figures.framesShown : 0.0);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("start to first frame shown: %.1f ms\n", figures.firstFrameMilliseconds);
+    return code;
+}

@@ -1,0 +1,75 @@
+// The 320 x 200 graphics screen drawn in a terminal: each character cell is
+// "▀" (upper half block) with the foreground as its top half and the
+// background as its bottom half, so one cell shows two stacked picture
+// samples. The picture keeps 4:3 and is centred; only the cells that change
+// are sent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    uint8_t r, g, b;  // 8 bits each
+    bool operator==(const Rgb&) const = default;
+};
+
+struct CellColours {
+    Rgb top, bottom;
+    bool operator==(const CellColours&) const = default;
+};
+
+struct CellArea {
+    int left, top, columns, rows;  // in cells, from 0
+};
+
+// The largest area of `terminalColumns` x `terminalRows` cells that shows
+// 4:3, centred. A cell is taken as twice as tall as wide, so its two halves
+// are square: the area is `columns` x 2 * `rows` square samples.
+CellArea PictureArea(int terminalColumns, int terminalRows);
+
+// The source pixels one sample covers along one axis: `count` pixels from
+// `first`, their weights at `weightsAt` in the axis's weight table.
+struct PixelSpan {
+    uint16_t first;
+    uint16_t count;
+    uint32_t weightsAt;
+};
+
+// The sampling for one terminal size. Each sample is the area-weighted
+// average of the screen pixels under it: along an axis the weight of a pixel
+// is how much of the sample's length it covers, so a pixel cut by a sample's
+// edge counts in part on both sides.
+struct TerminalPicture {
+    void Resize(int terminalColumns, int terminalRows);
+    // Every cell's two colours (`columns` x `rows`, row-major): inside the
+    // area the averages over `screen` (ScreenWidth x ScreenHeight colour
+    // numbers) in the colours of `dac` (DacBytes 6-bit levels); black outside.
+    void Render(const uint8_t* screen, const uint8_t* dac, std::vector<CellColours>& cells) const;
+
+    int columns = 0;
+    int rows = 0;
+    CellArea area{};
+
+  private:
+    std::vector<PixelSpan> columnSpans_;  // one per area column
+    std::vector<PixelSpan> rowSpans_;     // one per half-cell row of the area
+    std::vector<uint16_t> columnWeights_;
+    std::vector<uint16_t> rowWeights_;
+};
+
+// The bytes that turn what the terminal shows (`shown`) into `wanted`
+// (`columns` x `rows` cells, row-major), then makes `shown` equal `wanted`.
+// Only changed cells are sent; the cursor jumps over the others; colours
+// are set only when they change from the last ones set in this output (none
+// at first). When `shown` is of another size, every cell is sent. With
+// `trueColour` the colours are exact, otherwise the nearest of the 256
+// standard colours. No reset at the end.
+std::string DrawChangedCells(std::vector<CellColours>& shown,
+                             const std::vector<CellColours>& wanted, int columns, int rows,
+                             bool trueColour);
+
+// The nearest of the standard colours 16 to 255 (the 6 x 6 x 6 cube and the
+// 24 greys) by squared distance. Colours 0 to 15 are never chosen: each
+// terminal theme sets them its own way.
+int Nearest256(Rgb colour);

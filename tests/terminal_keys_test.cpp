@@ -1,0 +1,231 @@
+// Terminal keys: the bytes a terminal sends for keys, read in pieces of any
+// size, become the keystrokes the desktop window gives for the same keys.
+#include "platform/terminal_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+BiosKey Named(const char* name) {
+    return *KeyForName(name);
+}
+BiosKey Char(char c) {
+    return *KeyForCharacter(c);
+}
+BiosKey Ctrl(char letter) {
+    return {static_cast<uint8_t>(letter - 'a' + 1), Char(letter).scanCode};
+}
+BiosKey Glyph(uint8_t code) {
+    return {code, 0};
+}
+
+// Keystrokes as text, so a failure shows what came out.
+std::string Describe(const std::vector<BiosKey>& keys) {
+    std::string text;
+    for (const BiosKey& key : keys) {
+        char one[16];
+        std::snprintf(one, sizeof one, "{%d,0x%02X} ", key.character, key.scanCode);
+        text += one;
+    }
+    return text;
+}
+
+// Feeds `bytes` in reads of `pieceSize` bytes (the last may be shorter).
+std::vector<BiosKey> ParseInPieces(TerminalKeyParser& parser, std::string_view bytes,
+                                   size_t pieceSize) {
+    std::vector<BiosKey> keys;
+    for (size_t at = 0; at < bytes.size(); at += pieceSize) {
+        ParseTerminalKeys(parser, bytes.substr(at, pieceSize), keys);
+    }
+    return keys;
+}
+
+struct KeyCase {
+    const char* label;
+    std::string_view bytes;
+    std::vector<BiosKey> keys;
+};
+
+// Each case is complete: all its keys come out without waiting for the Esc
+// timeout, and nothing stays pending.
+const std::vector<KeyCase> Cases = {
+    {"letter", "a", {Char('a')}},
+    {"capital", "A", {Char('A')}},
+    {"shifted symbol", "!", {Char('!')}},
+    {"space", " ", {Named("space")}},
+    {"carriage return", "\r", {Named("enter")}},
+    {"line feed", "\n", {Named("enter")}},
+    {"return and line feed are one enter", "\r\n", {Named("enter")}},
+    {"two returns", "\r\r", {Named("enter"), Named("enter")}},
+    {"two line feeds", "\n\n", {Named("enter"), Named("enter")}},
+    {"line feed then return", "\n\r", {Named("enter"), Named("enter")}},
+    {"tab", "\t", {Named("tab")}},
+    {"delete byte", "\x7f", {Named("backspace")}},
+    {"ctrl h", "\x08", {Named("backspace")}},
+    {"ctrl a", "\x01", {Ctrl('a')}},
+    {"ctrl c", "\x03", {Ctrl('c')}},
+    {"ctrl z", "\x1a", {Ctrl('z')}},
+    {"other control bytes", std::string_view("\x00\x1c\x1f", 3), {}},
+    {"csi arrows",
+     "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {Named("up"), Named("down"), Named("right"), Named("left")}},
+    {"ss3 arrows",
+     "\x1bOA\x1bOB\x1bOC\x1bOD",
+     {Named("up"), Named("down"), Named("right"), Named("left")}},
+    {"modified arrows", "\x1b[1;5A\x1b[1;2D", {Named("up"), Named("left")}},
+    {"home and end letters",
+     "\x1b[H\x1b[F\x1bOH\x1bOF",
+     {Named("home"), Named("end"), Named("home"), Named("end")}},
+    {"home and end numbers",
+     "\x1b[1~\x1b[7~\x1b[4~\x1b[8~",
+     {Named("home"), Named("home"), Named("end"), Named("end")}},
+    {"editing keys",
+     "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+     {Named("ins"), Named("del"), Named("pgup"), Named("pgdn")}},
+    {"modified numbered keys", "\x1b[5;2~\x1b[3;5~", {Named("pgup"), Named("del")}},
+    {"ss3 f1 to f4",
+     "\x1bOP\x1bOQ\x1bOR\x1bOS",
+     {Named("f1"), Named("f2"), Named("f3"), Named("f4")}},
+    {"ss3 modified f1", "\x1bO2P", {Named("f1")}},
+    {"csi modified f1", "\x1b[1;2P", {Named("f1")}},
+    {"numbered f1 to f4",
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+     {Named("f1"), Named("f2"), Named("f3"), Named("f4")}},
+    {"linux console f1 to f5",
+     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {Named("f1"), Named("f2"), Named("f3"), Named("f4"), Named("f5")}},
+    {"f5 to f12",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     {Named("f5"), Named("f6"), Named("f7"), Named("f8"), Named("f9"), Named("f10"), Named("f11"),
+      Named("f12")}},
+    {"modified f5", "\x1b[15;5~", {Named("f5")}},
+    {"shift tab", "\x1b[Z", {Named("tab")}},
+    {"keypad enter and digit", "\x1bOM\x1bOu", {Named("enter"), Char('5')}},
+    {"unknown numbered key", "\x1b[99~", {}},
+    {"unknown numbered key then a letter", "\x1b[99~x", {Char('x')}},
+    {"unknown ss3 letter then a letter", "\x1bOzx", {Char('x')}},
+    {"device attributes answer", "\x1b[?1;2c", {}},
+    {"mouse report", "\x1b[<0;10;5M", {}},
+    {"focus in", "\x1b[I", {}},
+    {"bracketed paste", "\x1b[200~hi\x1b[201~", {Char('h'), Char('i')}},
+    {"sequence broken off by another", "\x1b[1\x1b[A", {Named("up")}},
+    {"alt letter", "\x1bx", {Named("esc"), Char('x')}},
+    {"alt enter", "\x1b\r", {Named("esc"), Named("enter")}},
+    {"alt up", "\x1b\x1b[A", {Named("esc"), Named("up")}},
+    {"keys around a sequence", "ab\x1b[Ac", {Char('a'), Char('b'), Named("up"), Char('c')}},
+    {"two-byte character", "\xc3\xa9", {Glyph(130)}},
+    {"capital e acute and sharp s", "\xc3\x89\xc3\x9f", {Glyph(144), Glyph(225)}},
+    {"three-byte character", "\xe2\x96\x80", {Glyph(223)}},
+    {"alt e acute", "\x1b\xc3\xa9", {Named("esc"), Glyph(130)}},
+    {"character code page 437 lacks",
+     "\xe2\x82\xac"
+     "a",
+     {Char('a')}},
+    {"four-byte character",
+     "\xf0\x9f\x98\x80"
+     "a",
+     {Char('a')}},
+    {"stray continuation byte",
+     "\x80"
+     "a",
+     {Char('a')}},
+    {"character broken off",
+     "\xc3"
+     "a",
+     {Char('a')}},
+    {"overlong form",
+     "\xc0\xaf"
+     "a",
+     {Char('a')}},
+    {"surrogate",
+     "\xed\xa0\x80"
+     "a",
+     {Char('a')}},
+    {"byte that never starts a character",
+     "\xff"
+     "a",
+     {Char('a')}},
+};
+
+TEST(TerminalKeysTest, WholeReadsGiveTheKeysAtOnce) {
+    for (const KeyCase& c : Cases) {
+        TerminalKeyParser parser;
+        std::vector<BiosKey> keys = ParseInPieces(parser, c.bytes, c.bytes.size() + 1);
+        EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.label;
+        EXPECT_FALSE(HasPendingKey(parser)) << c.label;
+    }
+}
+
+TEST(TerminalKeysTest, ByteAtATimeGivesTheSameKeys) {
+    for (const KeyCase& c : Cases) {
+        TerminalKeyParser parser;
+        std::vector<BiosKey> keys = ParseInPieces(parser, c.bytes, 1);
+        EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.label;
+        EXPECT_FALSE(HasPendingKey(parser)) << c.label;
+    }
+}
+
+TEST(TerminalKeysTest, EveryTwoWaySplitGivesTheSameKeys) {
+    for (const KeyCase& c : Cases) {
+        for (size_t split = 1; split < c.bytes.size(); ++split) {
+            TerminalKeyParser parser;
+            std::vector<BiosKey> keys;
+            ParseTerminalKeys(parser, c.bytes.substr(0, split), keys);
+            ParseTerminalKeys(parser, c.bytes.substr(split), keys);
+            EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.label << ", split at " << split;
+        }
+    }
+}
+
+TEST(TerminalKeysTest, LoneEscWaitsForTheTimeout) {
+    TerminalKeyParser parser;
+    std::vector<BiosKey> keys;
+    ParseTerminalKeys(parser, "\x1b", keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(HasPendingKey(parser));
+    FlushTerminalKeys(parser, keys);
+    EXPECT_EQ(Describe(keys), Describe({Named("esc")}));
+    EXPECT_FALSE(HasPendingKey(parser));
+}
+
+TEST(TerminalKeysTest, BytesAfterTheTimeoutAreNewKeys) {
+    // Esc, a pause, then "[A" typed: Esc and two characters, not Up.
+    TerminalKeyParser parser;
+    std::vector<BiosKey> keys;
+    ParseTerminalKeys(parser, "\x1b", keys);
+    FlushTerminalKeys(parser, keys);
+    ParseTerminalKeys(parser, "[A", keys);
+    EXPECT_EQ(Describe(keys), Describe({Named("esc"), Char('['), Char('A')}));
+}
+
+TEST(TerminalKeysTest, TimeoutDropsAnUnfinishedSequence) {
+    const std::string_view unfinished[] = {"\x1b[", "\x1bO", "\x1b[1;5", "\x1b[[", "\xe2\x96"};
+    for (std::string_view bytes : unfinished) {
+        TerminalKeyParser parser;
+        std::vector<BiosKey> keys;
+        ParseTerminalKeys(parser, bytes, keys);
+        EXPECT_TRUE(HasPendingKey(parser)) << Describe(keys);
+        FlushTerminalKeys(parser, keys);
+        EXPECT_FALSE(HasPendingKey(parser));
+        // What comes next starts afresh.
+        ParseTerminalKeys(parser, "A", keys);
+        EXPECT_EQ(Describe(keys), Describe({Char('A')})) << "after " << bytes.size() << " bytes";
+    }
+}
+
+TEST(TerminalKeysTest, EndlessSequenceDoesNotGrowThePendingBytes) {
+    TerminalKeyParser parser;
+    std::vector<BiosKey> keys;
+    ParseTerminalKeys(parser, "\x1b[", keys);
+    for (int i = 0; i < 1000; ++i) {
+        ParseTerminalKeys(parser, "1;", keys);
+    }
+    EXPECT_LT(parser.pending.size(), 100u);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The desktop window's pure parts: its key mapping and its scaling.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/screen_scaler.h"
+#include "platform/sdl_keys.h"
+
+namespace {
+
+struct KeyCase {
+    SDL_Keycode key;
+    uint16_t modifiers;
+    int character;  // -1: no keystroke
+    int scanCode;
+};
+
+TEST(WindowKeys, KeyPressesBecomeBiosKeystrokes) {
+    const KeyCase cases[] = {
+        {SDLK_RETURN, KMOD_NONE, 13, 0x1C},
+        {SDLK_KP_ENTER, KMOD_NONE, 13, 0x1C},
+        {SDLK_ESCAPE, KMOD_NONE, 27, 0x01},
+        {SDLK_BACKSPACE, KMOD_NONE, 8, 0x0E},
+        {SDLK_TAB, KMOD_NONE, 9, 0x0F},
+        {SDLK_LEFT, KMOD_NONE, 0, 0x4B},
+        {SDLK_RIGHT, KMOD_NONE, 0, 0x4D},
+        {SDLK_UP, KMOD_NONE, 0, 0x48},
+        {SDLK_DOWN, KMOD_NONE, 0, 0x50},
+        {SDLK_HOME, KMOD_NONE, 0, 0x47},
+        {SDLK_END, KMOD_NONE, 0, 0x4F},
+        {SDLK_PAGEUP, KMOD_NONE, 0, 0x49},
+        {SDLK_PAGEDOWN, KMOD_NONE, 0, 0x51},
+        {SDLK_INSERT, KMOD_NONE, 0, 0x52},
+        {SDLK_DELETE, KMOD_NONE, 0, 0x53},
+        {SDLK_F1, KMOD_NONE, 0, 0x3B},
+        {SDLK_F10, KMOD_NONE, 0, 0x44},
+        {SDLK_F11, KMOD_NONE, 0, 0x85},
+        {SDLK_F12, KMOD_NONE, 0, 0x86},
+        {SDLK_a, KMOD_LCTRL, 1, 0x1E},
+        {SDLK_z, KMOD_RCTRL, 26, 0x2C},
+        // Text keys come as text input, not as presses.
+        {SDLK_a, KMOD_NONE, -1, 0},
+        {SDLK_SPACE, KMOD_NONE, -1, 0},
+        {SDLK_1, KMOD_LSHIFT, -1, 0},
+        // Ctrl-Break and the full-screen toggle are never keystrokes.
+        {SDLK_c, KMOD_LCTRL, -1, 0},
+        {SDLK_PAUSE, KMOD_RCTRL, -1, 0},
+        {SDLK_RETURN, KMOD_LALT, -1, 0},
+    };
+    for (const KeyCase& c : cases) {
+        std::optional<BiosKey> key = BiosKeyForKeyDown(c.key, c.modifiers);
+        if (c.character < 0) {
+            EXPECT_FALSE(key) << SDL_GetKeyName(c.key);
+            continue;
+        }
+        ASSERT_TRUE(key) << SDL_GetKeyName(c.key);
+        EXPECT_EQ(key->character, c.character) << SDL_GetKeyName(c.key);
+        EXPECT_EQ(key->scanCode, c.scanCode) << SDL_GetKeyName(c.key);
+    }
+    EXPECT_TRUE(IsBreakKey(SDLK_c, KMOD_LCTRL));
+    EXPECT_TRUE(IsBreakKey(SDLK_PAUSE, KMOD_LCTRL));
+    EXPECT_FALSE(IsBreakKey(SDLK_c, KMOD_NONE));
+    EXPECT_TRUE(IsFullScreenToggle(SDLK_RETURN, KMOD_RALT));
+    EXPECT_FALSE(IsFullScreenToggle(SDLK_RETURN, KMOD_NONE));
+}
+
+TEST(WindowKeys, TypedTextBecomesKeystrokesWithTheirKeysScanCodes) {
+    std::vector<BiosKey> keys = BiosKeysForText("aA!? \u00e9\u263a\u4e00");
+    std::vector<std::pair<int, int>> got;
+    for (const BiosKey& key : keys) {
+        got.emplace_back(key.character, key.scanCode);
+    }
+    std::vector<std::pair<int, int>> expected = {{'a', 0x1E}, {'A', 0x1E}, {'!', 0x02}, {'?', 0x35},
+                                                 {' ', 0x39}, {130, 0},    {1, 0}};
+    EXPECT_EQ(got, expected);  // a character outside code page 437 gives nothing
+}
+
+TEST(ScreenScaler, TheLargestFourByThreeAreaIsCentred) {
+    struct {
+        int width, height;
+        ScreenArea area;
+    } cases[] = {
+        {960, 720, {0, 0, 960, 720}},
+        {1280, 720, {160, 0, 960, 720}},
+        {800, 800, {0, 100, 800, 600}},
+        {321, 240, {0, 0, 320, 240}},
+    };
+    for (const auto& c : cases) {
+        ScreenArea area = FourByThreeArea(c.width, c.height);
+        EXPECT_EQ(area.left, c.area.left) << c.width << "x" << c.height;
+        EXPECT_EQ(area.top, c.area.top) << c.width << "x" << c.height;
+        EXPECT_EQ(area.width, c.area.width) << c.width << "x" << c.height;
+        EXPECT_EQ(area.height, c.area.height) << c.width << "x" << c.height;
+    }
+}
+
+TEST(ScreenScaler, WholeMultiplesAreCrispAndSizesBetweenBlendOnlyAtSeams) {
+    for (int factor : {1, 2, 3, 5}) {
+        std::vector<AxisSample> samples = AxisSamples(320, 320 * factor);
+        for (int j = 0; j < 320 * factor; ++j) {
+            ASSERT_EQ(samples[j].first, j / factor);
+            ASSERT_EQ(samples[j].weight, 0);
+        }
+    }
+    // 200 rows to 720: every source row gets the same share, 3.6 output rows,
+    // and an output row blends at most two neighbouring rows; never out of order.
+    std::vector<AxisSample> rows = AxisSamples(200, 720);
+    std::vector<double> share(200, 0);
+    int previous = 0;
+    for (const AxisSample& sample : rows) {
+        ASSERT_GE(sample.first, previous);
+        ASSERT_LE(sample.second, sample.first + 1);
+        previous = sample.first;
+        share[sample.first] += (256 - sample.weight) / 256.0;
+        share[sample.second] += sample.weight / 256.0;
+    }
+    for (int row = 1; row < 199; ++row) {
+        EXPECT_NEAR(share[row], 3.6, 0.25) << "row " << row;
+    }
+}
+
+TEST(ScreenScaler, DrawsThePaletteColoursAndBlackAroundThem) {
+    std::vector<uint8_t> screen(ScreenWidth * ScreenHeight, 1);
+    screen[0] = 2;
+    uint32_t palette[256] = {};
+    palette[1] = 0x00FF0000;
+    palette[2] = 0x0000FF00;
+    ScreenScaler scaler;
+    scaler.Resize(1280, 720);
+    std::vector<uint32_t> out(1280 * 720, 0xDEADBEEF);
+    scaler.Draw(screen.data(), palette, out.data(), 1280);
+    EXPECT_EQ(out[0], 0u);  // letterbox
+    EXPECT_EQ(out[159], 0u);
+    EXPECT_EQ(out[160], 0x0000FF00u);  // the top left pixel, 3 wide
+    EXPECT_EQ(out[162], 0x0000FF00u);
+    EXPECT_EQ(out[163], 0x00FF0000u);
+    EXPECT_EQ(out[1280 * 719 + 1119], 0x00FF0000u);
+    EXPECT_EQ(out[1280 * 719 + 1120], 0u);
+    std::set<uint32_t> colours(out.begin(), out.end());
+    EXPECT_LE(colours.size(), 4u);  // black, red, green and the blend at their seam
+}
+
+}  // namespace
