@@ -5,6 +5,7 @@
 
 #include "machine.h"
 
-// A desktop window when a display can be reached; else a machine whose
-// display cannot take mode 13h, with the terminal as its console.
+// A desktop window when a display can be reached; else the terminal itself
+// when it can draw the picture; else a machine whose display cannot take
+// mode 13h. The terminal the program was started from is always the console.
 std::unique_ptr<Machine> ChooseMachine();

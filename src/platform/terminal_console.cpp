@@ -1,5 +1,6 @@
 #include "terminal_console.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -114,13 +115,14 @@ void TerminalConsole::Send() {
     size_t sent = 0;
     while (sent < pending.size()) {
         ssize_t n = write(fd_, pending.data() + sent, pending.size() - sent);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd output{fd_, POLLOUT, 0};
+            poll(&output, 1, 100);
+        } else if (!(n < 0 && errno == EINTR)) {
             break;  // nowhere to write: the console never fails the program
         }
-        sent += static_cast<size_t>(n);
     }
     pending.clear();
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "platform.h"
 
@@ -33,13 +34,13 @@ void BuildSpans(int source, int output, std::vector<PixelSpan>& spans,
 // The weights of a sample in both directions add up to this.
 constexpr uint32_t WeightTotal = ScreenWidth * ScreenHeight;
 
-struct Palette {
-    std::array<uint32_t, DacEntries> red, green, blue;
-};
-
 uint32_t EightBit(uint8_t level) {
     return ((level & 0x3F) * 255u + 31) / 63;
 }
+
+struct Palette {
+    std::array<uint32_t, DacEntries> red, green, blue;
+};
 
 Palette PaletteOf(const uint8_t* dac) {
     Palette palette;
@@ -51,13 +52,13 @@ Palette PaletteOf(const uint8_t* dac) {
     return palette;
 }
 
-// A screen row's colours, weighted, summed channel by channel.
-struct RowSums {
+// The screen rows under one sample row, weighted and summed, per column.
+struct ColumnSums {
     std::array<uint32_t, ScreenWidth> red, green, blue;
 };
 
 void SumRows(const uint8_t* screen, const Palette& palette, const PixelSpan& span,
-             const uint16_t* weights, RowSums& sums) {
+             const uint16_t* weights, ColumnSums& sums) {
     sums.red.fill(0);
     sums.green.fill(0);
     sums.blue.fill(0);
@@ -72,15 +73,17 @@ void SumRows(const uint8_t* screen, const Palette& palette, const PixelSpan& spa
     }
 }
 
-Rgb Average(const RowSums& sums, const PixelSpan& span, const uint16_t* weights) {
-    uint32_t red = WeightTotal / 2;
+// The sample over the columns of `span`.
+Rgb Average(const ColumnSums& sums, const PixelSpan& span, const uint16_t* weights) {
+    uint32_t red = WeightTotal / 2;  // rounds the division to the nearest
     uint32_t green = WeightTotal / 2;
     uint32_t blue = WeightTotal / 2;
     for (int i = 0; i < span.count; ++i) {
         int x = span.first + i;
-        red += weights[i] * sums.red[x];
-        green += weights[i] * sums.green[x];
-        blue += weights[i] * sums.blue[x];
+        uint32_t weight = weights[i];
+        red += weight * sums.red[x];
+        green += weight * sums.green[x];
+        blue += weight * sums.blue[x];
     }
     return {static_cast<uint8_t>(red / WeightTotal), static_cast<uint8_t>(green / WeightTotal),
             static_cast<uint8_t>(blue / WeightTotal)};
@@ -112,7 +115,7 @@ void TerminalPicture::Render(const uint8_t* screen, const uint8_t* dac,
                              std::vector<CellColours>& cells) const {
     cells.assign(static_cast<size_t>(columns) * rows, CellColours{});
     const Palette palette = PaletteOf(dac);
-    RowSums sums;
+    ColumnSums sums;
     for (int half = 0; half < area.rows * 2; ++half) {
         const PixelSpan& rowSpan = rowSpans_[half];
         SumRows(screen, palette, rowSpan, &rowWeights_[rowSpan.weightsAt], sums);
@@ -130,15 +133,51 @@ namespace {
 
 constexpr std::string_view UpperHalfBlock = "\u2580";
 
-// The most one cell can take: a cursor position, both true colours, the glyph.
-constexpr size_t MostCellBytes = sizeof("\x1b[9999;9999H") + sizeof("\x1b[38;2;255;255;255;") +
-                                 sizeof("48;2;255;255;255m") + UpperHalfBlock.size();
+// The most one cell takes: "ESC[row;columnH", "ESC[38;2;r;g;b;48;2;r;g;bm"
+// and the glyph.
+constexpr size_t MostCellBytes = 16 + 40 + UpperHalfBlock.size();
 
-void AppendNumber(std::string& out, int number) {
-    char digits[12];
-    char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end);
-}
+// The decimal text of 0 to 255, for colour levels and numbers.
+struct ByteDigits {
+    char text[3];
+    uint8_t length;
+};
+
+constexpr std::array<ByteDigits, 256> Decimal = [] {
+    std::array<ByteDigits, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        ByteDigits& digits = table[value];
+        if (value >= 100) {
+            digits.text[digits.length++] = static_cast<char>('0' + value / 100);
+        }
+        if (value >= 10) {
+            digits.text[digits.length++] = static_cast<char>('0' + value / 10 % 10);
+        }
+        digits.text[digits.length++] = static_cast<char>('0' + value % 10);
+    }
+    return table;
+}();
+
+// The bytes of one cell are put together here, then appended in one go.
+struct CellBytes {
+    char text[MostCellBytes];
+    size_t length = 0;
+
+    void Add(std::string_view bytes) {
+        std::memcpy(text + length, bytes.data(), bytes.size());
+        length += bytes.size();
+    }
+    void Add(char c) { text[length++] = c; }
+    void AddByte(uint8_t value) {
+        const ByteDigits& digits = Decimal[value];
+        std::memcpy(text + length, digits.text, sizeof digits.text);
+        length += digits.length;
+    }
+    void AddNumber(int value) {
+        length =
+            static_cast<size_t>(std::to_chars(text + length, text + 12 + length, value).ptr - text);
+    }
+};
 
 int DigitCount(int number) {
     int count = 1;
@@ -154,80 +193,83 @@ struct Pen {
     bool trueColour;
     int row = -1;  // the cursor, from 0; -1 when not known
     int column = 0;
-    long foreground = -1;  // colour codes as set; -1 for none set yet
-    long background = -1;
+    // The colours set, as 0xRRGGBB or a colour number; -1 for none set yet.
+    int32_t foreground = -1;
+    int32_t background = -1;
 };
 
-void MoveTo(std::string& out, Pen& pen, int row, int column) {
+void MoveTo(CellBytes& out, Pen& pen, int row, int column) {
     if (pen.row == row && pen.column == column) {
         return;
     }
-    // CUF "ESC [ n C" against CUP "ESC [ row ; column H".
+    // CUF "ESC[nC" against CUP "ESC[row;columnH".
     bool forward = pen.row == row && column > pen.column;
     if (forward &&
         DigitCount(column - pen.column) < DigitCount(row + 1) + 1 + DigitCount(column + 1)) {
-        out += "\x1b[";
-        AppendNumber(out, column - pen.column);
-        out += 'C';
+        out.Add("\x1b[");
+        out.AddNumber(column - pen.column);
+        out.Add('C');
     } else {
-        out += "\x1b[";
-        AppendNumber(out, row + 1);
-        out += ';';
-        AppendNumber(out, column + 1);
-        out += 'H';
+        out.Add("\x1b[");
+        out.AddNumber(row + 1);
+        out.Add(';');
+        out.AddNumber(column + 1);
+        out.Add('H');
     }
     pen.row = row;
     pen.column = column;
 }
 
-long ColourCode(Rgb colour, bool trueColour) {
-    return trueColour ? (long{colour.r} << 16) | (colour.g << 8) | colour.b : Nearest256(colour);
+int32_t ColourCode(Rgb colour, bool trueColour) {
+    return trueColour ? (colour.r << 16) | (colour.g << 8) | colour.b : Nearest256(colour);
 }
 
 // "38;..." or "48;..." for a colour code; `layer` is '3' or '4'.
-void AppendColour(std::string& out, char layer, long code, bool trueColour) {
-    out += layer;
+void AddColour(CellBytes& out, char layer, int32_t code, bool trueColour) {
+    out.Add(layer);
     if (trueColour) {
-        out += "8;2;";
-        AppendNumber(out, static_cast<int>(code >> 16));
-        out += ';';
-        AppendNumber(out, static_cast<int>((code >> 8) & 0xFF));
-        out += ';';
-        AppendNumber(out, static_cast<int>(code & 0xFF));
+        out.Add("8;2;");
+        out.AddByte(static_cast<uint8_t>(code >> 16));
+        out.Add(';');
+        out.AddByte(static_cast<uint8_t>(code >> 8));
+        out.Add(';');
+        out.AddByte(static_cast<uint8_t>(code));
     } else {
-        out += "8;5;";
-        AppendNumber(out, static_cast<int>(code));
+        out.Add("8;5;");
+        out.AddByte(static_cast<uint8_t>(code));
     }
 }
 
-void SetColours(std::string& out, Pen& pen, const CellColours& cell) {
-    long foreground = ColourCode(cell.top, pen.trueColour);
-    long background = ColourCode(cell.bottom, pen.trueColour);
+void SetColours(CellBytes& out, Pen& pen, const CellColours& cell) {
+    int32_t foreground = ColourCode(cell.top, pen.trueColour);
+    int32_t background = ColourCode(cell.bottom, pen.trueColour);
     bool newForeground = foreground != pen.foreground;
     bool newBackground = background != pen.background;
     if (!newForeground && !newBackground) {
         return;
     }
-    out += "\x1b[";
+    out.Add("\x1b[");
     if (newForeground) {
-        AppendColour(out, '3', foreground, pen.trueColour);
+        AddColour(out, '3', foreground, pen.trueColour);
     }
     if (newForeground && newBackground) {
-        out += ';';
+        out.Add(';');
     }
     if (newBackground) {
-        AppendColour(out, '4', background, pen.trueColour);
+        AddColour(out, '4', background, pen.trueColour);
     }
-    out += 'm';
+    out.Add('m');
     pen.foreground = foreground;
     pen.background = background;
 }
 
 void DrawCell(std::string& out, Pen& pen, int row, int column, int columns,
               const CellColours& cell) {
-    MoveTo(out, pen, row, column);
-    SetColours(out, pen, cell);
-    out += UpperHalfBlock;
+    CellBytes bytes;
+    MoveTo(bytes, pen, row, column);
+    SetColours(bytes, pen, cell);
+    bytes.Add(UpperHalfBlock);
+    out.append(bytes.text, bytes.length);
     // After the last column the cursor waits to wrap, and terminals differ
     // on where the next move counts from: take it as not known.
     pen.column = column + 1;
@@ -236,16 +278,15 @@ void DrawCell(std::string& out, Pen& pen, int row, int column, int columns,
     }
 }
 
-int NearestCubeStep(uint8_t level) {
-    constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
-    int best = 0;
-    for (int step = 1; step < 6; ++step) {
-        if (std::abs(Levels[step] - level) < std::abs(Levels[best] - level)) {
-            best = step;
-        }
+// The nearest of the cube's levels 0, 95, 135, 175, 215, 255 to each 8-bit level.
+constexpr std::array<uint8_t, 256> CubeStep = [] {
+    std::array<uint8_t, 256> table{};
+    for (int level = 0; level < 256; ++level) {
+        int step = level < 48 ? 0 : level < 115 ? 1 : (level - 35) / 40;
+        table[level] = static_cast<uint8_t>(step);
     }
-    return best;
-}
+    return table;
+}();
 
 int CubeLevel(int step) {
     return step == 0 ? 0 : 55 + 40 * step;
@@ -283,9 +324,9 @@ std::string DrawChangedCells(std::vector<CellColours>& shown,
 }
 
 int Nearest256(Rgb colour) {
-    int r = NearestCubeStep(colour.r);
-    int g = NearestCubeStep(colour.g);
-    int b = NearestCubeStep(colour.b);
+    int r = CubeStep[colour.r];
+    int g = CubeStep[colour.g];
+    int b = CubeStep[colour.b];
     int cube = 16 + 36 * r + 6 * g + b;
     int cubeDistance = SquaredDistance(colour, CubeLevel(r), CubeLevel(g), CubeLevel(b));
     // The squared distance to a grey grows with its distance from the mean

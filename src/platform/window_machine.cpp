@@ -12,6 +12,7 @@
 #include "console_machine.h"
 #include "host_signals.h"
 #include "platform.h"
+#include "refresh.h"
 #include "screen_scaler.h"
 #include "sdl_keys.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Mode 13h refreshes 70.086 times a second.
-constexpr auto RefreshPeriod = std::chrono::nanoseconds(14268185);
 // While nothing is to be shown, the desktop is still answered this often.
 constexpr auto LongestNap = std::chrono::milliseconds(10);
 
@@ -130,19 +129,19 @@ class WindowMachine : public ConsoleMachine {
 
     void WaitForRefresh() {
         Clock::time_point now = Clock::now();
-        if (nextRefresh_ + RefreshPeriod < now) {
+        if (nextRefresh_ + VgaRefreshPeriod < now) {
             nextRefresh_ = now;  // fell behind (a stall): go on from here, no burst
         }
         if (now < nextRefresh_) {
             std::this_thread::sleep_until(nextRefresh_);
         }
         HandleEvents();
-        nextRefresh_ += RefreshPeriod;
+        nextRefresh_ += VgaRefreshPeriod;
     }
 
     void RefreshIfDue() {
         if (window_ && changed_ && Clock::now() >= nextRefresh_) {
-            nextRefresh_ = std::max(nextRefresh_ + RefreshPeriod, Clock::now() - RefreshPeriod);
+            nextRefresh_ = std::max(nextRefresh_ + VgaRefreshPeriod, Clock::now() - VgaRefreshPeriod);
             Present();
         }
     }
