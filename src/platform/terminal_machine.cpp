@@ -35,9 +35,15 @@ volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspendAsked = 0;
 volatile std::sig_atomic_t continued = 0;
 
-void NoteResize(int) { resized = 1; }
-void NoteSuspend(int) { suspendAsked = 1; }
-void NoteContinue(int) { continued = 1; }
+void NoteResize(int) {
+    resized = 1;
+}
+void NoteSuspend(int) {
+    suspendAsked = 1;
+}
+void NoteContinue(int) {
+    continued = 1;
+}
 
 void Handle(int signal, void (*handler)(int)) {
     struct sigaction action {};
@@ -79,7 +85,7 @@ void WriteAll(std::string_view bytes) {
 }
 
 class TerminalMachine : public ConsoleMachine {
-public:
+  public:
     explicit TerminalMachine(TerminalFigures* figures)
         : figures_(figures), trueColour_(TerminalHasTrueColour()) {
         tcgetattr(STDIN_FILENO, &found_);
@@ -167,7 +173,7 @@ public:
         ConsoleMachine::Ending(code);
     }
 
-private:
+  private:
     struct DeferredOutput {
         std::string bytes;
         uint8_t attribute;
@@ -243,8 +249,15 @@ private:
         }
     }
 
-    // Ctrl+Z: the terminal as it was found while stopped, the picture back after.
+    // Ctrl+Z: the terminal as it was found while stopped, the picture back
+    // after. The shell may have taken the terminal before we get here (when
+    // the program was started from a script, say): the terminal is given back
+    // all the same, without stopping for SIGTTOU halfway.
     void Suspend() {
+        struct sigaction ignore {};
+        struct sigaction previous {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGTTOU, &ignore, &previous);
         bool showing = picture_;
         if (showing) {
             fcntl(STDOUT_FILENO, F_SETFL, outputFlags_);
@@ -253,6 +266,7 @@ private:
             WriteAll(LeavePicture);
         }
         GiveKeyboardBack();
+        sigaction(SIGTTOU, &previous, nullptr);
         Handle(SIGTSTP, SIG_DFL);
         raise(SIGTSTP);
         // Here again after SIGCONT.
@@ -291,7 +305,8 @@ private:
 
     void RefreshIfDue() {
         if (picture_ && changed_ && Clock::now() >= nextRefresh_) {
-            nextRefresh_ = std::max(nextRefresh_ + VgaRefreshPeriod, Clock::now() - VgaRefreshPeriod);
+            nextRefresh_ =
+                std::max(nextRefresh_ + VgaRefreshPeriod, Clock::now() - VgaRefreshPeriod);
             DrawFrame();
         }
     }

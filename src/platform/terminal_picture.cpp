@@ -34,56 +34,60 @@ void BuildSpans(int source, int output, std::vector<PixelSpan>& spans,
 // The weights of a sample in both directions add up to this.
 constexpr uint32_t WeightTotal = ScreenWidth * ScreenHeight;
 
+// A colour's three 8-bit channels side by side in one integer, 21 bits
+// apart, so that one multiply-add weighs all three. A column of weighted
+// levels sums to at most 255 * ScreenHeight, well inside 21 bits.
+using PackedRgb = uint64_t;
+constexpr int FieldBits = 21;
+constexpr PackedRgb FieldMask = (PackedRgb{1} << FieldBits) - 1;
+
 uint32_t EightBit(uint8_t level) {
     return ((level & 0x3F) * 255u + 31) / 63;
 }
 
-struct Palette {
-    std::array<uint32_t, DacEntries> red, green, blue;
-};
+using Palette = std::array<PackedRgb, DacEntries>;
 
 Palette PaletteOf(const uint8_t* dac) {
     Palette palette;
     for (int entry = 0; entry < DacEntries; ++entry) {
-        palette.red[entry] = EightBit(dac[entry * 3]);
-        palette.green[entry] = EightBit(dac[entry * 3 + 1]);
-        palette.blue[entry] = EightBit(dac[entry * 3 + 2]);
+        palette[entry] = EightBit(dac[entry * 3]) |
+                         (PackedRgb{EightBit(dac[entry * 3 + 1])} << FieldBits) |
+                         (PackedRgb{EightBit(dac[entry * 3 + 2])} << (2 * FieldBits));
     }
     return palette;
 }
 
 // The screen rows under one sample row, weighted and summed, per column.
-struct ColumnSums {
-    std::array<uint32_t, ScreenWidth> red, green, blue;
-};
+using ColumnSums = std::array<PackedRgb, ScreenWidth>;
 
 void SumRows(const uint8_t* screen, const Palette& palette, const PixelSpan& span,
              const uint16_t* weights, ColumnSums& sums) {
-    sums.red.fill(0);
-    sums.green.fill(0);
-    sums.blue.fill(0);
-    for (int i = 0; i < span.count; ++i) {
-        const uint8_t* pixels = screen + (span.first + i) * ScreenWidth;
-        uint32_t weight = weights[i];
+    const uint8_t* pixels = screen + span.first * ScreenWidth;
+    PackedRgb weight = weights[0];
+    for (int x = 0; x < ScreenWidth; ++x) {
+        sums[x] = weight * palette[pixels[x]];
+    }
+    for (int i = 1; i < span.count; ++i) {
+        pixels += ScreenWidth;
+        weight = weights[i];
         for (int x = 0; x < ScreenWidth; ++x) {
-            sums.red[x] += weight * palette.red[pixels[x]];
-            sums.green[x] += weight * palette.green[pixels[x]];
-            sums.blue[x] += weight * palette.blue[pixels[x]];
+            sums[x] += weight * palette[pixels[x]];
         }
     }
 }
 
-// The sample over the columns of `span`.
+// The sample over the columns of `span`. Weighted across as well the sums
+// outgrow 21 bits, so the channels are taken apart first.
 Rgb Average(const ColumnSums& sums, const PixelSpan& span, const uint16_t* weights) {
     uint32_t red = WeightTotal / 2;  // rounds the division to the nearest
     uint32_t green = WeightTotal / 2;
     uint32_t blue = WeightTotal / 2;
     for (int i = 0; i < span.count; ++i) {
-        int x = span.first + i;
+        PackedRgb sum = sums[span.first + i];
         uint32_t weight = weights[i];
-        red += weight * sums.red[x];
-        green += weight * sums.green[x];
-        blue += weight * sums.blue[x];
+        red += weight * static_cast<uint32_t>(sum & FieldMask);
+        green += weight * static_cast<uint32_t>((sum >> FieldBits) & FieldMask);
+        blue += weight * static_cast<uint32_t>(sum >> (2 * FieldBits));
     }
     return {static_cast<uint8_t>(red / WeightTotal), static_cast<uint8_t>(green / WeightTotal),
             static_cast<uint8_t>(blue / WeightTotal)};
@@ -158,26 +162,22 @@ constexpr std::array<ByteDigits, 256> Decimal = [] {
     return table;
 }();
 
-// The bytes of one cell are put together here, then appended in one go.
-struct CellBytes {
-    char text[MostCellBytes];
-    size_t length = 0;
+// The output is written through a plain pointer (a local, so the compiler
+// need not reload it after every byte) into room made for the worst case.
+char* Put(char* at, std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
 
-    void Add(std::string_view bytes) {
-        std::memcpy(text + length, bytes.data(), bytes.size());
-        length += bytes.size();
-    }
-    void Add(char c) { text[length++] = c; }
-    void AddByte(uint8_t value) {
-        const ByteDigits& digits = Decimal[value];
-        std::memcpy(text + length, digits.text, sizeof digits.text);
-        length += digits.length;
-    }
-    void AddNumber(int value) {
-        length =
-            static_cast<size_t>(std::to_chars(text + length, text + 12 + length, value).ptr - text);
-    }
-};
+char* PutByte(char* at, uint8_t value) {
+    const ByteDigits& digits = Decimal[value];
+    std::memcpy(at, digits.text, sizeof digits.text);
+    return at + digits.length;
+}
+
+char* PutNumber(char* at, int value) {
+    return std::to_chars(at, at + 11, value).ptr;
+}
 
 int DigitCount(int number) {
     int count = 1;
@@ -193,31 +193,34 @@ struct Pen {
     bool trueColour;
     int row = -1;  // the cursor, from 0; -1 when not known
     int column = 0;
-    // The colours set, as 0xRRGGBB or a colour number; -1 for none set yet.
+    // The colours set, as 0xRRGGBB or a colour number (-1 for none set yet),
+    // and the last cell colour found to give each.
     int32_t foreground = -1;
     int32_t background = -1;
+    Rgb foregroundRgb{};
+    Rgb backgroundRgb{};
 };
 
-void MoveTo(CellBytes& out, Pen& pen, int row, int column) {
+char* MoveTo(char* at, Pen& pen, int row, int column) {
     if (pen.row == row && pen.column == column) {
-        return;
+        return at;
     }
     // CUF "ESC[nC" against CUP "ESC[row;columnH".
     bool forward = pen.row == row && column > pen.column;
+    at = Put(at, "\x1b[");
     if (forward &&
         DigitCount(column - pen.column) < DigitCount(row + 1) + 1 + DigitCount(column + 1)) {
-        out.Add("\x1b[");
-        out.AddNumber(column - pen.column);
-        out.Add('C');
+        at = PutNumber(at, column - pen.column);
+        *at++ = 'C';
     } else {
-        out.Add("\x1b[");
-        out.AddNumber(row + 1);
-        out.Add(';');
-        out.AddNumber(column + 1);
-        out.Add('H');
+        at = PutNumber(at, row + 1);
+        *at++ = ';';
+        at = PutNumber(at, column + 1);
+        *at++ = 'H';
     }
     pen.row = row;
     pen.column = column;
+    return at;
 }
 
 int32_t ColourCode(Rgb colour, bool trueColour) {
@@ -225,57 +228,66 @@ int32_t ColourCode(Rgb colour, bool trueColour) {
 }
 
 // "38;..." or "48;..." for a colour code; `layer` is '3' or '4'.
-void AddColour(CellBytes& out, char layer, int32_t code, bool trueColour) {
-    out.Add(layer);
-    if (trueColour) {
-        out.Add("8;2;");
-        out.AddByte(static_cast<uint8_t>(code >> 16));
-        out.Add(';');
-        out.AddByte(static_cast<uint8_t>(code >> 8));
-        out.Add(';');
-        out.AddByte(static_cast<uint8_t>(code));
-    } else {
-        out.Add("8;5;");
-        out.AddByte(static_cast<uint8_t>(code));
+char* PutColour(char* at, char layer, int32_t code, bool trueColour) {
+    *at++ = layer;
+    if (!trueColour) {
+        at = Put(at, "8;5;");
+        return PutByte(at, static_cast<uint8_t>(code));
     }
+    at = Put(at, "8;2;");
+    at = PutByte(at, static_cast<uint8_t>(code >> 16));
+    *at++ = ';';
+    at = PutByte(at, static_cast<uint8_t>(code >> 8));
+    *at++ = ';';
+    return PutByte(at, static_cast<uint8_t>(code));
 }
 
-void SetColours(CellBytes& out, Pen& pen, const CellColours& cell) {
-    int32_t foreground = ColourCode(cell.top, pen.trueColour);
-    int32_t background = ColourCode(cell.bottom, pen.trueColour);
-    bool newForeground = foreground != pen.foreground;
-    bool newBackground = background != pen.background;
-    if (!newForeground && !newBackground) {
-        return;
+// Whether `colour` needs setting, its code then in `code`. Neighbouring
+// cells mostly share colours, so the code is worked out again only for a
+// colour other than the last one that gave it.
+bool NeedsSetting(Rgb colour, Rgb& lastRgb, int32_t& code, bool trueColour) {
+    if (code >= 0 && colour == lastRgb) {
+        return false;
     }
-    out.Add("\x1b[");
+    int32_t newCode = ColourCode(colour, trueColour);
+    lastRgb = colour;
+    bool changed = newCode != code;
+    code = newCode;
+    return changed;
+}
+
+char* SetColours(char* at, Pen& pen, const CellColours& cell) {
+    bool newForeground = NeedsSetting(cell.top, pen.foregroundRgb, pen.foreground, pen.trueColour);
+    bool newBackground =
+        NeedsSetting(cell.bottom, pen.backgroundRgb, pen.background, pen.trueColour);
+    if (!newForeground && !newBackground) {
+        return at;
+    }
+    at = Put(at, "\x1b[");
     if (newForeground) {
-        AddColour(out, '3', foreground, pen.trueColour);
+        at = PutColour(at, '3', pen.foreground, pen.trueColour);
     }
     if (newForeground && newBackground) {
-        out.Add(';');
+        *at++ = ';';
     }
     if (newBackground) {
-        AddColour(out, '4', background, pen.trueColour);
+        at = PutColour(at, '4', pen.background, pen.trueColour);
     }
-    out.Add('m');
-    pen.foreground = foreground;
-    pen.background = background;
+    *at++ = 'm';
+    return at;
 }
 
-void DrawCell(std::string& out, Pen& pen, int row, int column, int columns,
-              const CellColours& cell) {
-    CellBytes bytes;
-    MoveTo(bytes, pen, row, column);
-    SetColours(bytes, pen, cell);
-    bytes.Add(UpperHalfBlock);
-    out.append(bytes.text, bytes.length);
+char* DrawCell(char* at, Pen& pen, int row, int column, int columns, const CellColours& cell) {
+    at = MoveTo(at, pen, row, column);
+    at = SetColours(at, pen, cell);
+    at = Put(at, UpperHalfBlock);
     // After the last column the cursor waits to wrap, and terminals differ
     // on where the next move counts from: take it as not known.
     pen.column = column + 1;
     if (pen.column == columns) {
         pen.row = -1;
     }
+    return at;
 }
 
 // The nearest of the cube's levels 0, 95, 135, 175, 215, 255 to each 8-bit level.
@@ -288,9 +300,7 @@ constexpr std::array<uint8_t, 256> CubeStep = [] {
     return table;
 }();
 
-int CubeLevel(int step) {
-    return step == 0 ? 0 : 55 + 40 * step;
-}
+constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
 int SquaredDistance(Rgb colour, int r, int g, int b) {
     return (colour.r - r) * (colour.r - r) + (colour.g - g) * (colour.g - g) +
@@ -302,23 +312,29 @@ int SquaredDistance(Rgb colour, int r, int g, int b) {
 std::string DrawChangedCells(std::vector<CellColours>& shown,
                              const std::vector<CellColours>& wanted, int columns, int rows,
                              bool trueColour) {
-    size_t cellCount = static_cast<size_t>(std::max(columns, 0)) * std::max(rows, 0);
-    cellCount = std::min(cellCount, wanted.size());
-    bool drawAll = shown.size() != wanted.size();
-    size_t changed = 0;
-    for (size_t i = 0; i < cellCount; ++i) {
-        changed += drawAll || shown[i] != wanted[i];
+    columns = std::max(columns, 0);
+    rows = std::max(rows, 0);
+    if (static_cast<size_t>(columns) * rows > wanted.size()) {
+        rows = columns == 0 ? 0 : static_cast<int>(wanted.size() / columns);
     }
-    std::string out;
-    out.reserve(changed * MostCellBytes);
+    bool drawAll = shown.size() != wanted.size();
+    auto changed = [&](size_t i) { return drawAll || shown[i] != wanted[i]; };
+    size_t changedCount = 0;
+    for (size_t i = 0; i < static_cast<size_t>(columns) * rows; ++i) {
+        changedCount += changed(i);
+    }
+    std::string out(changedCount * MostCellBytes, '\0');
+    char* at = out.data();
     Pen pen{trueColour};
-    for (size_t i = 0; i < cellCount; ++i) {
-        if (drawAll || shown[i] != wanted[i]) {
-            int row = static_cast<int>(i / columns);
-            int column = static_cast<int>(i % columns);
-            DrawCell(out, pen, row, column, columns, wanted[i]);
+    for (int row = 0; row < rows; ++row) {
+        size_t rowStart = static_cast<size_t>(row) * columns;
+        for (int column = 0; column < columns; ++column) {
+            if (changed(rowStart + column)) {
+                at = DrawCell(at, pen, row, column, columns, wanted[rowStart + column]);
+            }
         }
     }
+    out.resize(static_cast<size_t>(at - out.data()));
     shown = wanted;
     return out;
 }
@@ -328,7 +344,7 @@ int Nearest256(Rgb colour) {
     int g = CubeStep[colour.g];
     int b = CubeStep[colour.b];
     int cube = 16 + 36 * r + 6 * g + b;
-    int cubeDistance = SquaredDistance(colour, CubeLevel(r), CubeLevel(g), CubeLevel(b));
+    int cubeDistance = SquaredDistance(colour, CubeLevels[r], CubeLevels[g], CubeLevels[b]);
     // The squared distance to a grey grows with its distance from the mean
     // of the channels, so the nearest grey is the one nearest that mean:
     // level 8 + 10 k nearest sum / 3 is k = round((sum - 24) / 30).

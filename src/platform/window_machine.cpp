@@ -141,7 +141,8 @@ class WindowMachine : public ConsoleMachine {
 
     void RefreshIfDue() {
         if (window_ && changed_ && Clock::now() >= nextRefresh_) {
-            nextRefresh_ = std::max(nextRefresh_ + VgaRefreshPeriod, Clock::now() - VgaRefreshPeriod);
+            nextRefresh_ =
+                std::max(nextRefresh_ + VgaRefreshPeriod, Clock::now() - VgaRefreshPeriod);
             Present();
         }
     }

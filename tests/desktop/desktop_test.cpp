@@ -22,33 +22,12 @@
 
 #include "artwork/artwork.h"
 #include "artwork/run_coding.h"
-#include "platform/codepage437.h"
-#include "platform/terminal_console.h"
+#include "tmux/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Shell(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            output.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // An X server of our own for the whole suite.
 class Desktop : public testing::Environment {
@@ -113,56 +92,20 @@ Window FindWindow(Display* display, Window under, const char* title) {
     return found;
 }
 
-// The program in a tmux pane of 100 x 30 cells, its exit code and the
-// terminal's settings before and after written to files.
-class ProgramInTmux {
-  public:
-    ProgramInTmux() {
-        folder_ = fs::temp_directory_path() / ("duskhorizon-desktop-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        socket_ = "duskhorizon-test-" + std::to_string(getpid());
-        std::string script = "stty -g >" + Path("before") + "; DISPLAY=" + Desktop::name + " " +
-                             DUSKHORIZON_PROGRAM + "; echo $? >" + Path("exit") + "; stty -g >" +
-                             Path("after") + "; sleep 600";
-        Tmux("new-session -d -s run -x 100 -y 30 " + Quote(script));
-    }
-    ~ProgramInTmux() {
-        Tmux("kill-server");
-        fs::remove_all(folder_);
-    }
-    std::string Tmux(const std::string& arguments) {
-        return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
-    }
-    std::string Path(const std::string& name) { return (folder_ / name).string(); }
-    static std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-    Window WaitForWindow() {
-        for (int tries = 0; tries < 100; ++tries) {
-            if (Window window = FindWindow(Desktop::display, DefaultRootWindow(Desktop::display),
-                                           "Dusk Horizon")) {
-                return window;
-            }
-            std::this_thread::sleep_for(50ms);
+Window WaitForWindow() {
+    for (int tries = 0; tries < 100; ++tries) {
+        if (Window window =
+                FindWindow(Desktop::display, DefaultRootWindow(Desktop::display), "Dusk Horizon")) {
+            return window;
         }
-        return 0;
+        std::this_thread::sleep_for(50ms);
     }
-    // The exit code, or -1 when the program has not ended within `limit`.
-    int WaitForExit(std::chrono::milliseconds limit) {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            std::string code = ReadFile(Path("exit"));
-            if (!code.empty() && fs::exists(Path("after")) && !ReadFile(Path("after")).empty()) {
-                return std::stoi(code);
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
-    }
+    return 0;
+}
 
-  private:
-    fs::path folder_;
-    std::string socket_;
-};
+TmuxSession StartInTmux() {
+    return TmuxSession(DUSKHORIZON_PROGRAM, "DISPLAY=" + Desktop::name, 100, 30);
+}
 
 uint32_t Expected(int colour) {
     auto eight = [](int level) { return static_cast<uint32_t>((level * 255 + 31) / 63); };
@@ -180,75 +123,9 @@ bool Close(uint32_t a, uint32_t b) {
     return true;
 }
 
-// One cell of the terminal as tmux shows it.
-struct ShownCell {
-    char32_t glyph = U' ';
-    int foreground = -1;  // ANSI colour 0 to 15, -1 the terminal's default
-    int background = -1;
-};
-
-// Reads `capture-pane -e -p` output: text with SGR sequences.
-std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
-    std::vector<std::vector<ShownCell>> rows(1);
-    int foreground = -1, background = -1;
-    for (size_t i = 0; i < capture.size();) {
-        unsigned char byte = static_cast<unsigned char>(capture[i]);
-        if (byte == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
-            size_t end = capture.find_first_of("ABCDEFGHJKSTfmsu", i + 2);
-            if (end != std::string::npos && capture[end] == 'm') {
-                std::stringstream parameters(capture.substr(i + 2, end - i - 2));
-                std::string code;
-                while (std::getline(parameters, code, ';')) {
-                    int value = code.empty() ? 0 : std::stoi(code);
-                    if (value == 0) {
-                        foreground = background = -1;
-                    } else if (value >= 30 && value <= 37) {
-                        foreground = value - 30;
-                    } else if (value >= 90 && value <= 97) {
-                        foreground = value - 90 + 8;
-                    } else if (value == 39) {
-                        foreground = -1;
-                    } else if (value >= 40 && value <= 47) {
-                        background = value - 40;
-                    } else if (value == 49) {
-                        background = -1;
-                    }
-                }
-            }
-            i = end == std::string::npos ? capture.size() : end + 1;
-            continue;
-        }
-        if (byte == '\n') {
-            rows.emplace_back();
-            ++i;
-            continue;
-        }
-        int length = byte < 0x80 ? 1 : byte >> 5 == 6 ? 2 : byte >> 4 == 14 ? 3 : 4;
-        char32_t glyph = length == 1 ? byte : byte & (0x3F >> length);
-        for (int k = 1; k < length && i + k < capture.size(); ++k) {
-            glyph = (glyph << 6) | (static_cast<unsigned char>(capture[i + k]) & 0x3F);
-        }
-        rows.back().push_back({glyph, foreground, background});
-        i += length;
-    }
-    return rows;
-}
-
-// What a farewell cell should look like on a terminal whose default colours
-// are the console's starting light grey on black.
-ShownCell ExpectedCell(int row, int column) {
-    uint8_t glyph = FarewellScreen[2 * (row * 80 + column)];
-    uint8_t attribute = FarewellScreen[2 * (row * 80 + column) + 1];
-    int foreground = attribute & 15;
-    int background = (attribute >> 4) & 7;
-    return {Cp437ToUnicode(glyph),
-            foreground == 7 ? -1 : AnsiColour(foreground) + (foreground >= 8 ? 8 : 0),
-            background == 0 ? -1 : AnsiColour(background)};
-}
-
 TEST(Desktop, ShowsTheTitleAtFourByThreeThenLeavesTheFarewellInTheTerminal) {
-    ProgramInTmux program;
-    Window window = program.WaitForWindow();
+    TmuxSession program = StartInTmux();
+    Window window = WaitForWindow();
     ASSERT_NE(window, 0u) << "no window appeared";
     std::this_thread::sleep_for(700ms);  // some frames
 
@@ -288,28 +165,14 @@ TEST(Desktop, ShowsTheTitleAtFourByThreeThenLeavesTheFarewellInTheTerminal) {
     Shell("DISPLAY=" + Desktop::name + " xdotool key --window " + std::to_string(window) + " a");
     EXPECT_EQ(program.WaitForExit(6s), 0);
 
-    std::vector<std::vector<ShownCell>> shown =
-        ParseCapture(program.Tmux("capture-pane -e -p -t run"));
-    ASSERT_GE(shown.size(), 16u);
-    for (int row = 0; row < 16; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            ShownCell want = ExpectedCell(row, column);
-            ShownCell got =
-                column < static_cast<int>(shown[row].size()) ? shown[row][column] : ShownCell{};
-            ASSERT_EQ(got.glyph, want.glyph) << "row " << row << " column " << column;
-            ASSERT_EQ(got.background, want.background) << "row " << row << " column " << column;
-            if (want.glyph != U' ') {
-                ASSERT_EQ(got.foreground, want.foreground) << "row " << row << " column " << column;
-            }
-        }
-    }
-    EXPECT_EQ(program.Tmux("display -p -t run '#{cursor_x},#{cursor_y}'"), "0,16\n");
-    EXPECT_EQ(ReadFile(program.Path("before")), ReadFile(program.Path("after")));
+    EXPECT_TRUE(ShowsFarewell(ParseCapture(program.Capture())));
+    EXPECT_EQ(program.Format("#{cursor_x},#{cursor_y}"), "0,16");
+    EXPECT_TRUE(program.TerminalSettingsKept());
 }
 
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
-    ProgramInTmux program;
-    Window window = program.WaitForWindow();
+    TmuxSession program = StartInTmux();
+    Window window = WaitForWindow();
     ASSERT_NE(window, 0u);
     std::this_thread::sleep_for(300ms);
 
@@ -325,8 +188,8 @@ TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
     XFlush(display);
 
     EXPECT_EQ(program.WaitForExit(4s), 255);
-    EXPECT_EQ(ReadFile(program.Path("before")), ReadFile(program.Path("after")));
-    std::string capture = program.Tmux("capture-pane -e -p -t run");
+    EXPECT_TRUE(program.TerminalSettingsKept());
+    std::string capture = program.Capture();
     EXPECT_NE(capture.find("^C"), std::string::npos);
     // Nothing left coloured after the program: the last cells are in the defaults.
     std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);

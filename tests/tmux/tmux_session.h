@@ -1,0 +1,56 @@
+// The real program in a tmux pane, for the tests that run it as a user
+// does: its exit code, the terminal's settings before and after, and what
+// the pane shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+std::string Shell(const std::string& command);
+std::string ReadFile(const std::filesystem::path& path);
+
+class TmuxSession {
+  public:
+    // Runs `command` in a pane of `columns` x `rows` with `environment`
+    // (assignments such as "DISPLAY=:99"), recording `stty -g` before and
+    // after and the exit code; the pane stays open afterwards.
+    TmuxSession(const std::string& command, const std::string& environment, int columns, int rows);
+    // An interactive shell instead, for typing commands into (job control).
+    explicit TmuxSession(int columns, int rows);
+    ~TmuxSession();
+
+    std::string Tmux(const std::string& arguments);
+    std::string Path(const std::string& name) const;
+    std::string Format(const std::string& format);  // tmux display -p, without the line end
+    std::string Capture();                          // the pane with its colours
+    // The exit code, or -1 when the program has not ended within `limit`.
+    int WaitForExit(std::chrono::milliseconds limit);
+    bool TerminalSettingsKept();  // stty -g after equals before
+    // The process ID of the program running in the pane, or 0.
+    int ProgramPid(const std::string& name);
+
+  private:
+    void Prepare();
+    void Start(int columns, int rows, const std::string& script);
+
+    std::filesystem::path folder_;
+    std::string socket_;
+};
+
+// One cell of the pane as tmux shows it.
+struct ShownCell {
+    char32_t glyph = U' ';
+    int foreground = -1;  // 0 to 15, or 16 to 255 for the 256 colours; -1 the default
+    int background = -1;
+    int red = -1, green = -1, blue = -1;  // foreground as 24-bit colour, when set so
+    int backRed = -1, backGreen = -1, backBlue = -1;
+};
+std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture);
+
+// The farewell screen in rows 1 to 16 in its colours, on a terminal whose
+// default colours are the console's starting light grey on black.
+testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>& shown);
