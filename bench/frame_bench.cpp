@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ void BM_MemcpyThreeScreens(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MemcpyThreeScreens);
+BENCHMARK(BM_MemcpyThreeScreens)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // ScrollBands, ComposeFrame and the copy to graphics memory, on the embedded
 // artwork, inside the program as it runs on the headless machine.
@@ -51,7 +52,7 @@ void BM_FrameWork(benchmark::State& state) {
     running = &state;
     RunHeadless(HeadlessScript{}, FrameWorkBody);
 }
-BENCHMARK(BM_FrameWork);
+BENCHMARK(BM_FrameWork)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The whole unpaced frame loop: pulse, key poll and, after the key, the fade.
 constexpr int KeyFrame = 500;
@@ -74,19 +75,27 @@ void BM_FrameLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMillisecond);
 
-// Collects each benchmark's time per iteration to print the ratios.
+// Collects each benchmark's time per iteration (the median where it runs
+// repeatedly, since the machine is shared) to print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            const std::string& name = run.run_name.function_name;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            bool single = run.run_type == Run::RT_Iteration && run.iterations > 0;
+            if (median || (single && !medians.count(name))) {
+                seconds[name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+            if (median) {
+                medians.insert(name);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
+    std::set<std::string> medians;
 };
 
 }  // namespace

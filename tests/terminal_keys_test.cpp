@@ -122,34 +122,16 @@ const std::vector<KeyCase> Cases = {
     {"capital e acute and sharp s", "\xc3\x89\xc3\x9f", {Glyph(144), Glyph(225)}},
     {"three-byte character", "\xe2\x96\x80", {Glyph(223)}},
     {"alt e acute", "\x1b\xc3\xa9", {Named("esc"), Glyph(130)}},
-    {"character code page 437 lacks",
-     "\xe2\x82\xac"
-     "a",
-     {Char('a')}},
-    {"four-byte character",
-     "\xf0\x9f\x98\x80"
-     "a",
-     {Char('a')}},
-    {"stray continuation byte",
-     "\x80"
-     "a",
-     {Char('a')}},
-    {"character broken off",
-     "\xc3"
-     "a",
-     {Char('a')}},
-    {"overlong form",
-     "\xc0\xaf"
-     "a",
-     {Char('a')}},
-    {"surrogate",
-     "\xed\xa0\x80"
-     "a",
-     {Char('a')}},
-    {"byte that never starts a character",
-     "\xff"
-     "a",
-     {Char('a')}},
+    // 'x' after a hex escape is not a hex digit, so it stays a character.
+    {"character code page 437 lacks", "\xe2\x82\xacx", {Char('x')}},
+    {"four-byte character", "\xf0\x9f\x98\x80x", {Char('x')}},
+    {"stray continuation byte", "\x80x", {Char('x')}},
+    {"character broken off", "\xc3x", {Char('x')}},
+    {"overlong two-byte slash", "\xc0\xafx", {Char('x')}},
+    {"overlong three-byte slash", "\xe0\x80\xafx", {Char('x')}},
+    {"overlong four-byte slash", "\xf0\x80\x80\xafx", {Char('x')}},
+    {"surrogate", "\xed\xa0\x80x", {Char('x')}},
+    {"byte that never starts a character", "\xffx", {Char('x')}},
 };
 
 TEST(TerminalKeysTest, WholeReadsGiveTheKeysAtOnce) {

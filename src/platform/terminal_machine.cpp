@@ -110,7 +110,13 @@ class TerminalMachine : public ConsoleMachine {
         changed_ = true;
         if (wholeScreen && picture_) {
             WaitForRefresh();
-            DrawFrame();
+            bool drawn = DrawFrame();
+            if (figures_ && drawn && figures_->animationEndMs < 0) {
+                ++figures_->animationFramesDrawn;
+                if (figures_->firstAnimationFrameMs < 0) {
+                    figures_->firstAnimationFrameMs = SinceMade();
+                }
+            }
         }
     }
 
@@ -151,6 +157,9 @@ class TerminalMachine : public ConsoleMachine {
     // Keys typed meanwhile stay with the terminal, as they stay in the BIOS
     // buffer: what the program does not take, the shell gets.
     void Sleep(uint16_t milliseconds) override {
+        if (figures_ && figures_->animationEndMs < 0) {
+            figures_->animationEndMs = SinceMade();
+        }
         Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
         while (Clock::now() < until) {
             ActOnTerminalSignals();
@@ -178,6 +187,10 @@ class TerminalMachine : public ConsoleMachine {
         std::string bytes;
         uint8_t attribute;
     };
+
+    double SinceMade() const {
+        return std::chrono::duration<double, std::milli>(Clock::now() - made_).count();
+    }
 
     // --- The terminal's modes ------------------------------------------------
 
@@ -311,13 +324,15 @@ class TerminalMachine : public ConsoleMachine {
         }
     }
 
-    void DrawFrame() {
+    // False when the terminal had not taken the last frame yet: then this one
+    // is skipped, never queued, so the animation keeps its pace.
+    bool DrawFrame() {
         SendBacklog();
         if (!backlog_.empty()) {
             if (figures_) {
                 ++figures_->framesSkipped;
             }
-            return;  // still busy with the last frame: skip this one, never queue
+            return false;
         }
         Clock::time_point began = Clock::now();
         cells_.Render(GraphicsMemoryView(), DacView(), wanted_);
@@ -330,6 +345,7 @@ class TerminalMachine : public ConsoleMachine {
                 std::chrono::duration<double, std::milli>(Clock::now() - began).count();
         }
         SendBacklog();
+        return true;
     }
 
     // As much as the terminal takes now; the rest waits for the next refresh.
@@ -376,6 +392,7 @@ class TerminalMachine : public ConsoleMachine {
     }
 
     TerminalFigures* figures_;
+    Clock::time_point made_ = Clock::now();
     bool trueColour_;
     termios found_{};
     int outputFlags_ = 0;

@@ -20,6 +20,10 @@ struct TerminalFigures {
     long framesSkipped = 0;  // the terminal had not taken the previous one yet
     long bytesSent = 0;      // for the drawn frames
     double drawMilliseconds = 0;
+    // The animation alone: its frames until the first pause (the hold).
+    long animationFramesDrawn = 0;
+    double firstAnimationFrameMs = -1;  // since the machine was made
+    double animationEndMs = -1;
 };
 
 std::unique_ptr<Machine> MakeTerminalMachine(TerminalFigures* figures = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -137,9 +138,11 @@ namespace {
 
 constexpr std::string_view UpperHalfBlock = "\u2580";
 
-// The most one cell takes: "ESC[row;columnH", "ESC[38;2;r;g;b;48;2;r;g;bm"
-// and the glyph.
-constexpr size_t MostCellBytes = 16 + 40 + UpperHalfBlock.size();
+// The most one cell takes: a cursor position (two numbers of up to 11
+// characters), both colours in full and the glyph.
+constexpr size_t MostCellBytes = sizeof("\x1b[;H") - 1 + 2 * 11 +
+                                 sizeof("\x1b[38;2;255;255;255;48;2;255;255;255m") - 1 +
+                                 UpperHalfBlock.size();
 
 // The decimal text of 0 to 255, for colour levels and numbers.
 struct ByteDigits {
@@ -277,35 +280,39 @@ char* SetColours(char* at, Pen& pen, const CellColours& cell) {
     return at;
 }
 
-char* DrawCell(char* at, Pen& pen, int row, int column, int columns, const CellColours& cell) {
+char* DrawCell(char* at, Pen& pen, int row, int column, const CellColours& cell) {
     at = MoveTo(at, pen, row, column);
     at = SetColours(at, pen, cell);
     at = Put(at, UpperHalfBlock);
-    // After the last column the cursor waits to wrap, and terminals differ
-    // on where the next move counts from: take it as not known.
+    // Past the last column the cursor waits at the edge to wrap, but the
+    // next cell drawn is then on a later row, reached with a full position.
     pen.column = column + 1;
-    if (pen.column == columns) {
-        pen.row = -1;
-    }
     return at;
 }
 
-// The nearest of the cube's levels 0, 95, 135, 175, 215, 255 to each 8-bit level.
-constexpr std::array<uint8_t, 256> CubeStep = [] {
-    std::array<uint8_t, 256> table{};
+// For each 8-bit level, the nearest of the cube's levels 0, 95, 135, 175,
+// 215, 255 and the squared distance to it. The cube's distance adds up
+// channel by channel, so the nearest cube colour takes three look-ups.
+struct CubeChannel {
+    uint8_t step;
+    uint16_t error;
+};
+
+constexpr std::array<CubeChannel, 256> CubeChannels = [] {
+    constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
+    std::array<CubeChannel, 256> table{};
     for (int level = 0; level < 256; ++level) {
-        int step = level < 48 ? 0 : level < 115 ? 1 : (level - 35) / 40;
-        table[level] = static_cast<uint8_t>(step);
+        int step = 0;
+        for (int next = 1; next < 6; ++next) {
+            if (std::abs(Levels[next] - level) < std::abs(Levels[step] - level)) {
+                step = next;
+            }
+        }
+        int error = (Levels[step] - level) * (Levels[step] - level);
+        table[level] = {static_cast<uint8_t>(step), static_cast<uint16_t>(error)};
     }
     return table;
 }();
-
-constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
-
-int SquaredDistance(Rgb colour, int r, int g, int b) {
-    return (colour.r - r) * (colour.r - r) + (colour.g - g) * (colour.g - g) +
-           (colour.b - b) * (colour.b - b);
-}
 
 }  // namespace
 
@@ -330,7 +337,7 @@ std::string DrawChangedCells(std::vector<CellColours>& shown,
         size_t rowStart = static_cast<size_t>(row) * columns;
         for (int column = 0; column < columns; ++column) {
             if (changed(rowStart + column)) {
-                at = DrawCell(at, pen, row, column, columns, wanted[rowStart + column]);
+                at = DrawCell(at, pen, row, column, wanted[rowStart + column]);
             }
         }
     }
@@ -340,17 +347,19 @@ std::string DrawChangedCells(std::vector<CellColours>& shown,
 }
 
 int Nearest256(Rgb colour) {
-    int r = CubeStep[colour.r];
-    int g = CubeStep[colour.g];
-    int b = CubeStep[colour.b];
-    int cube = 16 + 36 * r + 6 * g + b;
-    int cubeDistance = SquaredDistance(colour, CubeLevels[r], CubeLevels[g], CubeLevels[b]);
+    const CubeChannel& r = CubeChannels[colour.r];
+    const CubeChannel& g = CubeChannels[colour.g];
+    const CubeChannel& b = CubeChannels[colour.b];
+    int cube = 16 + 36 * r.step + 6 * g.step + b.step;
+    int cubeDistance = r.error + g.error + b.error;
     // The squared distance to a grey grows with its distance from the mean
     // of the channels, so the nearest grey is the one nearest that mean:
     // level 8 + 10 k nearest sum / 3 is k = round((sum - 24) / 30).
     int sum = colour.r + colour.g + colour.b;
     int step = std::clamp((sum - 9) / 30, 0, 23);
     int grey = 8 + 10 * step;
-    int greyDistance = SquaredDistance(colour, grey, grey, grey);
+    int greyDistance = (colour.r - grey) * (colour.r - grey) +
+                       (colour.g - grey) * (colour.g - grey) +
+                       (colour.b - grey) * (colour.b - grey);
     return greyDistance < cubeDistance ? 232 + step : cube;
 }

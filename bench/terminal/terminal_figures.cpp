@@ -1,0 +1,37 @@
+// The bare terminal's figures, measured on a run of the real program inside
+// a terminal: frames per second, frames skipped, bytes and drawing time per
+// frame. Written to FILE at the end, since the terminal is busy meanwhile.
+//
+//   bench/terminal/terminal_figures.sh     (runs it in tmux at 160 x 60)
+#include <cstdio>
+
+#include "app/program.h"
+#include "platform/machine.h"
+#include "platform/terminal_machine.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2 || !TerminalDisplayAvailable()) {
+        std::fprintf(stderr, "usage, in a terminal: duskhorizon-terminal-figures FILE\n");
+        return 2;
+    }
+    TerminalFigures figures;
+    std::unique_ptr<Machine> machine = MakeTerminalMachine(&figures);
+    int code = RunProgram(*machine, ShippedPoolBytes, MainRoutine);
+
+    std::FILE* out = std::fopen(argv[1], "w");
+    if (!out) {
+        return 2;
+    }
+    double seconds = (figures.animationEndMs - figures.firstAnimationFrameMs) / 1000.0;
+    long drawn = figures.framesDrawn > 0 ? figures.framesDrawn : 1;
+    std::fprintf(out, "exit code %d\n", code);
+    std::fprintf(out, "animation: %.1f frames per second (%ld frames in %.2f s)\n",
+                 seconds > 0 ? figures.animationFramesDrawn / seconds : 0.0,
+                 figures.animationFramesDrawn, seconds);
+    std::fprintf(out, "frames skipped (terminal still busy): %ld of %ld\n", figures.framesSkipped,
+                 figures.framesSkipped + figures.framesDrawn);
+    std::fprintf(out, "bytes per drawn frame: %ld\n", figures.bytesSent / drawn);
+    std::fprintf(out, "drawing per frame: %.3f ms\n", figures.drawMilliseconds / drawn);
+    std::fclose(out);
+    return code;
+}

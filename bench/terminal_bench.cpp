@@ -1,0 +1,68 @@
+// Drawing the animation in a 160 x 60 terminal: averaging the screen into
+// half-block cells and the bytes for the cells that changed, frame after
+// frame of the real animation.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/headless_machine.h"
+#include "platform/machine.h"
+#include "platform/platform.h"
+#include "platform/terminal_picture.h"
+
+namespace {
+
+struct Shown {
+    std::vector<uint8_t> screen;
+    std::vector<uint8_t> dac;
+};
+
+// The first 64 frames of the animation as the display shows them.
+const std::vector<Shown>& AnimationFrames() {
+    static std::vector<Shown> frames;
+    if (frames.empty()) {
+        HeadlessScript script;
+        script.framesMax = 64;
+        script.observer = [](const DisplayEvent& event) {
+            if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen) {
+                frames.push_back({std::vector<uint8_t>(GraphicsMemoryView(),
+                                                       GraphicsMemoryView() + GraphicsMemoryBytes),
+                                  std::vector<uint8_t>(DacView(), DacView() + DacBytes)});
+            }
+        };
+        RunHeadless(script, MainRoutine);
+    }
+    return frames;
+}
+
+void TerminalFrame(benchmark::State& state, bool trueColour) {
+    const std::vector<Shown>& frames = AnimationFrames();
+    TerminalPicture picture;
+    picture.Resize(160, 60);
+    std::vector<CellColours> shown, wanted;
+    size_t frame = 0;
+    long bytes = 0;
+    for (auto _ : state) {
+        const Shown& next = frames[frame++ % frames.size()];
+        picture.Render(next.screen.data(), next.dac.data(), wanted);
+        std::string out = DrawChangedCells(shown, wanted, 160, 60, trueColour);
+        bytes += static_cast<long>(out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
+void BM_Terminal160x60In256Colours(benchmark::State& state) {
+    TerminalFrame(state, false);
+}
+void BM_Terminal160x60InTrueColour(benchmark::State& state) {
+    TerminalFrame(state, true);
+}
+BENCHMARK(BM_Terminal160x60In256Colours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Terminal160x60InTrueColour)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
