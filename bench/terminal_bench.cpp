@@ -48,6 +48,9 @@ void TerminalFrame(benchmark::State& state, bool trueColour) {
     for (auto _ : state) {
         const Shown& next = frames[frame++ % frames.size()];
         picture.Render(next.screen.data(), next.dac.data(), wanted);
+        if (!trueColour) {
+            KeepToStandardColours(wanted);
+        }
         std::string out = DrawChangedCells(shown, wanted, 160, 60, trueColour);
         bytes += static_cast<long>(out.size());
         benchmark::DoNotOptimize(out.data());

@@ -479,3 +479,26 @@ TEST(TerminalPictureTest, NearestIsNeverFartherThanAnyStandardColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalPicture, KeepingToStandardColoursSendsOnlyCellsThatLookDifferent) {
+    // (200, 10, 10) and (204, 12, 8) are both shown as standard colour 160.
+    std::vector<CellColours> shown(2, CellColours{{200, 10, 10}, {0, 0, 0}});
+    std::vector<CellColours> wanted = {CellColours{{204, 12, 8}, {0, 0, 0}},
+                                       CellColours{{20, 200, 20}, {0, 0, 0}}};
+    KeepToStandardColours(shown);
+    KeepToStandardColours(wanted);
+    EXPECT_EQ(shown[0], wanted[0]);
+    EXPECT_EQ(wanted[0].top, StandardColour(160));
+    EXPECT_EQ(wanted[1].top, StandardColour(Nearest256({20, 200, 20})));
+    // A colour the terminal has already is kept as it is.
+    std::vector<CellColours> exact = {CellColours{StandardColour(231), StandardColour(244)}};
+    KeepToStandardColours(exact);
+    EXPECT_EQ(exact[0].top, StandardColour(231));
+    EXPECT_EQ(exact[0].bottom, StandardColour(244));
+    std::string out = DrawChangedCells(shown, wanted, 2, 1, false);
+    EXPECT_EQ(out.find("\x1b[1;1H"), std::string::npos);  // the first cell is not sent
+}
+
+}  // namespace

@@ -336,6 +336,9 @@ class TerminalMachine : public ConsoleMachine {
         }
         Clock::time_point began = Clock::now();
         cells_.Render(GraphicsMemoryView(), DacView(), wanted_);
+        if (!trueColour_) {
+            KeepToStandardColours(wanted_);
+        }
         backlog_ = DrawChangedCells(shown_, wanted_, cells_.columns, cells_.rows, trueColour_);
         changed_ = false;
         if (figures_) {

@@ -363,3 +363,35 @@ int Nearest256(Rgb colour) {
                        (colour.b - grey) * (colour.b - grey);
     return greyDistance < cubeDistance ? 232 + step : cube;
 }
+
+Rgb StandardColour(int number) {
+    static const uint8_t cube[6] = {0, 95, 135, 175, 215, 255};
+    if (number >= 232) {
+        auto level = static_cast<uint8_t>(8 + 10 * (number - 232));
+        return {level, level, level};
+    }
+    int index = std::max(number, 16) - 16;
+    return {cube[index / 36], cube[index / 6 % 6], cube[index % 6]};
+}
+
+void KeepToStandardColours(std::vector<CellColours>& cells) {
+    // A frame has a few thousand distinct colours at most, mostly the same as
+    // the last frame's: remember recent answers, by colour, in a small table.
+    struct Remembered {
+        uint32_t colour = 0xFFFFFFFF;  // no 24-bit colour is this
+        Rgb shown{0, 0, 0};
+    };
+    static Remembered remembered[4096];
+    auto keep = [](Rgb& colour) {
+        uint32_t packed = uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
+        Remembered& slot = remembered[(packed ^ (packed >> 12)) & 4095];
+        if (slot.colour != packed) {
+            slot = {packed, StandardColour(Nearest256(colour))};
+        }
+        colour = slot.shown;
+    };
+    for (CellColours& cell : cells) {
+        keep(cell.top);
+        keep(cell.bottom);
+    }
+}

@@ -73,3 +73,9 @@ std::string DrawChangedCells(std::vector<CellColours>& shown,
 // 24 greys) by squared distance. Colours 0 to 15 are never chosen: each
 // terminal theme sets them its own way.
 int Nearest256(Rgb colour);
+
+// The colour that the terminal shows for standard colour `number` (16 to 255).
+Rgb StandardColour(int number);
+// Every cell's colours as the nearest standard colours show them, so that
+// cells whose colours change but still look the same are not sent again.
+void KeepToStandardColours(std::vector<CellColours>& cells);

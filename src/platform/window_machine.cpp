@@ -263,8 +263,18 @@ double ProcessCpuMilliseconds() {
 }
 
 bool WindowDisplayAvailable() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    bool x11 = std::getenv("DISPLAY") != nullptr;
+    // A Wayland display is reached through XDG_RUNTIME_DIR, or a full path.
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    bool wayland =
+        waylandDisplay && (std::getenv("XDG_RUNTIME_DIR") != nullptr || waylandDisplay[0] == '/');
+    if (!x11 && !wayland) {
         return false;  // nothing to reach: don't wake SDL at all
+    }
+    // Only the kind of display there is: trying the other prints noise
+    // (libwayland complains on a plain X desktop). SDL_VIDEODRIVER still wins.
+    if (x11 != wayland) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland", SDL_HINT_DEFAULT);
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT stays a Ctrl-Break of ours
     // The window's pixels go straight to the display (XShm on X11): a GL

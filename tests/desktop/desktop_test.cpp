@@ -202,6 +202,20 @@ TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
     EXPECT_EQ(FindWindow(display, DefaultRootWindow(display), "Dusk Horizon"), 0u);
 }
 
+TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {
+    TmuxSession program = StartInTmux();
+    Window window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(300ms);
+    int pid = program.ProgramPid("duskhorizon");
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(program.WaitForExit(2s), 143);
+    EXPECT_TRUE(program.TerminalSettingsKept());
+    EXPECT_EQ(FindWindow(Desktop::display, DefaultRootWindow(Desktop::display), "Dusk Horizon"),
+              0u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
