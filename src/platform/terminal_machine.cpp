@@ -167,7 +167,7 @@ class TerminalMachine : public ConsoleMachine {
             RefreshIfDue();
             Clock::time_point wake = std::min(until, Clock::now() + LongestNap);
             if (picture_ && changed_) {
-                wake = std::min(wake, nextRefresh_);
+                wake = std::min(wake, refresh_.next);
             }
             std::this_thread::sleep_until(wake);
         }
@@ -214,7 +214,7 @@ class TerminalMachine : public ConsoleMachine {
         // Frames go out without waiting: a frame the terminal cannot take is skipped.
         fcntl(STDOUT_FILENO, F_SETFL, outputFlags_ | O_NONBLOCK);
         FitPicture();
-        nextRefresh_ = Clock::now();
+        refresh_.Restart();
     }
 
     void HidePicture() {
@@ -305,21 +305,12 @@ class TerminalMachine : public ConsoleMachine {
     // --- Drawing ------------------------------------------------------------------
 
     void WaitForRefresh() {
-        Clock::time_point now = Clock::now();
-        if (nextRefresh_ + VgaRefreshPeriod < now) {
-            nextRefresh_ = now;  // fell behind (a stall): go on from here, no burst
-        }
-        if (now < nextRefresh_) {
-            std::this_thread::sleep_until(nextRefresh_);
-        }
+        refresh_.WaitForNext();
         ActOnTerminalSignals();
-        nextRefresh_ += VgaRefreshPeriod;
     }
 
     void RefreshIfDue() {
-        if (picture_ && changed_ && Clock::now() >= nextRefresh_) {
-            nextRefresh_ =
-                std::max(nextRefresh_ + VgaRefreshPeriod, Clock::now() - VgaRefreshPeriod);
+        if (picture_ && changed_ && refresh_.TakeIfDue()) {
             DrawFrame();
         }
     }
@@ -401,7 +392,7 @@ class TerminalMachine : public ConsoleMachine {
     int outputFlags_ = 0;
     bool picture_ = false;
     bool changed_ = false;
-    Clock::time_point nextRefresh_ = Clock::now();
+    RefreshClock refresh_;
     TerminalPicture cells_;
     std::vector<CellColours> shown_;
     std::vector<CellColours> wanted_;

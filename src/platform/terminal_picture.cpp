@@ -1,5 +1,7 @@
 #include "terminal_picture.h"
 
+#include "refresh.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -43,7 +45,7 @@ constexpr int FieldBits = 21;
 constexpr PackedRgb FieldMask = (PackedRgb{1} << FieldBits) - 1;
 
 uint32_t EightBit(uint8_t level) {
-    return ((level & 0x3F) * 255u + 31) / 63;
+    return EightBitLevel(level);
 }
 
 using Palette = std::array<PackedRgb, DacEntries>;

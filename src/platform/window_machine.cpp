@@ -82,7 +82,7 @@ class WindowMachine : public ConsoleMachine {
             PollInput();
             Clock::time_point wake = std::min(until, Clock::now() + LongestNap);
             if (window_ && changed_) {
-                wake = std::min(wake, nextRefresh_);
+                wake = std::min(wake, refresh_.next);
             }
             std::this_thread::sleep_until(wake);
         }
@@ -114,7 +114,7 @@ class WindowMachine : public ConsoleMachine {
         window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         SDL_StartTextInput();
-        nextRefresh_ = Clock::now();
+        refresh_.Restart();
     }
 
     void CloseWindow() {
@@ -128,21 +128,12 @@ class WindowMachine : public ConsoleMachine {
     }
 
     void WaitForRefresh() {
-        Clock::time_point now = Clock::now();
-        if (nextRefresh_ + VgaRefreshPeriod < now) {
-            nextRefresh_ = now;  // fell behind (a stall): go on from here, no burst
-        }
-        if (now < nextRefresh_) {
-            std::this_thread::sleep_until(nextRefresh_);
-        }
+        refresh_.WaitForNext();
         HandleEvents();
-        nextRefresh_ += VgaRefreshPeriod;
     }
 
     void RefreshIfDue() {
-        if (window_ && changed_ && Clock::now() >= nextRefresh_) {
-            nextRefresh_ =
-                std::max(nextRefresh_ + VgaRefreshPeriod, Clock::now() - VgaRefreshPeriod);
+        if (window_ && changed_ && refresh_.TakeIfDue()) {
             Present();
         }
     }
@@ -150,9 +141,7 @@ class WindowMachine : public ConsoleMachine {
     void LoadColours() {
         const uint8_t* dac = DacView();
         for (int entry = 0; entry < 256; ++entry) {
-            auto eight = [](uint8_t level) {
-                return static_cast<uint32_t>((level * 255 + 31) / 63);
-            };
+            auto eight = [](uint8_t level) { return uint32_t{EightBitLevel(level)}; };
             colours_[entry] = eight(dac[3 * entry]) << 16 | eight(dac[3 * entry + 1]) << 8 |
                               eight(dac[3 * entry + 2]);
         }
@@ -245,7 +234,7 @@ class WindowMachine : public ConsoleMachine {
     uint32_t colours_[256] = {};
     std::vector<uint32_t> staging_;
     bool changed_ = false;
-    Clock::time_point nextRefresh_ = Clock::now();
+    RefreshClock refresh_;
 };
 
 bool IsRealDisplayDriver(const char* driver) {

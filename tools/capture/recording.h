@@ -9,6 +9,7 @@
 
 #include "capture_options.h"
 #include "platform/headless_machine.h"
+#include "platform/refresh.h"
 
 struct Screen {
     std::vector<uint8_t> pixels;   // 320 x 200 colour indices
