@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
         std::printf("unpaced frame loop: %.0f frames per second, %.2f x the memcpy per frame\n",
                     1.0 / frame, frame / memcpy);
     }
+    double window = reporter.seconds["BM_MemcpyWindow960x720"];
+    if (window > 0 && reporter.seconds.count("BM_WindowScaleTo960x720")) {
+        std::printf("window scaling at 960 x 720 / memcpy of its pixels: %.2f\n",
+                    reporter.seconds["BM_WindowScaleTo960x720"] / window);
+    }
     benchmark::Shutdown();
     return 0;
 }

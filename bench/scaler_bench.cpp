@@ -2,6 +2,7 @@
 // desktop's first window size): the desktop window's cost per frame.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -28,5 +29,17 @@ void BM_WindowScaleTo960x720(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowScaleTo960x720)->Unit(benchmark::kMicrosecond);
+
+// The reference: copying the same 960 x 720 pixels.
+void BM_MemcpyWindow960x720(benchmark::State& state) {
+    std::vector<uint32_t> from(960 * 720, 7);
+    std::vector<uint32_t> to(960 * 720);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyWindow960x720)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
