@@ -90,6 +90,46 @@ TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     EXPECT_TRUE(program.TerminalSettingsKept());
 }
 
+TEST(Terminal, CtrlCIsACtrlBreakShownOnTheNormalScreen) {
+    TmuxSession program(DUSKHORIZON_PROGRAM, "-u DISPLAY -u WAYLAND_DISPLAY", 100, 40);
+    std::this_thread::sleep_for(800ms);
+    ASSERT_EQ(program.Format("#{alternate_on}"), "1");
+    program.Tmux("send-keys -t run C-c");
+    EXPECT_EQ(program.WaitForExit(2s), 255);
+    EXPECT_EQ(program.Format("#{alternate_on},#{cursor_flag}"), "0,1");
+    EXPECT_NE(program.Capture().find("^C"), std::string::npos);
+    EXPECT_TRUE(program.TerminalSettingsKept());
+}
+
+// A smaller terminal: the picture is drawn again in its largest 4:3 area,
+// black columns on both sides.
+TEST(Terminal, AResizeRedrawsAtTheNewSize) {
+    TmuxSession program(DUSKHORIZON_PROGRAM, "-u DISPLAY -u WAYLAND_DISPLAY", 160, 60);
+    std::this_thread::sleep_for(600ms);
+    program.Tmux("resize-window -t run -x 100 -y 30");
+    std::this_thread::sleep_for(600ms);
+    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
+    ASSERT_GE(shown.size(), 30u);
+    // 30 rows are 60 samples high, so 80 columns wide: columns 10 to 89.
+    int red = 0;
+    for (int row = 0; row < 30; ++row) {
+        ASSERT_GE(shown[row].size(), 100u) << "row " << row;
+        for (int column : {0, 9, 90, 99}) {
+            int r, g, b;
+            ColourOf(shown[row][column].foreground, r, g, b);
+            EXPECT_LE(r + g + b, 3 * 8) << "row " << row << ", column " << column;
+        }
+        for (int column = 10; column < 90; ++column) {
+            int r, g, b;
+            ColourOf(shown[row][column].foreground, r, g, b);
+            red += r > g + 40 && r > b + 40;
+        }
+    }
+    EXPECT_GT(red, 200);
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(6s), 0);
+}
+
 TEST(Terminal, CtrlZLeavesTheTerminalAsFoundAndFgTakesItBack) {
     TmuxSession shell(100, 40);
     std::this_thread::sleep_for(300ms);
