@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2-dev libx11-dev
-          libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux)
+          libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux procps)
 
 install_missing_packages() {
     local missing=()
