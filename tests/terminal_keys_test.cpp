@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -161,6 +163,42 @@ TEST(TerminalKeysTest, EveryTwoWaySplitGivesTheSameKeys) {
             ParseTerminalKeys(parser, c.bytes.substr(split), keys);
             EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.label << ", split at " << split;
         }
+    }
+}
+
+// Streams made of pieces of every case (and stray bytes), each fed in
+// random pieces: the keys do not depend on how the reads fall, and the
+// parser never holds more than a sequence's worth of bytes.
+TEST(TerminalKeysTest, RandomStreamsInRandomPiecesGiveTheSameKeys) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string stream;
+        for (int part = 0, parts = 1 + next(12); part < parts; ++part) {
+            if (next(4) == 0) {
+                stream += static_cast<char>(next(256));
+            } else {
+                stream += Cases[next(std::size(Cases))].bytes;
+            }
+        }
+        TerminalKeyParser whole;
+        std::vector<BiosKey> expected;
+        ParseTerminalKeys(whole, stream, expected);
+        FlushTerminalKeys(whole, expected);
+
+        TerminalKeyParser pieces;
+        std::vector<BiosKey> keys;
+        for (size_t at = 0; at < stream.size();) {
+            size_t length = 1 + next(6);
+            ParseTerminalKeys(pieces, std::string_view(stream).substr(at, length), keys);
+            EXPECT_LE(pieces.pending.size(), 32u);
+            at += length;
+        }
+        FlushTerminalKeys(pieces, keys);
+        ASSERT_EQ(Describe(keys), Describe(expected)) << "round " << round;
     }
 }
 

@@ -123,19 +123,20 @@ bool Close(uint32_t a, uint32_t b) {
     return true;
 }
 
-TEST(Desktop, ShowsTheTitleAtFourByThreeThenLeavesTheFarewellInTheTerminal) {
-    TmuxSession program = StartInTmux();
-    Window window = WaitForWindow();
-    ASSERT_NE(window, 0u) << "no window appeared";
-    std::this_thread::sleep_for(700ms);  // some frames
-
+// The picture's opaque pixels, sampled at their centres (away from edges,
+// where the smooth pass blends), show the embedded palette's colours in an
+// area `width` x `height` from column `left` of the window, black beside it.
+testing::AssertionResult ShowsThePicture(Window window, int left, int width, int height) {
     XWindowAttributes attributes;
     XGetWindowAttributes(Desktop::display, window, &attributes);
-    EXPECT_EQ(attributes.width * 3, attributes.height * 4);
     XImage* image = XGetImage(Desktop::display, window, 0, 0, attributes.width, attributes.height,
                               AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-
+    if (!image) {
+        return testing::AssertionFailure() << "no screenshot";
+    }
+    auto pixel = [image](int x, int y) {
+        return static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    };
     std::vector<uint8_t> picture(64000);
     DecodeRuns(PictureRuns, PictureRunCount, picture.data());
     int checked = 0, matching = 0;
@@ -148,19 +149,44 @@ TEST(Desktop, ShowsTheTitleAtFourByThreeThenLeavesTheFarewellInTheTerminal) {
                     uniform = uniform && picture[(y + dy) * 320 + x + dx] == colour;
                 }
             }
-            if (!uniform) {
-                continue;
+            if (uniform) {
+                ++checked;
+                matching += Close(pixel(left + static_cast<int>((x + 0.5) * width / 320),
+                                        static_cast<int>((y + 0.5) * height / 200)),
+                                  Expected(colour));
             }
-            int px = static_cast<int>((x + 0.5) * attributes.width / 320);
-            int py = static_cast<int>((y + 0.5) * attributes.height / 200);
-            uint32_t shown = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
-            ++checked;
-            matching += Close(shown, Expected(colour));
         }
     }
+    int blackBeside = 0;
+    for (int y = 0; y < height && left > 0; y += 10) {
+        blackBeside += pixel(left / 2, y) == 0 && pixel(attributes.width - 1 - left / 2, y) == 0;
+    }
     XDestroyImage(image);
-    EXPECT_GT(checked, 2000);
-    EXPECT_EQ(matching, checked);
+    if (checked < 2000 || matching != checked) {
+        return testing::AssertionFailure() << matching << " of " << checked << " pixels right";
+    }
+    if (left > 0 && blackBeside != (height + 9) / 10) {
+        return testing::AssertionFailure() << "not black beside the picture";
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(Desktop, ShowsTheTitleAtFourByThreeAtAnySizeThenLeavesTheFarewellInTheTerminal) {
+    TmuxSession program = StartInTmux();
+    Window window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window appeared";
+    std::this_thread::sleep_for(700ms);  // some frames
+
+    XWindowAttributes attributes;
+    XGetWindowAttributes(Desktop::display, window, &attributes);
+    EXPECT_EQ(attributes.width * 3, attributes.height * 4);
+    EXPECT_TRUE(ShowsThePicture(window, 0, attributes.width, attributes.height));
+
+    // Wider than 4:3: the picture stays 4:3 in the middle, black on both sides.
+    Shell("DISPLAY=" + Desktop::name + " xdotool windowsize " + std::to_string(window) +
+          " 1000 500");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(ShowsThePicture(window, 167, 666, 500));
 
     Shell("DISPLAY=" + Desktop::name + " xdotool key --window " + std::to_string(window) + " a");
     EXPECT_EQ(program.WaitForExit(6s), 0);
