@@ -38,12 +38,17 @@ class WindowMachine : public ConsoleMachine {
   public:
     explicit WindowMachine(WindowFigures* figures) : figures_(figures) {}
 
-    bool TakesMode(uint8_t /*mode*/) override { return true; }
-
-    void ModeChanged(uint8_t mode) override {
+    // Mode 13h is the window: where it cannot be opened, the mode is not taken.
+    bool TakesMode(uint8_t mode) override {
         if (mode == GraphicsMode) {
             OpenWindow();
-        } else {
+            return window_ != nullptr;
+        }
+        return true;
+    }
+
+    void ModeChanged(uint8_t mode) override {
+        if (mode != GraphicsMode) {
             CloseWindow();
         }
     }
