@@ -26,6 +26,16 @@ std::vector<std::string> TraceLines(const std::string& trace) {
     return lines;
 }
 
+std::vector<std::string> TraceOperations(const std::string& trace) {
+    std::vector<std::string> operations;
+    for (const std::string& line : TraceLines(trace)) {
+        if (Field(line, "op") != "final") {
+            operations.push_back(line);
+        }
+    }
+    return operations;
+}
+
 std::vector<std::string> TraceOps(const std::string& trace, const std::string& op) {
     std::vector<std::string> matching;
     for (const std::string& line : TraceLines(trace)) {

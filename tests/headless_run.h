@@ -12,6 +12,8 @@ HeadlessResult RunBody(const std::function<void()>& body, HeadlessScript script 
 
 // The trace's lines, one JSON object each.
 std::vector<std::string> TraceLines(const std::string& trace);
+// The lines of the platform operations, without the final object.
+std::vector<std::string> TraceOperations(const std::string& trace);
 // The lines whose "op" is `op`.
 std::vector<std::string> TraceOps(const std::string& trace, const std::string& op);
 // The value of `key` in one JSON line as text: a string without its quotes

@@ -19,21 +19,6 @@ constexpr BiosKey KeyLeft{0, 0x4B};
 constexpr BiosKey KeyF1{0, 0x3B};
 
 // The ops of the trace in order, without the final state.
-std::vector<std::string> OpSequence(const std::string& trace) {
-    std::vector<std::string> ops;
-    for (const std::string& line : TraceLines(trace)) {
-        std::string op = Field(line, "op");
-        if (op != "final") {
-            ops.push_back(line);
-        }
-    }
-    return ops;
-}
-
-std::string OpOf(const std::string& line) {
-    return Field(line, "op");
-}
-
 TEST(KeyboardTest, ExtendedKeyGivesZeroThenItsScanCode) {
     HeadlessScript script;
     script.keys = {{0, KeyLeft}};
@@ -236,14 +221,14 @@ TEST_P(BreakTest, TakeKeyEndsWithCaretCAndExit255) {
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 5);
 
-    std::vector<std::string> ops = OpSequence(result.trace);
+    std::vector<std::string> ops = TraceOperations(result.trace);
     ASSERT_GE(ops.size(), 3u);
     std::vector<std::string> tail(ops.end() - 3, ops.end());
-    EXPECT_EQ(OpOf(tail[0]), "TakeKey");
+    EXPECT_EQ(Op(tail[0]), "TakeKey");
     EXPECT_EQ(Field(tail[0], "result"), "null");
-    EXPECT_EQ(OpOf(tail[1]), "WriteConsole");
+    EXPECT_EQ(Op(tail[1]), "WriteConsole");
     EXPECT_EQ(Field(tail[1], "text"), "5e430d0a");
-    EXPECT_EQ(OpOf(tail[2]), "Terminate");
+    EXPECT_EQ(Op(tail[2]), "Terminate");
     EXPECT_EQ(Field(tail[2], "code"), "255");
     EXPECT_EQ(TraceOps(result.trace, "TakeKey").size(), 1u);
 }
@@ -268,14 +253,14 @@ TEST_P(BreakTest, ActsAtTheEndOfTheNextConsoleOutput) {
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 2);
 
-    std::vector<std::string> ops = OpSequence(result.trace);
+    std::vector<std::string> ops = TraceOperations(result.trace);
     ASSERT_GE(ops.size(), 3u);
     std::vector<std::string> tail(ops.end() - 3, ops.end());
-    EXPECT_EQ(OpOf(tail[0]), "WriteConsole");
+    EXPECT_EQ(Op(tail[0]), "WriteConsole");
     EXPECT_EQ(Field(tail[0], "text"), "4869");
-    EXPECT_EQ(OpOf(tail[1]), "WriteConsole");
+    EXPECT_EQ(Op(tail[1]), "WriteConsole");
     EXPECT_EQ(Field(tail[1], "text"), "5e430d0a");
-    EXPECT_EQ(OpOf(tail[2]), "Terminate");
+    EXPECT_EQ(Op(tail[2]), "Terminate");
     EXPECT_EQ(Field(tail[2], "code"), "255");
 }
 
@@ -319,13 +304,13 @@ TEST_P(BreakAtEndTest, ActsInTheFlushOfTerminate) {
         },
         script);
     EXPECT_EQ(result.exitCode, 255);
-    std::vector<std::string> ops = OpSequence(result.trace);
+    std::vector<std::string> ops = TraceOperations(result.trace);
     ASSERT_EQ(ops.size(), 3u);
-    EXPECT_EQ(OpOf(ops[0]), "Terminate");
+    EXPECT_EQ(Op(ops[0]), "Terminate");
     EXPECT_EQ(Field(ops[0], "code"), "0");
-    EXPECT_EQ(OpOf(ops[1]), "WriteConsole");
+    EXPECT_EQ(Op(ops[1]), "WriteConsole");
     EXPECT_EQ(Field(ops[1], "text"), "5e430d0a");
-    EXPECT_EQ(OpOf(ops[2]), "Terminate");
+    EXPECT_EQ(Op(ops[2]), "Terminate");
     EXPECT_EQ(Field(ops[2], "code"), "255");
     std::vector<std::string> final = TraceOps(result.trace, "final");
     ASSERT_EQ(final.size(), 1u);
@@ -343,9 +328,9 @@ TEST(KeyboardTest, NoBreakMeansAPlainEnd) {
     script.trace = true;
     HeadlessResult result = RunBody([] { WriteConsole("ok"); }, script);
     EXPECT_EQ(result.exitCode, 0);
-    std::vector<std::string> ops = OpSequence(result.trace);
+    std::vector<std::string> ops = TraceOperations(result.trace);
     ASSERT_EQ(ops.size(), 2u);
-    EXPECT_EQ(OpOf(ops[1]), "Terminate");
+    EXPECT_EQ(Op(ops[1]), "Terminate");
     EXPECT_EQ(Field(ops[1], "code"), "0");
 }
 

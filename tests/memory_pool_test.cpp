@@ -39,16 +39,6 @@ std::string ScreenText(int column, int row, int length) {
     return text;
 }
 
-std::vector<std::string> OpSequence(const std::string& trace) {
-    std::vector<std::string> ops;
-    for (const std::string& line : TraceLines(trace)) {
-        if (Field(line, "op") != "final") {
-            ops.push_back(line);
-        }
-    }
-    return ops;
-}
-
 // "Runtime error <code> at XXXX:XXXX." and a line end, X an uppercase hex digit.
 bool IsRuntimeErrorLine(const std::string& text, int code) {
     std::string prefix = "Runtime error " + std::to_string(code) + " at ";
@@ -280,7 +270,7 @@ TEST(MemoryPoolTest, RequestThePoolCannotMeetIsRuntimeError203) {
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 11);
 
-    std::vector<std::string> ops = OpSequence(result.trace);
+    std::vector<std::string> ops = TraceOperations(result.trace);
     ASSERT_GE(ops.size(), 3u);
     std::vector<std::string> tail(ops.end() - 3, ops.end());
     EXPECT_EQ(Field(tail[0], "op"), "AllocateBlock");
@@ -346,7 +336,7 @@ TEST_P(BadReleaseTest, IsRuntimeError204) {
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 25);
 
-    std::vector<std::string> ops = OpSequence(result.trace);
+    std::vector<std::string> ops = TraceOperations(result.trace);
     ASSERT_GE(ops.size(), 3u);
     std::vector<std::string> tail(ops.end() - 3, ops.end());
     EXPECT_EQ(Field(tail[0], "op"), "ReleaseBlock");

@@ -42,10 +42,6 @@ void RemoveHostSignals() {
     sigaction(SIGHUP, &previousHup, nullptr);
 }
 
-int EndingSignal() {
-    return endingSignal;
-}
-
 void ActOnHostSignals() {
     if (endingSignal != 0) {
         int signal = endingSignal;

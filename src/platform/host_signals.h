@@ -8,5 +8,3 @@ void InstallHostSignals();
 void RemoveHostSignals();
 // NoteBreak for a SIGINT; ends the program for SIGTERM or SIGHUP.
 void ActOnHostSignals();
-// The signal that ends the program, or 0.
-int EndingSignal();

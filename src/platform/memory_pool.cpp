@@ -45,6 +45,10 @@ void MergeWithNeighbours(std::map<int32_t, int32_t>::iterator block) {
     }
 }
 
+int32_t PoolOffset(const uint8_t* address) {
+    return static_cast<int32_t>(address - region.get());
+}
+
 }  // namespace
 
 void ResetPool(int32_t bytes) {
@@ -64,10 +68,6 @@ int32_t PoolFree() {
         total += size;
     }
     return total;
-}
-
-int32_t PoolOffset(const uint8_t* address) {
-    return static_cast<int32_t>(address - region.get());
 }
 
 int32_t FreeMemory() {

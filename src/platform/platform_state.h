@@ -45,7 +45,6 @@ extern PlatformState Platform;
 // Memory pool (memory_pool.cpp).
 void ResetPool(int32_t bytes);
 int32_t PoolFree();
-int32_t PoolOffset(const uint8_t* address);
 
 // Default colour tables loaded by a mode change (vga_palette.cpp).
 void LoadDefaultDac(uint8_t mode, uint8_t* dac);
