@@ -15,9 +15,9 @@
 #include "animation/animation.h"
 #include "app/program.h"
 #include "artwork/artwork.h"
-#include "platform/headless_machine.h"
-#include "platform/machine.h"
-#include "platform/platform.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
+#include "platform/headless/headless_machine.h"
 
 namespace {
 

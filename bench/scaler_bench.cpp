@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/screen_scaler.h"
+#include "platform/core/platform.h"
+#include "platform/window/screen_scaler.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/headless_machine.h"
-#include "platform/machine.h"
-#include "platform/platform.h"
-#include "platform/terminal_picture.h"
+#include "platform/bare_terminal/terminal_picture.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
+#include "platform/headless/headless_machine.h"
 
 namespace {
 

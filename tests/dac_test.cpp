@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "headless_run.h"
-#include "platform/machine.h"
-#include "platform/platform.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
 
 namespace {
 

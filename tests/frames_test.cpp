@@ -10,8 +10,8 @@
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "headless_run.h"
-#include "platform/machine.h"
-#include "platform/platform.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
 
 namespace {
 

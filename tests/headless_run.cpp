@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "platform/machine.h"
-#include "platform/platform.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
 
 namespace {
 std::function<void()> currentBody;

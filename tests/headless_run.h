@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_machine.h"
+#include "platform/headless/headless_machine.h"
 
 // Runs `body` as the main routine (a body that returns ends with exit 0).
 HeadlessResult RunBody(const std::function<void()>& body, HeadlessScript script = {});

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "headless_run.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/platform.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
+#include "platform/shared/bios_keys.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "headless_run.h"
-#include "platform/console_text.h"
-#include "platform/machine.h"
-#include "platform/platform.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
+#include "platform/shared/console_text.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/terminal_console.h"
+#include "platform/core/platform.h"
+#include "platform/host/host_console.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class ConsoleOnPipe : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(pipe(fds_), 0);
-        console_ = std::make_unique<TerminalConsole>(fds_[1]);
+        console_ = std::make_unique<HostConsole>(fds_[1]);
         for (int i = 0; i < TextMemoryBytes; i += 2) {
             text_[i] = ' ';
             text_[i + 1] = 0x07;
@@ -84,7 +84,7 @@ class ConsoleOnPipe : public testing::Test {
         text_[2 * (row * 80 + column) + 1] = attribute;
     }
     int fds_[2];
-    std::unique_ptr<TerminalConsole> console_;
+    std::unique_ptr<HostConsole> console_;
     uint8_t text_[TextMemoryBytes];
 };
 

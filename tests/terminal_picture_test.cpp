@@ -1,6 +1,6 @@
 // The terminal picture: where the 4:3 area sits, how cells sample the screen,
 // and the bytes that bring the terminal up to date.
-#include "platform/terminal_picture.h"
+#include "platform/bare_terminal/terminal_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace {
 

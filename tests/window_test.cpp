@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/screen_scaler.h"
-#include "platform/sdl_keys.h"
+#include "platform/core/platform.h"
+#include "platform/window/screen_scaler.h"
+#include "platform/window/sdl_keys.h"
 
 namespace {
 

@@ -3,11 +3,52 @@
 // frame. Written to FILE at the end, since the terminal is busy meanwhile.
 //
 //   bench/terminal/terminal_figures.sh     (runs it in tmux at 160 x 60)
+#include <chrono>
 #include <cstdio>
 
 #include "app/program.h"
-#include "platform/machine.h"
-#include "platform/terminal_machine.h"
+#include "platform/bare_terminal/bare_terminal_machine.h"
+#include "platform/core/machine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TerminalFigures : FrameObserver {
+    void FrameDrawn(double drawMilliseconds, long bytes, bool wholeScreen) override {
+        ++framesDrawn;
+        bytesSent += bytes;
+        this->drawMilliseconds += drawMilliseconds;
+        if (wholeScreen && animationEndMs < 0) {
+            ++animationFramesDrawn;
+            if (firstAnimationFrameMs < 0) {
+                firstAnimationFrameMs = SinceMade();
+            }
+        }
+    }
+    void FrameSkipped() override { ++framesSkipped; }
+    void Paused() override {
+        if (animationEndMs < 0) {
+            animationEndMs = SinceMade();
+        }
+    }
+
+    double SinceMade() const {
+        return std::chrono::duration<double, std::milli>(Clock::now() - made).count();
+    }
+
+    Clock::time_point made = Clock::now();
+    long framesDrawn = 0;
+    long framesSkipped = 0;  // the terminal had not taken the previous one yet
+    long bytesSent = 0;      // for the drawn frames
+    double drawMilliseconds = 0;
+    // The animation alone: its frames until the first pause (the hold).
+    long animationFramesDrawn = 0;
+    double firstAnimationFrameMs = -1;
+    double animationEndMs = -1;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2 || !TerminalDisplayAvailable()) {
@@ -15,7 +56,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     TerminalFigures figures;
-    std::unique_ptr<Machine> machine = MakeTerminalMachine(&figures);
+    std::unique_ptr<Machine> machine = MakeBareTerminalMachine(&figures);
     int code = RunProgram(*machine, ShippedPoolBytes, MainRoutine);
 
     std::FILE* out = std::fopen(argv[1], "w");

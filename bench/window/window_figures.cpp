@@ -12,10 +12,12 @@
 #include <cstdio>
 
 #include "app/program.h"
-#include "platform/machine.h"
-#include "platform/window_machine.h"
+#include "platform/core/machine.h"
+#include "platform/window/window_machine.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr Uint32 AnimationMilliseconds = 5000;
 
@@ -26,6 +28,31 @@ Uint32 PressAKey(Uint32 /*interval*/, void* /*unused*/) {
     SDL_PushEvent(&event);
     return 0;
 }
+
+// CPU time (user and system) of the whole process so far.
+double ProcessCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto milliseconds = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+struct WindowFigures : FrameObserver {
+    void FrameDrawn(double drawMilliseconds, long /*bytes*/, bool /*wholeScreen*/) override {
+        if (framesShown++ == 0) {
+            firstFrameMilliseconds =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            cpuMillisecondsAtFirstFrame = ProcessCpuMilliseconds();
+        }
+        this->drawMilliseconds += drawMilliseconds;
+    }
+
+    Clock::time_point start = Clock::now();
+    long framesShown = 0;
+    double firstFrameMilliseconds = -1;      // from `start`
+    double cpuMillisecondsAtFirstFrame = 0;  // of the whole process
+    double drawMilliseconds = 0;             // scaling and presenting, all frames
+};
 
 }  // namespace
 

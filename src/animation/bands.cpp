@@ -2,11 +2,10 @@
 #include <cstring>
 
 #include "animation.h"
-#include "app/program.h"
+#include "artwork/scene_buffers.h"
 
 namespace {
 
-constexpr int RowBytes = 320;
 constexpr int Step = 5;  // pixels per frame
 
 struct BandGroup {

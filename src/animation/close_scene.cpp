@@ -1,12 +1,10 @@
 // The closing sequence: clouds to black, a hold, then a curtain from the
 // top and bottom edges to the middle.
 #include "animation.h"
-#include "platform/platform.h"
+#include "artwork/scene_buffers.h"
+#include "platform/core/platform.h"
 
 namespace {
-
-constexpr uint8_t FirstCloudEntry = 9;
-constexpr int CloudEntryBytes = 3 * 41;  // entries 9 to 49
 constexpr uint16_t HoldMilliseconds = 750;
 constexpr uint16_t WipeStepMilliseconds = 10;
 constexpr int WipeSteps = ScreenHeight / 2;
@@ -18,8 +16,8 @@ void ClearRow(int row) {
 }  // namespace
 
 void CloseScene() {
-    const uint8_t black[CloudEntryBytes] = {};
-    WriteDac(FirstCloudEntry, black, CloudEntryBytes);
+    const uint8_t black[FadedBytes] = {};
+    WriteDac(FirstFadedEntry, black, FadedBytes);
     Pause(HoldMilliseconds);
     for (int step = 1; step <= WipeSteps; ++step) {
         ClearRow(step - 1);

@@ -1,15 +1,13 @@
 // The frame loop: present, pulse colour 8, and fade the clouds after a key.
 #include "animation.h"
-#include "app/program.h"
-#include "platform/platform.h"
+#include "artwork/scene_buffers.h"
+#include "platform/core/platform.h"
 
 namespace {
 
 constexpr int8_t FullLevel = 63;
 constexpr int8_t FadeStep = 5;
 constexpr uint8_t PulsingEntry = 8;
-constexpr uint8_t FirstFadedEntry = 9;
-constexpr int FadedBytes = 3 * 41;  // entries 9 to 49
 
 void Pulse(bool blinkPhase) {
     // While the phase is on, entry 8 shows entry 7's darker shade.

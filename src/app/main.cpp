@@ -1,7 +1,7 @@
 // duskhorizon: the title intro on the best machine this host offers.
 #include "app/program.h"
-#include "platform/choose_machine.h"
-#include "platform/machine.h"
+#include "platform/chooser/choose_machine.h"
+#include "platform/core/machine.h"
 
 int main() {
     std::unique_ptr<Machine> machine = ChooseMachine();

@@ -4,7 +4,7 @@
 
 #include "animation/animation.h"
 #include "artwork/artwork.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 uint8_t* PictureBuffer;
 uint8_t* BandBuffer;
@@ -17,6 +17,8 @@ namespace {
 constexpr uint8_t PrefixAttribute = 0x07;      // light grey
 constexpr uint8_t MessageAttribute = 0x09;     // light blue
 constexpr char MessagePrefix[] = "\x07\xFE ";  // bell, bullet, blank
+// The cursor goes right below the farewell art, for the prompt.
+constexpr int FarewellCursorRow = FarewellRows + 1;
 
 void RefuseForMemory(int32_t freeBytes) {
     int32_t shortfall = RequiredMemory - freeBytes;
@@ -70,7 +72,7 @@ void ShutDown() {
     SetVideoMode(TextMode);
     ClearTextScreen();
     TextWrite(0, FarewellScreen, FarewellScreenBytes);
-    PlaceCursor(1, 17);
+    PlaceCursor(1, FarewellCursorRow);
 }
 
 void MainRoutine() {

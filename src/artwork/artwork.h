@@ -3,13 +3,15 @@
 
 #include <cstdint>
 
+#include "scene_buffers.h"
+
 inline constexpr int CloudBandWidth = 320;
 inline constexpr int CloudBandHeight = 50;
 inline constexpr int CloudBandBytes = CloudBandWidth * CloudBandHeight;
 inline constexpr int FarewellColumns = 80;
 inline constexpr int FarewellRows = 16;
 inline constexpr int FarewellScreenBytes = FarewellColumns * FarewellRows * 2;
-inline constexpr int PicturePaletteBytes = 768;
+inline constexpr int PicturePaletteBytes = PaletteBytes;
 
 // Baked from assets/ at build time (embedded_artwork.cpp in the build tree).
 // PictureRuns: pairs of (colour, count) covering the picture in raster order.

@@ -1,13 +1,16 @@
 // Expanding the embedded blocks into the program-wide buffers.
+#include <algorithm>
 #include <cstring>
 
-#include "app/program.h"
 #include "artwork.h"
 #include "run_coding.h"
+#include "scene_buffers.h"
 
 namespace {
-constexpr int RowBytes = 320;
 constexpr uint8_t UnshownFill = 255;  // row 0 of the band buffer, never shown
+// The four copies start below row 0, one band height apart.
+constexpr int BandCopyRows[] = {1, 1 + CloudBandHeight, 1 + 2 * CloudBandHeight,
+                                1 + 3 * CloudBandHeight};
 }  // namespace
 
 void DecodePicture() {
@@ -16,12 +19,13 @@ void DecodePicture() {
 
 void BuildBands() {
     std::memset(BandBuffer, UnshownFill, PixelBufferBytes);
-    uint8_t* firstCopy = BandBuffer + RowBytes;
+    uint8_t* firstCopy = BandBuffer + BandCopyRows[0] * RowBytes;
     std::memcpy(firstCopy, CloudBand, CloudBandBytes);
-    std::memcpy(BandBuffer + 51 * RowBytes, firstCopy, CloudBandBytes);
-    std::memcpy(BandBuffer + 101 * RowBytes, firstCopy, CloudBandBytes);
-    // The fourth copy ends with the buffer: the band's last row has no room.
-    std::memcpy(BandBuffer + 151 * RowBytes, firstCopy, PixelBufferBytes - 151 * RowBytes);
+    for (int copy = 1; copy < 4; ++copy) {
+        int at = BandCopyRows[copy] * RowBytes;
+        // The fourth copy ends with the buffer: the band's last row has no room.
+        std::memcpy(BandBuffer + at, firstCopy, std::min(CloudBandBytes, PixelBufferBytes - at));
+    }
 }
 
 void LoadWorkPalette() {

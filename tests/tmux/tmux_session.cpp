@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "artwork/artwork.h"
-#include "platform/codepage437.h"
-#include "platform/terminal_console.h"
+#include "platform/host/host_console.h"
+#include "platform/shared/text_encoding.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

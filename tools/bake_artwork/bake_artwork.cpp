@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "artwork/run_coding.h"
-#include "platform/codepage437.h"
+#include "platform/shared/text_encoding.h"
 
 namespace {
 

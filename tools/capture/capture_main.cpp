@@ -12,9 +12,9 @@
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "capture_options.h"
-#include "platform/console_text.h"
-#include "platform/headless_machine.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/shared/console_text.h"
 #include "recording.h"
 
 namespace {
@@ -39,6 +39,17 @@ int DumpArtwork(const std::string& folder) {
     return 0;
 }
 
+void ReportStop(const HeadlessResult& result) {
+    if (result.stopped == HeadlessResult::FramesMaxReached) {
+        std::fprintf(stderr, "duskhorizon-capture: still running after %d frames (--frames-max)\n",
+                     result.frames);
+    } else if (result.stopped == HeadlessResult::WaitsForAKeyNeverSent) {
+        std::fprintf(stderr,
+                     "duskhorizon-capture: the program waits for a keystroke that the script "
+                     "never sends\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +68,7 @@ int main(int argc, char** argv) {
     options.script.trace = !options.tracePath.empty();
     HeadlessResult result = RunHeadless(options.script, MainRoutine);
     recording.Finish();
+    ReportStop(result);
 
     std::string console =
         TextScreenAsPlainText(TextMemoryView(), ConsoleColumns(), ConsoleRows(), CursorRow());

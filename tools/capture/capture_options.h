@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_machine.h"
+#include "platform/headless/headless_machine.h"
 
 struct PngRequest {
     int frame;  // the screen right after this whole-screen write

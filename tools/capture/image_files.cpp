@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
+#include "platform/shared/vga_colour.h"
 #include "recording.h"
 
 namespace {
@@ -46,9 +47,9 @@ struct GifColours {
     explicit GifColours(const Screen& screen) {
         GifColorType colours[256];
         for (int entry = 0; entry < 256; ++entry) {
-            colours[entry].Red = EightBit(screen.dac[3 * entry]);
-            colours[entry].Green = EightBit(screen.dac[3 * entry + 1]);
-            colours[entry].Blue = EightBit(screen.dac[3 * entry + 2]);
+            colours[entry].Red = EightBitLevel(screen.dac[3 * entry]);
+            colours[entry].Green = EightBitLevel(screen.dac[3 * entry + 1]);
+            colours[entry].Blue = EightBitLevel(screen.dac[3 * entry + 2]);
         }
         map = GifMakeMapObject(256, colours);
     }
@@ -123,8 +124,9 @@ bool WritePng(const std::string& path, const Screen& screen, std::string& error)
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
     for (int entry = 0; entry < 256; ++entry) {
-        colours[entry] = {EightBit(screen.dac[3 * entry]), EightBit(screen.dac[3 * entry + 1]),
-                          EightBit(screen.dac[3 * entry + 2])};
+        colours[entry] = {EightBitLevel(screen.dac[3 * entry]),
+                          EightBitLevel(screen.dac[3 * entry + 1]),
+                          EightBitLevel(screen.dac[3 * entry + 2])};
     }
     png_set_PLTE(png, info, colours, 256);
     png_write_info(png, info);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/machine.h"
-#include "platform/platform.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
 
 Recording::Recording(const CaptureOptions& options) : options_(options) {
     current_.pixels.assign(GraphicsMemoryBytes, 0);
@@ -41,7 +41,7 @@ void Recording::Finish() {
 void Recording::CloseFrame() {
     if (frameOpen_) {
         frameOpen_ = false;
-        Show(RefreshMilliseconds);
+        Show(VgaRefreshMilliseconds);
     }
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "capture_options.h"
-#include "platform/headless_machine.h"
-#include "platform/refresh.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/shared/vga_colour.h"
 
 struct Screen {
     std::vector<uint8_t> pixels;   // 320 x 200 colour indices
@@ -42,13 +42,6 @@ class Recording {
     std::vector<ShownScreen> timeline_;
     std::vector<std::pair<std::string, Screen>> pngs_;
 };
-
-inline constexpr double RefreshMilliseconds = 1000.0 / 70.086;  // mode 13h's refresh
-
-// 8-bit colour of a 6-bit level, 63 being full.
-inline uint8_t EightBit(uint8_t level) {
-    return static_cast<uint8_t>((level * 255 + 31) / 63);
-}
 
 bool WritePng(const std::string& path, const Screen& screen, std::string& error);
 bool WriteGif(const std::string& path, const std::vector<ShownScreen>& timeline,

@@ -1,0 +1,286 @@
+#include "bare_terminal_machine.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/platform.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_signals.h"
+#include "terminal_keys.h"
+#include "terminal_modes.h"
+#include "terminal_picture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto EscTimeout = std::chrono::milliseconds(50);
+constexpr int LongestNapMilliseconds = 10;
+
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t suspendAsked = 0;
+volatile std::sig_atomic_t continued = 0;
+
+void NoteResize(int) {
+    resized = 1;
+}
+void NoteSuspend(int) {
+    suspendAsked = 1;
+}
+void NoteContinue(int) {
+    continued = 1;
+}
+
+bool TerminalHasTrueColour() {
+    const char* colourTerm = std::getenv("COLORTERM");
+    return colourTerm &&
+           (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+}
+
+class BareTerminalMachine : public Machine {
+  public:
+    explicit BareTerminalMachine(FrameObserver* observer)
+        : observer_(observer), trueColour_(TerminalHasTrueColour()) {
+        modes_.TakeKeyboard();
+    }
+
+    ConsoleView& Console() override { return console_; }
+    bool TakesMode(uint8_t /*mode*/) override { return true; }
+
+    void ModeChanged(uint8_t mode) override {
+        if (mode == GraphicsMode) {
+            ShowPicture();
+        } else {
+            HidePicture();
+        }
+    }
+
+    void GraphicsChanged(int /*offset*/, int /*count*/, bool wholeScreen) override {
+        display_.GraphicsChanged(wholeScreen);
+    }
+
+    void DacChanged(int /*firstEntry*/, int /*entries*/) override { display_.Changed(); }
+
+    void PollInput() override {
+        ActOnTerminalSignals();
+        ReadKeys();
+        display_.PresentIfDue();
+        signals_.ActOn();
+    }
+
+    void WaitForInput() override {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        poll(&input, 1, LongestNapMilliseconds);
+        PollInput();
+    }
+
+    // Keys typed meanwhile stay with the terminal, as they stay in the BIOS
+    // buffer: what the program does not take, the shell gets.
+    void Sleep(uint16_t milliseconds) override {
+        if (observer_) {
+            observer_->Paused();
+        }
+        display_.Sleep(milliseconds);
+    }
+
+    uint64_t Milliseconds() override { return HostMilliseconds(); }
+
+    void Ending(int /*code*/) override {
+        HidePicture();
+        modes_.GiveKeyboardBack();
+        console_.Finish();
+    }
+
+  private:
+    void ShowPicture() {
+        if (display_.Showing()) {
+            return;
+        }
+        modes_.EnterPicture();
+        console_.console.Hold([this] {
+            backlog_ += '\a';
+            SendBacklog();
+        });
+        FitPicture();
+        display_.Show();
+    }
+
+    void HidePicture() {
+        if (!display_.Showing()) {
+            return;
+        }
+        display_.Hide();
+        modes_.LeavePicture(backlog_);
+        backlog_.clear();
+        console_.console.Release();
+    }
+
+    void FitPicture() {
+        int columns = 80, rows = 25;
+        TerminalSize(STDOUT_FILENO, columns, rows);
+        cells_.Resize(columns, rows);
+        shown_.clear();  // another size: every cell is sent again
+        display_.Changed();
+    }
+
+    // --- Signals ----------------------------------------------------------------
+
+    void AnswerHost() {
+        ActOnTerminalSignals();
+        signals_.ActOn();
+    }
+
+    void ActOnTerminalSignals() {
+        if (suspendAsked) {
+            suspendAsked = 0;
+            Suspend();
+        }
+        if (continued) {
+            continued = 0;
+            modes_.TakeKeyboard();
+            if (display_.Showing()) {
+                Redraw();
+            }
+        }
+        if (resized) {
+            resized = 0;
+            if (display_.Showing()) {
+                Redraw();
+            }
+        }
+    }
+
+    // Ctrl+Z: the terminal as it was found while stopped, the picture back
+    // after. The shell may have taken the terminal before we get here (when
+    // the program was started from a script, say): the terminal is given back
+    // all the same, without stopping for SIGTTOU halfway.
+    void Suspend() {
+        bool showing = display_.Showing();
+        {
+            SignalHandler ignoreTtou(SIGTTOU, SIG_IGN);
+            if (showing) {
+                modes_.LeavePicture(backlog_);
+                backlog_.clear();
+            }
+            modes_.GiveKeyboardBack();
+        }
+        {
+            SignalHandler stopNow(SIGTSTP, SIG_DFL);
+            raise(SIGTSTP);
+            // Here again after SIGCONT.
+        }
+        modes_.TakeKeyboard();
+        if (showing) {
+            modes_.EnterPicture();
+            Redraw();
+        }
+        continued = 0;
+    }
+
+    void Redraw() {
+        modes_.ClearPicture(backlog_);
+        backlog_.clear();
+        FitPicture();
+    }
+
+    // --- Drawing ------------------------------------------------------------------
+
+    // False when the terminal had not taken the last frame yet: then this one
+    // is skipped, never queued, so the animation keeps its pace.
+    bool DrawFrame(bool wholeScreen) {
+        SendBacklog();
+        if (!backlog_.empty()) {
+            if (observer_) {
+                observer_->FrameSkipped();
+            }
+            return false;
+        }
+        Clock::time_point began = Clock::now();
+        cells_.Render(GraphicsMemoryView(), DacView(), wanted_);
+        if (!trueColour_) {
+            KeepToStandardColours(wanted_);
+        }
+        backlog_ = DrawChangedCells(shown_, wanted_, cells_.columns, cells_.rows, trueColour_);
+        if (observer_) {
+            double drawn = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+            observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
+        }
+        SendBacklog();
+        return true;
+    }
+
+    // As much as the terminal takes now; the rest waits for the next refresh.
+    void SendBacklog() { backlog_.erase(0, WriteWhatFits(STDOUT_FILENO, backlog_)); }
+
+    // --- Keys -------------------------------------------------------------------
+
+    void ReadKeys() {
+        std::vector<BiosKey> keys;
+        char bytes[256];
+        for (;;) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (inputEnded_ || poll(&input, 1, 0) <= 0) {
+                break;
+            }
+            ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                inputEnded_ = true;
+                NoteBreak();  // the end of input: no key can come any more
+                break;
+            }
+            if (n > 0) {
+                ParseTerminalKeys(parser_, std::string_view(bytes, static_cast<size_t>(n)), keys);
+                lastInput_ = Clock::now();
+            }
+        }
+        if (HasPendingKey(parser_) && Clock::now() - lastInput_ >= EscTimeout) {
+            FlushTerminalKeys(parser_, keys);
+        }
+        for (const BiosKey& key : keys) {
+            PushKeystroke(key.character, key.scanCode);
+        }
+    }
+
+    // Made first, so destroyed last: the terminal as it was found comes back
+    // after everything else has gone.
+    TerminalModes modes_;
+    SignalHandler resize_{SIGWINCH, NoteResize};
+    SignalHandler suspend_{SIGTSTP, NoteSuspend};
+    SignalHandler continue_{SIGCONT, NoteContinue};
+    HostSignals signals_;
+    HostConsoleView console_{STDOUT_FILENO};
+    FrameObserver* observer_;
+    bool trueColour_;
+    TerminalPicture cells_;
+    std::vector<CellColours> shown_;
+    std::vector<CellColours> wanted_;
+    std::string backlog_;
+    TerminalKeyParser parser_;
+    Clock::time_point lastInput_ = Clock::now();
+    bool inputEnded_ = false;
+    PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
+                          [this] { AnswerHost(); }};
+};
+
+}  // namespace
+
+bool TerminalDisplayAvailable() {
+    const char* term = std::getenv("TERM");
+    int columns = 0, rows = 0;
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && term && *term &&
+           std::strcmp(term, "dumb") != 0 && TerminalSize(STDOUT_FILENO, columns, rows) &&
+           columns >= SmallestPictureColumns && rows >= SmallestPictureRows;
+}
+
+std::unique_ptr<Machine> MakeBareTerminalMachine(FrameObserver* observer) {
+    return std::make_unique<BareTerminalMachine>(observer);
+}

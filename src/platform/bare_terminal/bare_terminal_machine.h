@@ -1,0 +1,18 @@
+// The bare-terminal machine: where no window can be opened, mode 13h is
+// drawn in the terminal itself (half-block cells on its alternate screen,
+// paced like a 70 Hz display) and keys are read from it.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/machine.h"
+#include "platform/host/paced_display.h"
+
+// Standard input and output are terminals, TERM is set and not "dumb", and
+// the terminal is large enough to draw a recognisable picture.
+bool TerminalDisplayAvailable();
+
+inline constexpr int SmallestPictureColumns = 40;
+inline constexpr int SmallestPictureRows = 15;
+
+std::unique_ptr<Machine> MakeBareTerminalMachine(FrameObserver* observer = nullptr);

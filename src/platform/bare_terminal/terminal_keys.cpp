@@ -1,0 +1,280 @@
+#include "terminal_keys.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/shared/text_encoding.h"
+
+namespace {
+
+constexpr char Esc = '\x1b';
+
+// What a parse step returns when the key's bytes have not all come yet.
+constexpr size_t NeedMore = 0;
+
+// A sequence that runs on past this without ending is garbage (or a flood of
+// parameters): it is swallowed rather than held on to.
+constexpr size_t LongestSequence = 32;
+
+struct NumberedKey {
+    int number;
+    const char* name;
+};
+
+// CSI number ~ (vt220 style; 1/4 and 7/8 are the two traditions for Home and End).
+constexpr NumberedKey TildeKeys[] = {
+    {1, "home"}, {2, "ins"}, {3, "del"}, {4, "end"},  {5, "pgup"}, {6, "pgdn"}, {7, "home"},
+    {8, "end"},  {11, "f1"}, {12, "f2"}, {13, "f3"},  {14, "f4"},  {15, "f5"},  {17, "f6"},
+    {18, "f7"},  {19, "f8"}, {20, "f9"}, {21, "f10"}, {23, "f11"}, {24, "f12"},
+};
+
+struct LetterKey {
+    char final;
+    const char* name;
+};
+
+// The final letter of CSI or SS3 sequences. Shift+Tab (CSI Z) is Tab, as the
+// desktop window gives it.
+constexpr LetterKey LetterKeys[] = {
+    {'A', "up"}, {'B', "down"}, {'C', "right"}, {'D', "left"}, {'H', "home"}, {'F', "end"},
+    {'P', "f1"}, {'Q', "f2"},   {'R', "f3"},    {'S', "f4"},   {'Z', "tab"},
+};
+
+// The numeric keypad in application mode (SS3 letter): the characters the
+// desktop window types for those keys, in pairs of "final, character".
+constexpr std::string_view KeypadCharacters = "j*k+m-n.o/p0q1r2s3t4u5v6w7x8y9X=";
+
+void PushNamed(std::vector<BiosKey>& keys, std::string_view name) {
+    keys.push_back(*KeyForName(name));
+}
+
+bool IsParameterByte(char c) {
+    return c >= 0x30 && c <= 0x3F;
+}
+bool IsIntermediateByte(char c) {
+    return c >= 0x20 && c <= 0x2F;
+}
+bool IsFinalByte(char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+
+std::optional<BiosKey> KeyForLetter(char final) {
+    for (const LetterKey& letter : LetterKeys) {
+        if (letter.final == final) {
+            return KeyForName(letter.name);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BiosKey> TildeKey(std::string_view parameters) {
+    // The key number comes first; what follows a ';' is the modifiers, which
+    // the desktop window ignores for these keys too.
+    int number = 0;
+    for (char c : parameters) {
+        if (c == ';') {
+            break;
+        }
+        number = number * 10 + (c - '0');
+        if (number > 1000) {
+            return std::nullopt;
+        }
+    }
+    for (const NumberedKey& key : TildeKeys) {
+        if (key.number == number) {
+            return KeyForName(key.name);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BiosKey> CsiKey(std::string_view parameters, char final) {
+    // Private parameters ('<', '=', '>', '?') and intermediates belong to
+    // reports (mouse, focus, answers to queries), never to keys.
+    for (char c : parameters) {
+        if (!(c >= '0' && c <= '9') && c != ';') {
+            return std::nullopt;
+        }
+    }
+    if (final == '~') {
+        return TildeKey(parameters);
+    }
+    return KeyForLetter(final);
+}
+
+std::optional<BiosKey> Ss3Key(char final) {
+    if (final == 'M') {
+        return KeyForName("enter");  // the keypad's Enter
+    }
+    for (size_t i = 0; i + 1 < KeypadCharacters.size(); i += 2) {
+        if (KeypadCharacters[i] == final) {
+            return KeyForCharacter(KeypadCharacters[i + 1]);
+        }
+    }
+    return KeyForLetter(final);
+}
+
+// Where the bytes that may sit between an introducer and the final byte end,
+// from `at`.
+size_t SkipParameters(std::string_view bytes, size_t at, bool intermediatesToo) {
+    while (at < bytes.size() &&
+           (IsParameterByte(bytes[at]) || (intermediatesToo && IsIntermediateByte(bytes[at])))) {
+        ++at;
+    }
+    return at;
+}
+
+// A sequence whose final byte is at `finalAt` (perhaps not come yet): how many
+// bytes it takes, NeedMore, or, when another byte breaks it off, the bytes
+// before that one (swallowed; the breaking byte starts the next key).
+size_t SequenceLength(std::string_view bytes, size_t finalAt) {
+    if (finalAt == bytes.size()) {
+        return bytes.size() >= LongestSequence ? bytes.size() : NeedMore;
+    }
+    return IsFinalByte(bytes[finalAt]) ? finalAt + 1 : finalAt;
+}
+
+// ESC [ [ letter: the Linux console's F1 to F5.
+size_t ParseLinuxFunctionKey(std::string_view bytes, std::vector<BiosKey>& keys) {
+    if (bytes.size() < 4) {
+        return NeedMore;
+    }
+    char letter = bytes[3];
+    if (letter >= 'A' && letter <= 'E') {
+        std::string name = "f";
+        name += static_cast<char>('1' + (letter - 'A'));
+        PushNamed(keys, name);
+    }
+    return 4;
+}
+
+// Bytes from ESC [.
+size_t ParseCsi(std::string_view bytes, std::vector<BiosKey>& keys) {
+    if (bytes.size() < 3) {
+        return NeedMore;
+    }
+    if (bytes[2] == '[') {
+        return ParseLinuxFunctionKey(bytes, keys);
+    }
+    size_t finalAt = SkipParameters(bytes, 2, true);
+    size_t length = SequenceLength(bytes, finalAt);
+    if (length == finalAt + 1) {
+        if (std::optional<BiosKey> key = CsiKey(bytes.substr(2, finalAt - 2), bytes[finalAt])) {
+            keys.push_back(*key);
+        }
+    }
+    return length;
+}
+
+// Bytes from ESC O. Some terminals put a modifier digit before the letter
+// (ESC O 2 P); it is ignored like the CSI modifiers.
+size_t ParseSs3(std::string_view bytes, std::vector<BiosKey>& keys) {
+    size_t finalAt = SkipParameters(bytes, 2, false);
+    size_t length = SequenceLength(bytes, finalAt);
+    if (length == finalAt + 1) {
+        if (std::optional<BiosKey> key = Ss3Key(bytes[finalAt])) {
+            keys.push_back(*key);
+        }
+    }
+    return length;
+}
+
+// Bytes from ESC: a sequence, or the Esc key when anything else follows (so
+// Alt+key, sent as ESC key, gives Esc and then the key).
+size_t ParseEscape(std::string_view bytes, std::vector<BiosKey>& keys) {
+    if (bytes.size() < 2) {
+        return NeedMore;
+    }
+    if (bytes[1] == '[') {
+        return ParseCsi(bytes, keys);
+    }
+    if (bytes[1] == 'O') {
+        return ParseSs3(bytes, keys);
+    }
+    PushNamed(keys, "esc");
+    return 1;
+}
+
+// One UTF-8 character: a keystroke of its code page 437 code, if it has one.
+// A byte that cannot start a character is dropped; a character broken off by
+// a byte that cannot continue it is dropped up to that byte.
+size_t ParseUtf8(std::string_view bytes, std::vector<BiosKey>& keys) {
+    Utf8Character decoded = DecodeUtf8(bytes);
+    if (decoded.kind == Utf8Character::Incomplete) {
+        return NeedMore;
+    }
+    if (decoded.kind == Utf8Character::Complete) {
+        if (std::optional<uint8_t> code = UnicodeToCp437(decoded.character)) {
+            keys.push_back({*code, 0});
+        }
+    }
+    return decoded.length;
+}
+
+// A single byte below 0x80 other than ESC, '\r' and '\n'.
+std::optional<BiosKey> KeyForByte(uint8_t byte) {
+    if (byte == '\t') {
+        return KeyForName("tab");
+    }
+    if (byte == 0x08 || byte == 0x7F) {
+        return KeyForName("backspace");
+    }
+    if (byte >= 1 && byte <= 26) {
+        // Ctrl+letter: the control code with the letter's key.
+        BiosKey letter = *KeyForCharacter(static_cast<char>('a' + byte - 1));
+        return BiosKey{byte, letter.scanCode};
+    }
+    return KeyForCharacter(static_cast<char>(byte));
+}
+
+// The key at the start of `bytes`: how many bytes it takes, or NeedMore.
+size_t ParseKey(TerminalKeyParser& parser, std::string_view bytes, std::vector<BiosKey>& keys) {
+    auto byte = static_cast<uint8_t>(bytes[0]);
+    bool afterCarriageReturn = std::exchange(parser.afterCarriageReturn, false);
+    if (byte == Esc) {
+        return ParseEscape(bytes, keys);
+    }
+    if (byte >= 0x80) {
+        return ParseUtf8(bytes, keys);
+    }
+    if (byte == '\r') {
+        parser.afterCarriageReturn = true;
+        PushNamed(keys, "enter");
+    } else if (byte == '\n') {
+        if (!afterCarriageReturn) {
+            PushNamed(keys, "enter");
+        }
+    } else if (std::optional<BiosKey> key = KeyForByte(byte)) {
+        keys.push_back(*key);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void ParseTerminalKeys(TerminalKeyParser& parser, std::string_view bytes,
+                       std::vector<BiosKey>& keys) {
+    parser.pending.append(bytes);
+    std::string_view rest = parser.pending;
+    while (!rest.empty()) {
+        size_t used = ParseKey(parser, rest, keys);
+        if (used == NeedMore) {
+            break;
+        }
+        rest.remove_prefix(used);
+    }
+    parser.pending.erase(0, parser.pending.size() - rest.size());
+}
+
+void FlushTerminalKeys(TerminalKeyParser& parser, std::vector<BiosKey>& keys) {
+    if (parser.pending == std::string_view(&Esc, 1)) {
+        PushNamed(keys, "esc");
+    }
+    parser.pending.clear();
+    parser.afterCarriageReturn = false;
+}
+
+bool HasPendingKey(const TerminalKeyParser& parser) {
+    return !parser.pending.empty();
+}

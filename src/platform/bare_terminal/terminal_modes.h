@@ -1,0 +1,38 @@
+// The modes the bare terminal sets on the terminal, each put back as it was
+// found on every path out: the keyboard's line discipline, the output's
+// blocking flag, the alternate screen with its hidden cursor.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+class TerminalModes {
+  public:
+    TerminalModes();  // notes the modes as found
+    ~TerminalModes();
+    TerminalModes(const TerminalModes&) = delete;
+    TerminalModes& operator=(const TerminalModes&) = delete;
+
+    // Keys one by one, unechoed; Ctrl+C still a SIGINT, which is a Ctrl-Break.
+    void TakeKeyboard();
+    void GiveKeyboardBack();
+
+    // The alternate screen, cleared, cursor hidden; output that never waits
+    // (a frame the terminal cannot take is skipped).
+    void EnterPicture();
+    // Output that waits again: `unsent` goes out, then the normal screen
+    // comes back with its cursor.
+    void LeavePicture(std::string_view unsent);
+    // A clear screen for drawing anew (after a resize), `unsent` sent first.
+    void ClearPicture(std::string_view unsent);
+    bool InPicture() const { return inPicture_; }
+
+  private:
+    void SetNonBlocking(bool nonBlocking);
+
+    termios foundKeyboard_{};
+    bool keyboardTaken_ = false;
+    int foundOutputFlags_ = 0;
+    bool inPicture_ = false;
+};

@@ -1,0 +1,11 @@
+// Picks the machine the program runs on, at start-up.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/machine.h"
+
+// A desktop window when a display can be reached; else the terminal itself
+// when it can draw the picture; else a machine whose display cannot take
+// mode 13h. The terminal the program was started from is always the console.
+std::unique_ptr<Machine> ChooseMachine();

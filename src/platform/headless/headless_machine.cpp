@@ -1,0 +1,124 @@
+#include "headless_machine.h"
+
+#include <cstring>
+
+#include "platform/core/platform.h"
+#include "platform/core/platform_state.h"
+
+namespace {
+
+// The console shows nothing; it is read back from text memory.
+struct HeadlessConsole : ConsoleView {
+    explicit HeadlessConsole(uint8_t startAttribute) : startAttribute(startAttribute) {}
+
+    void StartScreen(uint8_t mode, uint8_t* textMemory, int& column, int& row, int& columns,
+                     int& rows) override {
+        ConsoleView::StartScreen(mode, textMemory, column, row, columns, rows);
+        for (int i = 1; i < TextMemoryBytes; i += 2) {
+            textMemory[i] = startAttribute;
+        }
+    }
+    void Bell() override { ++bells; }
+
+    uint8_t startAttribute;
+    int bells = 0;
+};
+
+class HeadlessMachine : public Machine {
+  public:
+    HeadlessMachine(const HeadlessScript& script, HeadlessResult& result)
+        : script_(script), result_(result), console_(script.startAttribute) {}
+
+    ConsoleView& Console() override { return console_; }
+    uint8_t StartMode() override { return script_.startMode; }
+    void Started() override { DeliverScripted(0); }
+
+    bool TakesMode(uint8_t mode) override { return mode != GraphicsMode || script_.vga; }
+
+    void ModeChanged(uint8_t mode) override {
+        Notify({DisplayEvent::ModeChanged, mode, 0, false, WholeScreenWrites()});
+    }
+
+    void GraphicsChanged(int offset, int count, bool wholeScreen) override {
+        int frame = WholeScreenWrites();
+        Notify({DisplayEvent::GraphicsChanged, offset, count, wholeScreen, frame});
+        if (!wholeScreen) {
+            return;
+        }
+        DeliverScripted(frame);
+        if (script_.framesMax > 0 && frame >= script_.framesMax) {
+            Stop(HeadlessResult::FramesMaxReached);
+        }
+    }
+
+    void DacChanged(int firstEntry, int entries) override {
+        Notify({DisplayEvent::DacChanged, firstEntry, entries, false, WholeScreenWrites()});
+    }
+
+    // Nothing more comes from the script: the run cannot go on.
+    void WaitForInput() override { Stop(HeadlessResult::WaitsForAKeyNeverSent); }
+
+    void Sleep(uint16_t milliseconds) override {
+        Notify({DisplayEvent::Paused, 0, milliseconds, false, WholeScreenWrites()});
+        clock_ += milliseconds;
+    }
+
+    uint64_t Milliseconds() override { return clock_; }
+
+    int Bells() const { return console_.bells; }
+
+  private:
+    [[noreturn]] void Stop(HeadlessResult::Stop why) {
+        result_.stopped = why;
+        EndRun(StoppedRunExitCode);
+    }
+
+    void DeliverScripted(int frame) {
+        for (const auto& timed : script_.keys) {
+            if (timed.frame == frame) {
+                PushKeystroke(timed.key.character, timed.key.scanCode);
+            }
+        }
+        for (int breakFrame : script_.breaks) {
+            if (breakFrame == frame) {
+                NoteBreak();
+            }
+        }
+    }
+
+    void Notify(const DisplayEvent& event) {
+        if (script_.observer) {
+            script_.observer(event);
+        }
+    }
+
+    const HeadlessScript& script_;
+    HeadlessResult& result_;
+    HeadlessConsole console_;
+    uint64_t clock_ = 0;
+};
+
+void TraceFinalState(int exitCode) {
+    TraceRecord record("final");
+    record.Int("exit", exitCode)
+        .Int("mode", Platform.mode)
+        .Raw("cursor",
+             "[" + std::to_string(CursorColumn()) + "," + std::to_string(CursorRow()) + "]")
+        .Hex("text", Platform.text, TextMemoryBytes)
+        .Hex("dac", Platform.dac, DacBytes)
+        .Int("free", PoolFree());
+}
+
+}  // namespace
+
+HeadlessResult RunHeadless(const HeadlessScript& script, void (*mainRoutine)()) {
+    HeadlessResult result;
+    HeadlessMachine machine(script, result);
+    TraceTo(script.trace ? &result.trace : nullptr);
+    result.exitCode = RunProgram(machine, script.poolBytes, mainRoutine);
+    TraceFinalState(result.exitCode);
+    TraceTo(nullptr);
+    result.bells = machine.Bells();
+    result.frames = WholeScreenWrites();
+    return result;
+}

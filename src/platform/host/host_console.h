@@ -1,0 +1,100 @@
+// The host console: the terminal (or pipe, or file) the program was started
+// from, as the text console of every real machine.
+//
+// On a terminal, console output and text memory become UTF-8 and escape
+// sequences (code page 437 glyphs, the 16 text colours, blink); anywhere
+// else (a pipe, a file) they become plain lines of text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/machine.h"
+
+// The shortest SGR sequence that turns the colours of attribute `from` into
+// those of `to` on the terminal; `start` is the console's starting attribute,
+// whose colours stand for the terminal's own default colours. Empty when
+// nothing changes.
+std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start);
+
+// The terminal's colour number (0 to 7, ANSI order) of a text colour's hue.
+int AnsiColour(int textColour);
+
+class HostConsole {
+  public:
+    explicit HostConsole(int outputFd);
+
+    // The console area: the terminal's size, at most 80 x 25 (80 x 25 when
+    // it cannot be read).
+    void Size(int& columns, int& rows) const;
+    void SetStartAttribute(uint8_t attribute);
+
+    void Written(std::string_view bytes, uint8_t attribute);
+    void Bell();
+    void Cleared(uint8_t attribute);
+    void TextWritten(const uint8_t* textMemory, int offset, int count);
+    void CursorPlaced(const uint8_t* textMemory, int column, int row);  // from 1
+    // The program ends: colours back to the terminal's own, and in the plain
+    // form the text screen if it has not gone out yet.
+    void Finish(const uint8_t* textMemory, int cursorRow);
+
+    // While something else covers the terminal (the bare terminal's
+    // picture): output waits for Release, and the bell goes to `ringBell`.
+    void Hold(std::function<void()> ringBell);
+    void Release();
+
+    bool isTerminal;
+    int terminalColumns = 80;
+    int terminalRows = 25;
+
+  private:
+    struct HeldOutput {
+        std::string bytes;
+        uint8_t attribute;
+    };
+
+    void Write(std::string_view bytes, uint8_t attribute);
+    void Send();
+    void MoveTo(int column, int row);  // from 1
+    void SetAttribute(uint8_t attribute);
+    void DrawRow(const uint8_t* textMemory, int row);
+    void SendPlainScreen(const uint8_t* textMemory, int cursorRow);
+
+    int fd_;
+    std::string pending_;  // what goes out is built here, then written in one go
+    uint8_t startAttribute_ = 0x07;
+    uint8_t shownAttribute_ = 0x07;  // what the terminal's colours stand for now
+    bool anchored_ = false;          // screen row 1 is text row 1 (after a clear)
+    bool plainScreenSent_ = false;
+    int cursorColumn_ = 1;
+    int cursorRow_ = 1;
+    bool held_ = false;
+    std::function<void()> ringHeldBell_;
+    std::vector<HeldOutput> heldOutput_;
+};
+
+// The host console as a machine's console: each change read from the
+// platform's state as it is told.
+class HostConsoleView : public ConsoleView {
+  public:
+    explicit HostConsoleView(int outputFd) : console(outputFd) {}
+
+    // The area fits the terminal; it starts in light grey on black.
+    void StartScreen(uint8_t mode, uint8_t* textMemory, int& column, int& row, int& columns,
+                     int& rows) override;
+    void Written(std::string_view bytes) override;
+    void Bell() override;
+    void Cleared() override;
+    void TextWritten(int offset, int count) override;
+    void CursorPlaced() override;
+    void Finish();
+
+    HostConsole console;
+};
+
+// Waits a little for a key typed into the terminal, line by line (the
+// console's keyboard while no display reads keys).
+void WaitForTypedKey();

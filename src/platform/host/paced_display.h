@@ -1,0 +1,69 @@
+// A display that shows mode 13h at the VGA's pace, for the window and the
+// bare terminal: one refresh every 1/70.086 s, each showing graphics memory
+// and the colour table as they stand.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+// The refreshes of a display, one after another at the VGA's pace.
+struct RefreshClock {
+    using Clock = std::chrono::steady_clock;
+
+    void Restart() { next = Clock::now(); }
+    // Waits for the next refresh and takes it (a whole-screen write).
+    void WaitForNext();
+    // Takes the refresh if it is due (to show other changes); false if not yet.
+    bool TakeIfDue();
+
+    Clock::time_point next = Clock::now();
+};
+
+// Measuring from outside: what a benchmark learns of each refresh drawn.
+struct FrameObserver {
+    virtual ~FrameObserver() = default;
+    // A refresh drawn: how long the drawing took, the bytes it sent (0 where
+    // none are), whether a whole-screen write asked for it.
+    virtual void FrameDrawn(double /*drawMilliseconds*/, long /*bytes*/, bool /*wholeScreen*/) {}
+    // A refresh not drawn: the host had not taken the previous one yet.
+    virtual void FrameSkipped() {}
+    // The program pauses (the animation is over once the first pause comes).
+    virtual void Paused() {}
+};
+
+class PacedDisplay {
+  public:
+    // `present` shows graphics memory and the colour table now (for a
+    // whole-screen write, or not), false when the host cannot take it yet
+    // (then the next refresh tries again);
+    // `answerHost` answers the host (its events, its signals) without waiting.
+    PacedDisplay(std::function<bool(bool wholeScreen)> present, std::function<void()> answerHost);
+
+    // Mode 13h is shown from now on (the refreshes start over), or no more.
+    void Show();
+    void Hide();
+    bool Showing() const { return showing_; }
+
+    // Something shown changed; a whole-screen write waits for the next
+    // refresh and is shown by it.
+    void Changed() { changed_ = true; }
+    void GraphicsChanged(bool wholeScreen);
+    // Shows the changes if a refresh is due.
+    void PresentIfDue();
+    // Waits, answering the host and showing the refreshes that come due.
+    void Sleep(uint16_t milliseconds);
+
+  private:
+    void Present(bool wholeScreen);
+
+    std::function<bool(bool wholeScreen)> present_;
+    std::function<void()> answerHost_;
+    RefreshClock refresh_;
+    bool showing_ = false;
+    bool changed_ = false;
+};
+
+// The sleep loop of a machine that shows no refreshes: `answerHost` now and
+// then until `milliseconds` have passed.
+void SleepAnswering(uint16_t milliseconds, const std::function<void()>& answerHost);

@@ -1,0 +1,28 @@
+// The colours and the pace of a VGA display in mode 13h, which every real
+// display, the recordings and the artwork tools keep.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+// Mode 13h refreshes 70.086 times a second.
+inline constexpr double VgaRefreshHz = 70.086;
+inline constexpr double VgaRefreshMilliseconds = 1000.0 / VgaRefreshHz;
+inline constexpr auto VgaRefreshPeriod =
+    std::chrono::nanoseconds(static_cast<long long>(1e9 / VgaRefreshHz + 0.5));
+
+// The DAC's 6-bit level as an 8-bit colour level: 63 is full.
+constexpr uint8_t EightBitLevel(uint8_t sixBit) {
+    return static_cast<uint8_t>(((sixBit & 0x3F) * 255 + 31) / 63);
+}
+
+// The 6-bit level stored as `eightBit`, if it is one.
+constexpr std::optional<uint8_t> SixBitLevel(uint8_t eightBit) {
+    for (uint8_t level = 0; level < 64; ++level) {
+        if (EightBitLevel(level) == eightBit) {
+            return level;
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,154 @@
+#include "screen_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/core/platform.h"
+
+namespace {
+
+// (a * (256 - w) + b * w) / 256 per 8-bit channel, two channels at a time.
+inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t redBlue = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8;
+    uint32_t green = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8;
+    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+// The same blend over whole rows, byte by byte, which compilers vectorise;
+// built for AVX2 and for any x86-64, the better one chosen at load time.
+[[gnu::target_clones("avx2", "default")]] void BlendRows(const uint32_t* upper,
+                                                         const uint32_t* lower, uint32_t weight,
+                                                         uint32_t* out, int pixels) {
+    const auto* __restrict a = reinterpret_cast<const uint8_t*>(upper);
+    const auto* __restrict b = reinterpret_cast<const uint8_t*>(lower);
+    auto* __restrict target = reinterpret_cast<uint8_t*>(out);
+    auto keep = static_cast<uint16_t>(256 - weight);
+    auto take = static_cast<uint16_t>(weight);
+    for (int i = 0; i < pixels * 4; ++i) {
+        target[i] = static_cast<uint8_t>((a[i] * keep + b[i] * take) >> 8);
+    }
+}
+
+// A row at a whole multiple of its width: each pixel `Factor` times.
+template <int Factor>
+const uint32_t* ExpandRow(const uint8_t* pixels, const uint32_t* palette, uint32_t* out) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+        uint32_t colour = palette[pixels[x]];
+        for (int copy = 0; copy < Factor; ++copy) {
+            out[x * Factor + copy] = colour;
+        }
+    }
+    return out;
+}
+
+void FillBlack(uint32_t* row, int count) {
+    std::fill(row, row + count, 0u);
+}
+
+}  // namespace
+
+ScreenArea FourByThreeArea(int outputWidth, int outputHeight) {
+    int width = std::min(outputWidth, outputHeight * 4 / 3);
+    int height = std::min(outputHeight, width * 3 / 4);
+    return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+std::vector<AxisSample> AxisSamples(int source, int output) {
+    std::vector<AxisSample> samples(static_cast<size_t>(std::max(output, 0)));
+    int factor = std::max(1, output / source);
+    int upscaled = source * factor;
+    for (int j = 0; j < output; ++j) {
+        // The output pixel's centre on the nearest-neighbour upscaled grid.
+        double at = (j + 0.5) * upscaled / output - 0.5;
+        int below = static_cast<int>(std::floor(at));
+        int weight = static_cast<int>(std::lround((at - below) * 256));
+        int first = std::clamp(below, 0, upscaled - 1) / factor;
+        int second = std::clamp(below + 1, 0, upscaled - 1) / factor;
+        if (weight >= 256) {
+            first = second;
+            weight = 0;
+        }
+        if (first == second) {
+            weight = 0;
+        }
+        samples[static_cast<size_t>(j)] = {static_cast<uint16_t>(first),
+                                           static_cast<uint16_t>(second),
+                                           static_cast<uint16_t>(weight)};
+    }
+    return samples;
+}
+
+void ScreenScaler::Resize(int width, int height) {
+    outputWidth = width;
+    outputHeight = height;
+    area = FourByThreeArea(width, height);
+    columns_ = AxisSamples(ScreenWidth, area.width);
+    wholeColumns_ = area.width % ScreenWidth == 0 ? area.width / ScreenWidth : 0;
+    rows_ = AxisSamples(ScreenHeight, area.height);
+    for (auto& cache : rowCache_) {
+        cache.assign(static_cast<size_t>(area.width), 0);
+    }
+}
+
+const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const uint8_t* screen,
+                                        const uint32_t* palette) {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (cachedRow_[slot] == sourceRow) {
+            return rowCache_[slot].data();
+        }
+    }
+    // Rows are asked for top to bottom: the older slot is the lower row number.
+    int slot = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
+    cachedRow_[slot] = sourceRow;
+    uint32_t* out = rowCache_[slot].data();
+    const uint8_t* pixels = screen + sourceRow * ScreenWidth;
+    switch (wholeColumns_) {
+        case 1:
+            return ExpandRow<1>(pixels, palette, out);
+        case 2:
+            return ExpandRow<2>(pixels, palette, out);
+        case 3:
+            return ExpandRow<3>(pixels, palette, out);
+        case 4:
+            return ExpandRow<4>(pixels, palette, out);
+        case 5:
+            return ExpandRow<5>(pixels, palette, out);
+        case 6:
+            return ExpandRow<6>(pixels, palette, out);
+        default:
+            break;
+    }
+    for (int x = 0; x < area.width; ++x) {
+        const AxisSample& sample = columns_[static_cast<size_t>(x)];
+        uint32_t first = palette[pixels[sample.first]];
+        out[x] = sample.weight == 0 ? first
+                                    : Blend(first, palette[pixels[sample.second]], sample.weight);
+    }
+    return out;
+}
+
+void ScreenScaler::Draw(const uint8_t* screen, const uint32_t* palette, uint32_t* output,
+                        int pitch) {
+    cachedRow_[0] = cachedRow_[1] = -1;
+    for (int y = 0; y < area.top; ++y) {
+        FillBlack(output + y * pitch, outputWidth);
+    }
+    for (int y = 0; y < area.height; ++y) {
+        uint32_t* out = output + (area.top + y) * pitch;
+        FillBlack(out, area.left);
+        FillBlack(out + area.left + area.width, outputWidth - area.left - area.width);
+        const AxisSample& sample = rows_[static_cast<size_t>(y)];
+        const uint32_t* upper = ScaledRow(sample.first, screen, palette);
+        uint32_t* target = out + area.left;
+        if (sample.weight == 0) {
+            std::memcpy(target, upper, static_cast<size_t>(area.width) * sizeof(uint32_t));
+            continue;
+        }
+        const uint32_t* lower = ScaledRow(sample.second, screen, palette);
+        BlendRows(upper, lower, sample.weight, target, area.width);
+    }
+    for (int y = area.top + area.height; y < outputHeight; ++y) {
+        FillBlack(output + y * pitch, outputWidth);
+    }
+}

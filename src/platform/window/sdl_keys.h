@@ -1,0 +1,25 @@
+// SDL key events as BIOS keystrokes.
+#pragma once
+
+#include <SDL2/SDL_keyboard.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/shared/bios_keys.h"
+
+// What a key press gives that no text input event carries: Enter, Esc,
+// Backspace, Tab, the extended keys, Ctrl with a letter. Printable
+// characters come from text input (BiosKeysForText) and give nothing here.
+std::optional<BiosKey> BiosKeyForKeyDown(SDL_Keycode key, uint16_t modifiers);
+
+// The keystrokes of typed text (UTF-8): a printable ASCII character with
+// its key's scan code, any other character that code page 437 has as its
+// code with scan code 0; others give nothing.
+std::vector<BiosKey> BiosKeysForText(std::string_view utf8);
+
+// Ctrl+Break, Ctrl+C: the keys that act as Ctrl-Break.
+bool IsBreakKey(SDL_Keycode key, uint16_t modifiers);
+// Alt+Enter: full screen and back, never a keystroke.
+bool IsFullScreenToggle(SDL_Keycode key, uint16_t modifiers);

@@ -1,0 +1,272 @@
+#include "window_machine.h"
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/platform.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_signals.h"
+#include "platform/shared/vga_colour.h"
+#include "screen_scaler.h"
+#include "sdl_keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char WindowTitle[] = "Dusk Horizon";
+
+bool IsXrgb(const SDL_PixelFormat* format) {
+    return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
+           format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+}
+
+// SDL's video, from WindowDisplayAvailable to the machine's end.
+struct SdlVideo {
+    SdlVideo() = default;
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    ~SdlVideo() {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+};
+
+struct WindowCloser {
+    void operator()(SDL_Window* window) const {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window);
+        SDL_PumpEvents();  // let the desktop see it go before the terminal takes over
+    }
+};
+
+class WindowMachine : public Machine {
+  public:
+    explicit WindowMachine(FrameObserver* observer) : observer_(observer) {}
+
+    ConsoleView& Console() override { return console_; }
+
+    // Mode 13h is the window: where it cannot be opened, the mode is not taken.
+    bool TakesMode(uint8_t mode) override {
+        if (mode == GraphicsMode) {
+            OpenWindow();
+            return window_ != nullptr;
+        }
+        return true;
+    }
+
+    void ModeChanged(uint8_t mode) override {
+        if (mode != GraphicsMode) {
+            CloseWindow();
+        }
+    }
+
+    void GraphicsChanged(int /*offset*/, int /*count*/, bool wholeScreen) override {
+        display_.GraphicsChanged(wholeScreen);
+    }
+
+    void DacChanged(int /*firstEntry*/, int /*entries*/) override { display_.Changed(); }
+
+    void PollInput() override {
+        HandleEvents();
+        display_.PresentIfDue();
+        signals_.ActOn();
+    }
+
+    void WaitForInput() override {
+        SDL_Event event;
+        if (window_ && SDL_WaitEventTimeout(&event, 5)) {
+            Handle(event);
+        } else if (!window_) {
+            WaitForTypedKey();
+        }
+        PollInput();
+    }
+
+    void Sleep(uint16_t milliseconds) override { display_.Sleep(milliseconds); }
+    uint64_t Milliseconds() override { return HostMilliseconds(); }
+
+    void Ending(int /*code*/) override {
+        CloseWindow();
+        console_.Finish();
+    }
+
+  private:
+    // The largest whole multiple of 320 x 240 within 90% of the desktop.
+    void FirstSize(int& width, int& height) {
+        SDL_Rect usable{0, 0, 640, 480};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        int multiple = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
+        width = 320 * multiple;
+        height = 240 * multiple;
+    }
+
+    void OpenWindow() {
+        if (window_) {
+            return;
+        }
+        int width, height;
+        FirstSize(width, height);
+        window_.reset(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       width, height,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        if (window_) {
+            SDL_StartTextInput();
+            display_.Show();
+        }
+    }
+
+    void CloseWindow() {
+        display_.Hide();
+        window_.reset();
+    }
+
+    void LoadColours() {
+        const uint8_t* dac = DacView();
+        for (int entry = 0; entry < DacEntries; ++entry) {
+            auto eight = [](uint8_t level) { return uint32_t{EightBitLevel(level)}; };
+            colours_[entry] = eight(dac[3 * entry]) << 16 | eight(dac[3 * entry + 1]) << 8 |
+                              eight(dac[3 * entry + 2]);
+        }
+    }
+
+    bool Present(bool wholeScreen) {
+        SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
+        if (!surface) {
+            return false;
+        }
+        Clock::time_point began = Clock::now();
+        if (surface->w != scaler_.outputWidth || surface->h != scaler_.outputHeight) {
+            scaler_.Resize(surface->w, surface->h);
+        }
+        LoadColours();
+        if (IsXrgb(surface->format)) {
+            SDL_LockSurface(surface);
+            scaler_.Draw(GraphicsMemoryView(), colours_, static_cast<uint32_t*>(surface->pixels),
+                         surface->pitch / 4);
+            SDL_UnlockSurface(surface);
+        } else {
+            staging_.resize(static_cast<size_t>(surface->w) * surface->h);
+            scaler_.Draw(GraphicsMemoryView(), colours_, staging_.data(), surface->w);
+            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging_.data(),
+                              surface->w * 4, surface->format->format, surface->pixels,
+                              surface->pitch);
+        }
+        SDL_UpdateWindowSurface(window_.get());
+        if (observer_) {
+            double drawn = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+            observer_->FrameDrawn(drawn, 0, wholeScreen);
+        }
+        return true;
+    }
+
+    void ToggleFullScreen() {
+        bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        display_.Changed();
+    }
+
+    void HandleEvents() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            Handle(event);
+        }
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                NoteBreak();
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    NoteBreak();
+                }
+                display_.Changed();  // resized, exposed: draw again
+                break;
+            case SDL_KEYDOWN:
+                HandleKey(event.key.keysym.sym, event.key.keysym.mod);
+                break;
+            case SDL_TEXTINPUT:
+                for (const BiosKey& key : BiosKeysForText(event.text.text)) {
+                    PushKeystroke(key.character, key.scanCode);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void HandleKey(SDL_Keycode key, uint16_t modifiers) {
+        if (IsFullScreenToggle(key, modifiers)) {
+            ToggleFullScreen();
+        } else if (IsBreakKey(key, modifiers)) {
+            NoteBreak();
+        } else if (std::optional<BiosKey> bios = BiosKeyForKeyDown(key, modifiers)) {
+            PushKeystroke(bios->character, bios->scanCode);
+        }
+    }
+
+    // Destroyed from the last: the window goes before SDL does.
+    SdlVideo video_;
+    HostConsoleView console_{STDOUT_FILENO};
+    HostSignals signals_;
+    FrameObserver* observer_;
+    std::unique_ptr<SDL_Window, WindowCloser> window_;
+    ScreenScaler scaler_;
+    uint32_t colours_[DacEntries] = {};
+    std::vector<uint32_t> staging_;
+    PacedDisplay display_{[this](bool wholeScreen) { return Present(wholeScreen); },
+                          [this] {
+                              HandleEvents();
+                              signals_.ActOn();
+                          }};
+};
+
+bool IsRealDisplayDriver(const char* driver) {
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "evdev") != 0;
+}
+
+}  // namespace
+
+bool WindowDisplayAvailable() {
+    bool x11 = std::getenv("DISPLAY") != nullptr;
+    // A Wayland display is reached through XDG_RUNTIME_DIR, or a full path.
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    bool wayland =
+        waylandDisplay && (std::getenv("XDG_RUNTIME_DIR") != nullptr || waylandDisplay[0] == '/');
+    if (!x11 && !wayland) {
+        return false;  // nothing to reach: don't wake SDL at all
+    }
+    // Only the kind of display there is: trying the other prints noise
+    // (libwayland complains on a plain X desktop). SDL_VIDEODRIVER still wins.
+    if (x11 != wayland) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland", SDL_HINT_DEFAULT);
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT stays a Ctrl-Break of ours
+    // The window's pixels go straight to the display (XShm on X11): a GL
+    // renderer behind the window surface would cost ten times the CPU on a
+    // software GL, and its libraries most of the memory.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    if (!IsRealDisplayDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer) {
+    return std::make_unique<WindowMachine>(observer);
+}

@@ -1,0 +1,17 @@
+// The window machine: mode 13h in an SDL2 window paced like a VGA display
+// at 70 Hz, the host console (the terminal the program was started from) as
+// its text console.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/machine.h"
+#include "platform/host/paced_display.h"
+
+// Opens SDL2's video on a real display (not its offscreen or dummy driver).
+// False, with SDL shut down again, when there is none.
+bool WindowDisplayAvailable();
+
+// Call after WindowDisplayAvailable returned true; the machine then owns
+// SDL and shuts it down.
+std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer = nullptr);
