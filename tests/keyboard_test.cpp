@@ -295,10 +295,11 @@ class BreakAtEndTest : public testing::TestWithParam<Ending> {};
 TEST_P(BreakAtEndTest, ActsInTheFlushOfTerminate) {
     HeadlessScript script;
     script.trace = true;
+    Ending ending = GetParam();
     HeadlessResult result = RunBody(
-        [this] {
+        [ending] {
             NoteBreak();
-            if (GetParam() == Ending::TerminateZero) {
+            if (ending == Ending::TerminateZero) {
                 Terminate(0);
             }
         },

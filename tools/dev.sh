@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Set-up, build and run for Dusk Horizon on Debian 12.
-#   tools/dev.sh run    build, then show a whole run of the intro
-#   tools/dev.sh test   build, then run every test
+#   tools/dev.sh run     build, then show a whole run of the intro
+#   tools/dev.sh test    build, then run every test
+#   tools/dev.sh check   what CI adds: the format, a Clang build with its
+#                        tests, the aarch64 cross-check
 # Installs the Debian packages it needs when they are missing (needs root or
 # sudo), configures into build/ and builds; executables land in build/bin/.
+# DUSKHORIZON_WARNINGS_AS_ERRORS=ON in the environment makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2-dev libx11-dev
           libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux procps)
+check_packages=(clang-16 clang-format g++-aarch64-linux-gnu)
 
 install_missing_packages() {
     local missing=()
-    for package in "${packages[@]}"; do
+    for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done
@@ -25,24 +29,35 @@ install_missing_packages() {
         "${missing[@]}"
 }
 
-build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build -j "$(nproc)"
+configure_and_build() {  # BUILD_DIR [CMAKE_ARGUMENTS...]
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DDUSKHORIZON_WARNINGS_AS_ERRORS="${DUSKHORIZON_WARNINGS_AS_ERRORS:-OFF}" "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
 }
 
 case "${1:-}" in
     run)
-        install_missing_packages
-        build
+        install_missing_packages "${packages[@]}"
+        configure_and_build build
         exec build/bin/duskhorizon
         ;;
     test)
-        install_missing_packages
-        build
+        install_missing_packages "${packages[@]}"
+        configure_and_build build
         ctest --test-dir build --output-on-failure -j "$(nproc)"
         ;;
+    check)
+        install_missing_packages "${packages[@]}" "${check_packages[@]}"
+        git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+        echo "clang-format: every file formatted"
+        configure_and_build build-clang -DCMAKE_CXX_COMPILER=clang++-16
+        ctest --test-dir build-clang --output-on-failure -j "$(nproc)"
+        tools/cross_check.sh build-clang
+        ;;
     *)
-        echo "usage: tools/dev.sh run|test" >&2
+        echo "usage: tools/dev.sh run|test|check" >&2
         exit 2
         ;;
 esac

@@ -37,13 +37,20 @@ void RotateRowLeft(uint8_t* row) {
 
 constexpr int BandAreaBytes = PixelBufferBytes - RowBytes;  // rows 1 to 199
 
+// On x86-64 the composition is built for AVX2 and for any x86-64, the
+// better one chosen when the program loads; elsewhere the compiler's own
+// vector unit serves.
+#if defined(__x86_64__)
+#define FOR_EVERY_X86_64 [[gnu::target_clones("avx2", "default")]]
+#else
+#define FOR_EVERY_X86_64
+#endif
+
 // Every picture pixel but colour 0 stands; colour 0 shows the band behind it.
 // One pass that selects rather than branches, over a fixed length, so that
-// the compiler vectorises it; built for AVX2 and for any x86-64, the better
-// one chosen when the program loads.
-[[gnu::target_clones("avx2", "default")]] void ComposeBandArea(uint8_t* __restrict work,
-                                                               const uint8_t* __restrict picture,
-                                                               const uint8_t* __restrict bands) {
+// the compiler vectorises it.
+FOR_EVERY_X86_64 void ComposeBandArea(uint8_t* __restrict work, const uint8_t* __restrict picture,
+                                      const uint8_t* __restrict bands) {
     for (int i = 0; i < BandAreaBytes; ++i) {
         uint8_t own = picture[i];
         uint8_t behind = bands[i];

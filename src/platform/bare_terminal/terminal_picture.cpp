@@ -288,8 +288,11 @@ char* DrawCell(char* at, Pen& pen, int row, int column, const CellColours& cell)
     return at;
 }
 
-// For each 8-bit level, the nearest of the cube's levels 0, 95, 135, 175,
-// 215, 255 and the squared distance to it. The cube's distance adds up
+// The levels of each channel of the terminals' 6 x 6 x 6 colour cube.
+constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+// For each 8-bit level, the nearest of the cube's levels and the squared
+// distance to it. The cube's distance adds up
 // channel by channel, so the nearest cube colour takes three look-ups.
 struct CubeChannel {
     uint8_t step;
@@ -297,16 +300,19 @@ struct CubeChannel {
 };
 
 constexpr std::array<CubeChannel, 256> CubeChannels = [] {
-    constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
     std::array<CubeChannel, 256> table{};
     for (int level = 0; level < 256; ++level) {
         int step = 0;
+        // Squared distances: std::abs is not constexpr before C++23.
+        auto distance = [level](int at) {
+            return (CubeLevels[at] - level) * (CubeLevels[at] - level);
+        };
         for (int next = 1; next < 6; ++next) {
-            if (std::abs(Levels[next] - level) < std::abs(Levels[step] - level)) {
+            if (distance(next) < distance(step)) {
                 step = next;
             }
         }
-        int error = (Levels[step] - level) * (Levels[step] - level);
+        int error = distance(step);
         table[level] = {static_cast<uint8_t>(step), static_cast<uint16_t>(error)};
     }
     return table;
@@ -363,13 +369,12 @@ int Nearest256(Rgb colour) {
 }
 
 Rgb StandardColour(int number) {
-    static const uint8_t cube[6] = {0, 95, 135, 175, 215, 255};
     if (number >= 232) {
         auto level = static_cast<uint8_t>(8 + 10 * (number - 232));
         return {level, level, level};
     }
     int index = std::max(number, 16) - 16;
-    return {cube[index / 36], cube[index / 6 % 6], cube[index % 6]};
+    return {CubeLevels[index / 36], CubeLevels[index / 6 % 6], CubeLevels[index % 6]};
 }
 
 void KeepToStandardColours(std::vector<CellColours>& cells) {

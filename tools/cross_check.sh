@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Compiles every source file of the tree but the SDL ones for aarch64 with
+# Debian's cross-compiler (g++-aarch64-linux-gnu), warnings as errors: the
+# tree must build on machines that are not x86-64. Needs the baked artwork
+# of a native build (build/generated) for the files that include it.
+#
+#   tools/cross_check.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+compiler=aarch64-linux-gnu-g++
+command -v "$compiler" >/dev/null || { echo "cross_check: $compiler is not installed" >&2; exit 2; }
+
+# Architecture-independent headers of the libraries (zlib, libpng, giflib,
+# GoogleTest, Google Benchmark) come from the host's /usr/include, after the
+# cross sysroot's own.
+# The paths the build passes to the tests are not needed to compile them.
+flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
+       -Isrc -Itools/capture -Itests -idirafter /usr/include -idirafter /usr/include/libpng16
+       -DDUSKHORIZON_PROGRAM='""' -DDUSKHORIZON_CAPTURE='""' -DDUSKHORIZON_BAKER='""'
+       -DDUSKHORIZON_DRAW_ARTWORK='""' -DDUSKHORIZON_SOURCE_DIR='""')
+export compiler
+files=$(git ls-files '*.cpp' | grep -v -e '^src/platform/window/window_machine.cpp$' \
+            -e '^src/platform/window/sdl_keys.cpp$' -e '^tests/window_test.cpp$' \
+            -e '^bench/window/' -e '^tests/desktop/')
+if [ -f "$build/generated/embedded_artwork.cpp" ]; then
+    files+=$'\n'"$build/generated/embedded_artwork.cpp"
+fi
+count=$(wc -l <<<"$files")
+if ! xargs -P "$(nproc)" -I{} sh -c '"$compiler" "$@" {} || { echo "cross_check: {} does not build for aarch64" >&2; exit 1; }' \
+        sh "${flags[@]}" <<<"$files"; then
+    exit 1
+fi
+echo "cross_check: $count files build for aarch64"
