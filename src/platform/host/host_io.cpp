@@ -13,23 +13,9 @@ constexpr int FullWaitMilliseconds = 100;
 
 }  // namespace
 
-void WriteAll(int fd, std::string_view bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd output{fd, POLLOUT, 0};
-            poll(&output, 1, FullWaitMilliseconds);
-        } else if (!(n < 0 && errno == EINTR)) {
-            return;
-        }
-    }
-}
-
 size_t WriteWhatFits(int fd, std::string_view bytes) {
     size_t sent = 0;
+    errno = 0;
     while (sent < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
@@ -39,6 +25,17 @@ size_t WriteWhatFits(int fd, std::string_view bytes) {
         }
     }
     return sent;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    for (;;) {
+        bytes.remove_prefix(WriteWhatFits(fd, bytes));
+        if (bytes.empty() || errno != EAGAIN) {
+            return;
+        }
+        pollfd output{fd, POLLOUT, 0};
+        poll(&output, 1, FullWaitMilliseconds);
+    }
 }
 
 bool TerminalSize(int fd, int& columns, int& rows) {
