@@ -248,4 +248,39 @@ TEST(TerminalKeysTest, EndlessSequenceDoesNotGrowThePendingBytes) {
     EXPECT_LT(parser.pending.size(), 100u);
 }
 
+// Sequences at and past the longest the parser holds (32 bytes), each with
+// a key after it: an over-long one is dropped whole whatever the reads.
+TEST(TerminalKeysTest, OverLongSequencesAreDroppedWholeHoweverTheyAreRead) {
+    struct LongCase {
+        const char* label;
+        std::string bytes;
+        std::vector<BiosKey> keys;
+    };
+    const LongCase cases[] = {
+        {"CSI of 32 bytes", "\x1b[1" + std::string(28, ';') + "Ax", {Named("up"), Char('x')}},
+        {"CSI of 33 bytes", "\x1b[1" + std::string(29, ';') + "Ax", {Char('x')}},
+        {"CSI of 43 bytes", "\x1b[" + std::string(40, '1') + "Ax", {Char('x')}},
+        {"CSI of 43 bytes with intermediates", "\x1b[" + std::string(20, '1') +
+                                                    std::string(20, ' ') + "Ax",
+         {Char('x')}},
+        {"SS3 of 43 bytes", "\x1bO" + std::string(40, '2') + "Px", {Char('x')}},
+        {"SS3 of 41 bytes broken by a blank", "\x1bO" + std::string(38, '2') + " Px",
+         {Char(' '), Char('P'), Char('x')}},
+        {"CSI of 43 bytes broken by ESC", "\x1b[" + std::string(40, '1') + "\x1b[B",
+         {Named("down")}},
+    };
+    for (const LongCase& c : cases) {
+        for (size_t pieceSize = 1; pieceSize <= c.bytes.size(); ++pieceSize) {
+            TerminalKeyParser parser;
+            std::vector<BiosKey> keys;
+            for (size_t at = 0; at < c.bytes.size(); at += pieceSize) {
+                ParseTerminalKeys(parser, std::string_view(c.bytes).substr(at, pieceSize), keys);
+            }
+            FlushTerminalKeys(parser, keys);
+            EXPECT_EQ(Describe(keys), Describe(c.keys))
+                << c.label << ", read " << pieceSize << " bytes at a time";
+        }
+    }
+}
+
 }  // namespace

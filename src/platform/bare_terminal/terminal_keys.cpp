@@ -128,11 +128,24 @@ size_t SkipParameters(std::string_view bytes, size_t at, bool intermediatesToo) 
 // A sequence whose final byte is at `finalAt` (perhaps not come yet): how many
 // bytes it takes, NeedMore, or, when another byte breaks it off, the bytes
 // before that one (swallowed; the breaking byte starts the next key).
-size_t SequenceLength(std::string_view bytes, size_t finalAt) {
+// `complete` tells whether it is a whole sequence to look up. One longer than
+// LongestSequence is dropped whole: when its end has not come yet, the parser
+// goes on dropping it as it comes (`dropping`).
+size_t SequenceLength(std::string_view bytes, size_t finalAt, TerminalKeyParser& parser,
+                      decltype(TerminalKeyParser::dropping) dropping, bool& complete) {
+    complete = false;
     if (finalAt == bytes.size()) {
-        return bytes.size() >= LongestSequence ? bytes.size() : NeedMore;
+        if (bytes.size() < LongestSequence) {
+            return NeedMore;
+        }
+        parser.dropping = dropping;
+        return bytes.size();
     }
-    return IsFinalByte(bytes[finalAt]) ? finalAt + 1 : finalAt;
+    if (!IsFinalByte(bytes[finalAt])) {
+        return finalAt;
+    }
+    complete = finalAt < LongestSequence;
+    return finalAt + 1;
 }
 
 // ESC [ [ letter: the Linux console's F1 to F5.
@@ -150,7 +163,7 @@ size_t ParseLinuxFunctionKey(std::string_view bytes, std::vector<BiosKey>& keys)
 }
 
 // Bytes from ESC [.
-size_t ParseCsi(std::string_view bytes, std::vector<BiosKey>& keys) {
+size_t ParseCsi(TerminalKeyParser& parser, std::string_view bytes, std::vector<BiosKey>& keys) {
     if (bytes.size() < 3) {
         return NeedMore;
     }
@@ -158,8 +171,10 @@ size_t ParseCsi(std::string_view bytes, std::vector<BiosKey>& keys) {
         return ParseLinuxFunctionKey(bytes, keys);
     }
     size_t finalAt = SkipParameters(bytes, 2, true);
-    size_t length = SequenceLength(bytes, finalAt);
-    if (length == finalAt + 1) {
+    bool complete;
+    size_t length =
+        SequenceLength(bytes, finalAt, parser, TerminalKeyParser::DroppingCsi, complete);
+    if (complete) {
         if (std::optional<BiosKey> key = CsiKey(bytes.substr(2, finalAt - 2), bytes[finalAt])) {
             keys.push_back(*key);
         }
@@ -169,10 +184,12 @@ size_t ParseCsi(std::string_view bytes, std::vector<BiosKey>& keys) {
 
 // Bytes from ESC O. Some terminals put a modifier digit before the letter
 // (ESC O 2 P); it is ignored like the CSI modifiers.
-size_t ParseSs3(std::string_view bytes, std::vector<BiosKey>& keys) {
+size_t ParseSs3(TerminalKeyParser& parser, std::string_view bytes, std::vector<BiosKey>& keys) {
     size_t finalAt = SkipParameters(bytes, 2, false);
-    size_t length = SequenceLength(bytes, finalAt);
-    if (length == finalAt + 1) {
+    bool complete;
+    size_t length =
+        SequenceLength(bytes, finalAt, parser, TerminalKeyParser::DroppingSs3, complete);
+    if (complete) {
         if (std::optional<BiosKey> key = Ss3Key(bytes[finalAt])) {
             keys.push_back(*key);
         }
@@ -182,15 +199,15 @@ size_t ParseSs3(std::string_view bytes, std::vector<BiosKey>& keys) {
 
 // Bytes from ESC: a sequence, or the Esc key when anything else follows (so
 // Alt+key, sent as ESC key, gives Esc and then the key).
-size_t ParseEscape(std::string_view bytes, std::vector<BiosKey>& keys) {
+size_t ParseEscape(TerminalKeyParser& parser, std::string_view bytes, std::vector<BiosKey>& keys) {
     if (bytes.size() < 2) {
         return NeedMore;
     }
     if (bytes[1] == '[') {
-        return ParseCsi(bytes, keys);
+        return ParseCsi(parser, bytes, keys);
     }
     if (bytes[1] == 'O') {
-        return ParseSs3(bytes, keys);
+        return ParseSs3(parser, bytes, keys);
     }
     PushNamed(keys, "esc");
     return 1;
@@ -233,7 +250,7 @@ size_t ParseKey(TerminalKeyParser& parser, std::string_view bytes, std::vector<B
     auto byte = static_cast<uint8_t>(bytes[0]);
     bool afterCarriageReturn = std::exchange(parser.afterCarriageReturn, false);
     if (byte == Esc) {
-        return ParseEscape(bytes, keys);
+        return ParseEscape(parser, bytes, keys);
     }
     if (byte >= 0x80) {
         return ParseUtf8(bytes, keys);
@@ -251,10 +268,24 @@ size_t ParseKey(TerminalKeyParser& parser, std::string_view bytes, std::vector<B
     return 1;
 }
 
+// The rest of an over-long sequence, up to and with its final byte: how many
+// of `bytes` belong to it.
+size_t DropRestOfSequence(TerminalKeyParser& parser, std::string_view bytes) {
+    size_t end = SkipParameters(bytes, 0, parser.dropping == TerminalKeyParser::DroppingCsi);
+    if (end == bytes.size()) {
+        return end;
+    }
+    parser.dropping = TerminalKeyParser::NotDropping;
+    return IsFinalByte(bytes[end]) ? end + 1 : end;
+}
+
 }  // namespace
 
 void ParseTerminalKeys(TerminalKeyParser& parser, std::string_view bytes,
                        std::vector<BiosKey>& keys) {
+    if (parser.dropping != TerminalKeyParser::NotDropping) {
+        bytes.remove_prefix(DropRestOfSequence(parser, bytes));
+    }
     parser.pending.append(bytes);
     std::string_view rest = parser.pending;
     while (!rest.empty()) {
@@ -273,8 +304,9 @@ void FlushTerminalKeys(TerminalKeyParser& parser, std::vector<BiosKey>& keys) {
     }
     parser.pending.clear();
     parser.afterCarriageReturn = false;
+    parser.dropping = TerminalKeyParser::NotDropping;
 }
 
 bool HasPendingKey(const TerminalKeyParser& parser) {
-    return !parser.pending.empty();
+    return !parser.pending.empty() || parser.dropping != TerminalKeyParser::NotDropping;
 }

@@ -19,10 +19,13 @@ struct TerminalKeyParser {
     // The last byte was '\r': a '\n' right after it is the same Enter, even
     // when it comes in the next read.
     bool afterCarriageReturn = false;
+    // The rest of an over-long sequence, still coming, is dropped with it.
+    enum { NotDropping, DroppingCsi, DroppingSs3 } dropping = NotDropping;
 };
 
 // Appends one BiosKey per complete key in `bytes` (after what is pending) to
-// `keys`; an unfinished sequence at the end stays pending.
+// `keys`; an unfinished sequence at the end stays pending. A sequence longer
+// than 32 bytes is dropped whole, however its bytes are split into reads.
 void ParseTerminalKeys(TerminalKeyParser& parser, std::string_view bytes,
                        std::vector<BiosKey>& keys);
 // No more bytes came within the Esc timeout: a lone pending ESC becomes the
