@@ -95,6 +95,7 @@ class BareTerminalMachine : public Machine {
     uint64_t Milliseconds() override { return HostMilliseconds(); }
 
     void Ending(int /*code*/) override {
+        signals_.EndingBegins();
         HidePicture();
         modes_.GiveKeyboardBack();
         console_.Finish();

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "platform/host/host_signals.h"
+
 class TerminalModes {
   public:
     TerminalModes();  // notes the modes as found
@@ -15,7 +17,10 @@ class TerminalModes {
     TerminalModes& operator=(const TerminalModes&) = delete;
 
     // Keys one by one, unechoed; Ctrl+C still a SIGINT, which is a Ctrl-Break.
+    // Only in the foreground (from the background the terminal would stop
+    // the program); call again when continued.
     void TakeKeyboard();
+    // Wherever the program is: giving the terminal back never stops it.
     void GiveKeyboardBack();
 
     // The alternate screen, cleared, cursor hidden; output that never waits
@@ -35,4 +40,5 @@ class TerminalModes {
     bool keyboardTaken_ = false;
     int foundOutputFlags_ = 0;
     bool inPicture_ = false;
+    EmergencyRestore emergency_;
 };

@@ -1,5 +1,6 @@
 #include "host_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -53,4 +54,17 @@ uint64_t HostMilliseconds() {
     auto elapsed = std::chrono::steady_clock::now() - start;
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void KeepStandardDescriptorsTaken() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor: this one, the ones below being taken.
+            int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened != fd && opened >= 0) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
 }

@@ -17,5 +17,10 @@ size_t WriteWhatFits(int fd, std::string_view bytes);
 // or tells no size.
 bool TerminalSize(int fd, int& columns, int& rows);
 
+// Descriptors 0, 1 and 2 that the program was started without get
+// /dev/null, before anything else opens a file: otherwise the next one
+// opened (a display connection, say) would take the place of the console.
+void KeepStandardDescriptorsTaken();
+
 // The host's monotonic clock, in milliseconds since the first call.
 uint64_t HostMilliseconds();

@@ -1,44 +1,108 @@
 #include "host_signals.h"
 
+#include <unistd.h>
+
+#include <iterator>
+
 #include "platform/core/machine.h"
 
 namespace {
 
+constexpr int BreakExitCode = 255;
+
+// Signals whose default action ends the process and that reach it from
+// outside it (the faults are EmergencyRestore's).
+constexpr int EndingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
 volatile std::sig_atomic_t interrupted = 0;
 volatile std::sig_atomic_t endingSignal = 0;
+volatile std::sig_atomic_t endingBegun = 0;
+void (*emergencyRestore)() = nullptr;
+
+// During the ending nothing is polled any more: the host is put back as
+// well as a handler can, and the process goes with the signal's code.
+[[noreturn]] void EndNow(int code) {
+    if (emergencyRestore) {
+        emergencyRestore();
+    }
+    _exit(code);
+}
 
 void NoteInterrupt(int) {
+    if (endingBegun) {
+        EndNow(BreakExitCode);
+    }
     interrupted = 1;
 }
+
 void NoteEnding(int signal) {
+    if (endingBegun) {
+        EndNow(128 + signal);
+    }
     endingSignal = signal;
 }
 
-// Resets the notes before the handlers go in, so that a signal of an
-// earlier run in the same process is not acted on.
-void (*Fresh(void (*handler)(int)))(int) {
-    interrupted = 0;
-    endingSignal = 0;
-    return handler;
+struct sigaction foundInterrupt;
+struct sigaction foundEnding[std::size(EndingSignals)];
+
+void Install(int signal, void (*handler)(int), struct sigaction* found) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, found);
+}
+
+struct sigaction foundFault[std::size(FaultSignals)];
+
+void RestoreThenFault(int signal) {
+    if (emergencyRestore) {
+        emergencyRestore();
+    }
+    for (size_t i = 0; i < std::size(FaultSignals); ++i) {
+        if (FaultSignals[i] == signal) {
+            sigaction(signal, &foundFault[i], nullptr);
+        }
+    }
+    raise(signal);  // blocked until this handler returns, then as it was found
 }
 
 }  // namespace
 
 SignalHandler::SignalHandler(int signal, void (*handler)(int)) : signal_(signal) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &found_);
+    Install(signal, handler, &found_);
 }
 
 SignalHandler::~SignalHandler() {
     sigaction(signal_, &found_, nullptr);
 }
 
-HostSignals::HostSignals()
-    : interrupt_(SIGINT, Fresh(NoteInterrupt)),
-      terminate_(SIGTERM, NoteEnding),
-      hangUp_(SIGHUP, NoteEnding) {}
+HostSignals::HostSignals() {
+    interrupted = 0;
+    endingSignal = 0;
+    endingBegun = 0;
+    Install(SIGINT, NoteInterrupt, &foundInterrupt);
+    for (size_t i = 0; i < std::size(EndingSignals); ++i) {
+        Install(EndingSignals[i], NoteEnding, &foundEnding[i]);
+    }
+}
+
+HostSignals::~HostSignals() {
+    sigaction(SIGINT, &foundInterrupt, nullptr);
+    for (size_t i = 0; i < std::size(EndingSignals); ++i) {
+        sigaction(EndingSignals[i], &foundEnding[i], nullptr);
+    }
+}
 
 void HostSignals::ActOn() {
     if (endingSignal != 0) {
@@ -50,4 +114,22 @@ void HostSignals::ActOn() {
         interrupted = 0;
         NoteBreak();
     }
+}
+
+void HostSignals::EndingBegins() {
+    endingBegun = 1;
+}
+
+EmergencyRestore::EmergencyRestore(void (*restore)()) {
+    emergencyRestore = restore;
+    for (size_t i = 0; i < std::size(FaultSignals); ++i) {
+        Install(FaultSignals[i], RestoreThenFault, &foundFault[i]);
+    }
+}
+
+EmergencyRestore::~EmergencyRestore() {
+    for (size_t i = 0; i < std::size(FaultSignals); ++i) {
+        sigaction(FaultSignals[i], &foundFault[i], nullptr);
+    }
+    emergencyRestore = nullptr;
 }

@@ -19,16 +19,33 @@ class SignalHandler {
     struct sigaction found_ {};
 };
 
-// SIGINT is a Ctrl-Break; SIGTERM and SIGHUP end the program at once with
-// 128 plus the signal's number.
+// SIGINT is a Ctrl-Break. Every other signal that ends a process unless it
+// is handled and that comes from outside (SIGTERM, SIGHUP, Ctrl+\'s SIGQUIT,
+// SIGPIPE from a reader gone away, SIGUSR1, a CPU limit...) ends the run
+// with 128 plus the signal's number, so the host is given back first.
+// Once the ending has begun, any of them ends the process at once, after
+// the EmergencyRestore: nothing in the ending may keep it from going.
 class HostSignals {
   public:
     HostSignals();
-    // NoteBreak for a SIGINT; ends the run for SIGTERM or SIGHUP.
-    void ActOn();
+    ~HostSignals();
+    HostSignals(const HostSignals&) = delete;
+    HostSignals& operator=(const HostSignals&) = delete;
 
-  private:
-    SignalHandler interrupt_;
-    SignalHandler terminate_;
-    SignalHandler hangUp_;
+    // NoteBreak for a SIGINT; ends the run for the others.
+    void ActOn();
+    // The machine's ending has begun.
+    void EndingBegins();
+};
+
+// What must be put back even when the program cannot end in order: it dies
+// of a fault (SIGSEGV, SIGABRT...), or a signal comes while the ending is
+// under way. The handler calls `restore`, which must be async-signal-safe,
+// then lets the fault take its course or ends the process. One at a time.
+class EmergencyRestore {
+  public:
+    explicit EmergencyRestore(void (*restore)());
+    ~EmergencyRestore();
+    EmergencyRestore(const EmergencyRestore&) = delete;
+    EmergencyRestore& operator=(const EmergencyRestore&) = delete;
 };

@@ -24,7 +24,10 @@ class TextOnlyMachine : public Machine {
         SleepAnswering(milliseconds, [this] { signals_.ActOn(); });
     }
     uint64_t Milliseconds() override { return HostMilliseconds(); }
-    void Ending(int /*code*/) override { console_.Finish(); }
+    void Ending(int /*code*/) override {
+        signals_.EndingBegins();
+        console_.Finish();
+    }
 
   private:
     HostConsoleView console_{STDOUT_FILENO};

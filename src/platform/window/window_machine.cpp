@@ -94,6 +94,7 @@ class WindowMachine : public Machine {
     uint64_t Milliseconds() override { return HostMilliseconds(); }
 
     void Ending(int /*code*/) override {
+        signals_.EndingBegins();
         CloseWindow();
         console_.Finish();
     }
