@@ -116,6 +116,10 @@ struct NoticeCase {
     int entries;  // entries the display is told of, from `start`; 0: no notice
 };
 
+void PrintTo(const NoticeCase& c, std::ostream* out) {
+    *out << c.count << " bytes from entry " << int{c.start} << ", entries noticed: " << c.entries;
+}
+
 class DacNoticeTest : public testing::TestWithParam<NoticeCase> {};
 
 TEST_P(DacNoticeTest, TheDisplayHearsOfEveryEntryTouched) {
@@ -140,11 +144,21 @@ TEST_P(DacNoticeTest, TheDisplayHearsOfEveryEntryTouched) {
     EXPECT_EQ(notices[0].count, c.entries);
 }
 
+std::string NoticeCaseName(const testing::TestParamInfo<NoticeCase>& info) {
+    const NoticeCase& c = info.param;
+    std::string told = "Nothing";
+    if (c.entries > 0) {
+        told = std::to_string(c.entries) + (c.entries == 1 ? "Entry" : "Entries");
+    }
+    return "From" + std::to_string(c.start) + "Bytes" + std::to_string(c.count) + "Tells" + told;
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, DacNoticeTest,
                          testing::Values(NoticeCase{10, 3, 1}, NoticeCase{5, 9, 3},
                                          NoticeCase{7, 1, 1}, NoticeCase{7, 2, 1},
                                          NoticeCase{5, 7, 3}, NoticeCase{255, 6, 2},
-                                         NoticeCase{0, DacBytes, DacEntries}, NoticeCase{0, 0, 0}));
+                                         NoticeCase{0, DacBytes, DacEntries}, NoticeCase{0, 0, 0}),
+                         NoticeCaseName);
 
 // --- ReadDac ------------------------------------------------------------------
 
@@ -295,6 +309,10 @@ struct GraphicsCase {
     int written;  // bytes that land
 };
 
+void PrintTo(const GraphicsCase& c, std::ostream* out) {
+    *out << c.count << " bytes at " << c.offset << ", " << c.written << " land";
+}
+
 class GraphicsWriteTest : public testing::TestWithParam<GraphicsCase> {};
 
 constexpr uint8_t Background = 0x11;
@@ -366,7 +384,12 @@ INSTANTIATE_TEST_SUITE_P(Writes, GraphicsWriteTest,
                                          GraphicsCase{63990, 10, 10}, GraphicsCase{63990, 20, 10},
                                          GraphicsCase{63999, 5, 1}, GraphicsCase{64000, 5, 0},
                                          GraphicsCase{70000, 5, 0}, GraphicsCase{1, 64000, 63999},
-                                         GraphicsCase{500, 0, 0}));
+                                         GraphicsCase{500, 0, 0}),
+                         [](const testing::TestParamInfo<GraphicsCase>& info) {
+                             const GraphicsCase& c = info.param;
+                             return "At" + std::to_string(c.offset) + "Write" +
+                                    std::to_string(c.count) + "Lands" + std::to_string(c.written);
+                         });
 
 TEST(DacTest, GraphicsWriteTraceCarriesOffsetCountChecksumAndFrame) {
     struct Write {
