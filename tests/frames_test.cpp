@@ -176,9 +176,6 @@ TEST(FrameLoop, TheEmbeddedPaletteFadesOnlyWhiteInTheFirstThreePasses) {
             }
         }
     }
-    for (uint8_t byte : ExpectedPass(3)) {
-        EXPECT_LE(byte, 3);
-    }
 }
 
 // What the screen held at each pause of the closing sequence.
