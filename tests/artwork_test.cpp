@@ -23,6 +23,62 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int Pixels = 64000;
 
+// The artwork's files: the committed ones in assets/, and broken copies of
+// them for the baker.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<png_color> palette;
+};
+
+Image ReadPng(const std::string& path) {
+    Image image;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    png_bytepp rows = png_get_rows(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
+    }
+    png_colorp colours;
+    int count;
+    png_get_PLTE(png, info, &colours, &count);
+    image.palette.assign(colours, colours + count);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return image;
+}
+
+void WritePng(const std::string& path, const Image& image) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        png_write_row(png, image.pixels.data() + y * image.width);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Asset(const char* name) {
+    return std::string(DUSKHORIZON_SOURCE_DIR) + "/assets/" + name;
+}
+
 std::vector<uint8_t> Decode(const std::vector<uint8_t>& runs) {
     std::vector<uint8_t> picture(Pixels, 0xEE);  // exactly the picture: ASan sees any overrun
     DecodeRuns(runs.data(), static_cast<int>(runs.size() / 2), picture.data());
@@ -132,9 +188,9 @@ TEST_F(ScenePreparation, BuildBandsStacksFourCopiesBelowAnUnshownRow) {
 
 TEST_F(ScenePreparation, DecodePictureFillsEveryByteAndLoadWorkPaletteCopies) {
     DecodePicture();
-    std::vector<uint8_t> expected(Pixels);
-    DecodeRuns(PictureRuns, PictureRunCount, expected.data());
-    EXPECT_EQ(picture_, expected);
+    // The picture as drawn in assets/, not the embedded runs decoded once more:
+    // a fault the coder and the decoder share shows here.
+    EXPECT_EQ(picture_, ReadPng(Asset("title.png")).pixels);
     std::memset(WorkPalette, 0xEE, PaletteBytes);
     LoadWorkPalette();
     EXPECT_EQ(std::memcmp(WorkPalette, PicturePalette, PaletteBytes), 0);
@@ -144,56 +200,6 @@ TEST_F(ScenePreparation, DecodePictureFillsEveryByteAndLoadWorkPaletteCopies) {
 }
 
 // --- The build refuses broken artwork -----------------------------------------
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    std::vector<png_color> palette;
-};
-
-Image ReadPng(const std::string& path) {
-    Image image;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
-    png_bytepp rows = png_get_rows(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
-    }
-    png_colorp colours;
-    int count;
-    png_get_PLTE(png, info, &colours, &count);
-    image.palette.assign(colours, colours + count);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return image;
-}
-
-void WritePng(const std::string& path, const Image& image) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        png_write_row(png, image.pixels.data() + y * image.width);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Breakage {
     const char* rule;  // what the baker's message names
@@ -263,10 +269,6 @@ class BakerTest : public testing::TestWithParam<Breakage> {
     std::string Path(const char* name) { return (folder_ / name).string(); }
     fs::path folder_;
 };
-
-std::string Asset(const char* name) {
-    return std::string(DUSKHORIZON_SOURCE_DIR) + "/assets/" + name;
-}
 
 TEST_P(BakerTest, RefusesArtworkThatBreaksARuleAndNamesIt) {
     Image title = ReadPng(Asset("title.png"));

@@ -17,7 +17,9 @@
 #include <iterator>
 #include <string>
 
+#include "app/program.h"
 #include "artwork/artwork.h"
+#include "headless_run.h"
 
 namespace {
 
@@ -116,6 +118,17 @@ TEST_F(CaptureTest, TheSameOptionsGiveTheSameBytes) {
         EXPECT_FALSE(first.empty()) << name;
         EXPECT_EQ(first, ReadAll(File(std::string("b") + name))) << name;
     }
+}
+
+// The golden trace in tests/golden is written with this tool: what --trace
+// writes must be the trace of the same run inside the tests, line for line.
+TEST_F(CaptureTest, TheTraceFileIsTheTraceOfTheSameHeadlessRun) {
+    ASSERT_EQ(Capture("--key 90:a --trace " + File("run.jsonl")).exitCode, 0);
+    HeadlessScript script;
+    script.trace = true;
+    script.keys = {{90, BiosKey{'a', 0x1E}}};
+    HeadlessResult result = RunHeadless(script, MainRoutine);
+    EXPECT_TRUE(SameLines(result.trace, ReadAll(File("run.jsonl"))));
 }
 
 // The PNG of frame 1 is the composed picture in the colours of that moment:

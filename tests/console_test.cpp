@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -194,6 +195,15 @@ struct PlaceCase {
     bool moves;
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* out) {
+    *out << "(" << c.column << ", " << c.row << ") " << (c.moves ? "inside" : "outside");
+}
+
+// "Minus1" for -1: a test name takes letters, digits and underscores only.
+std::string NameOf(int number) {
+    return number < 0 ? "Minus" + std::to_string(-number) : std::to_string(number);
+}
+
 class PlaceCursorTest : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceCursorTest, MovesOnlyInsideTheArea) {
@@ -213,7 +223,12 @@ INSTANTIATE_TEST_SUITE_P(Places, PlaceCursorTest,
                                          PlaceCase{1, 25, true}, PlaceCase{81, 1, false},
                                          PlaceCase{1, 26, false}, PlaceCase{81, 26, false},
                                          PlaceCase{0, 5, false}, PlaceCase{5, 0, false},
-                                         PlaceCase{-1, 5, false}));
+                                         PlaceCase{-1, 5, false}),
+                         [](const testing::TestParamInfo<PlaceCase>& info) {
+                             const PlaceCase& c = info.param;
+                             return "Column" + NameOf(c.column) + "Row" + NameOf(c.row) +
+                                    (c.moves ? "Inside" : "Outside");
+                         });
 
 TEST(ConsoleTest, OutputGoesWherePlaceCursorPutIt) {
     HeadlessResult result = RunBody([] {
@@ -231,6 +246,17 @@ struct StartAttributeCase {
     uint8_t underCursor;
     uint8_t attribute;
 };
+
+std::string Hex2(uint8_t value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
+void PrintTo(const StartAttributeCase& c, std::ostream* out) {
+    *out << "cell attribute " << Hex2(c.underCursor) << "h, start attribute " << Hex2(c.attribute)
+         << "h";
+}
 
 class StartAttributeTest : public testing::TestWithParam<StartAttributeCase> {};
 
@@ -251,12 +277,14 @@ TEST_P(StartAttributeTest, IsTheCellsAttributeWithoutTheBlinkBit) {
     EXPECT_EQ(TextCell(1, 1).attribute, c.attribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attributes, StartAttributeTest,
-                         testing::Values(StartAttributeCase{0x07, 0x07},
-                                         StartAttributeCase{0x9E, 0x1E},
-                                         StartAttributeCase{0x80, 0x00},
-                                         StartAttributeCase{0xFF, 0x7F},
-                                         StartAttributeCase{0x70, 0x70}));
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, StartAttributeTest,
+    testing::Values(StartAttributeCase{0x07, 0x07}, StartAttributeCase{0x9E, 0x1E},
+                    StartAttributeCase{0x80, 0x00}, StartAttributeCase{0xFF, 0x7F},
+                    StartAttributeCase{0x70, 0x70}),
+    [](const testing::TestParamInfo<StartAttributeCase>& info) {
+        return "Cell" + Hex2(info.param.underCursor) + "Gives" + Hex2(info.param.attribute);
+    });
 
 TEST(ConsoleTest, ScrollBlanksTheNewRowInTheStartingAttribute) {
     HeadlessScript script;
@@ -320,6 +348,10 @@ struct TextWriteCase {
     int written;  // bytes that land
 };
 
+void PrintTo(const TextWriteCase& c, std::ostream* out) {
+    *out << c.count << " bytes at " << c.offset << ", " << c.written << " land";
+}
+
 class TextWriteTest : public testing::TestWithParam<TextWriteCase> {};
 
 TEST_P(TextWriteTest, CopiesAtTheOffsetAndDropsBytesPastTheEnd) {
@@ -361,6 +393,11 @@ INSTANTIATE_TEST_SUITE_P(Writes, TextWriteTest,
                                          TextWriteCase{3990, 10, 10}, TextWriteCase{3990, 20, 10},
                                          TextWriteCase{3999, 2, 1}, TextWriteCase{4000, 10, 0},
                                          TextWriteCase{0, TextMemoryBytes + 50, TextMemoryBytes},
-                                         TextWriteCase{500, 0, 0}));
+                                         TextWriteCase{500, 0, 0}),
+                         [](const testing::TestParamInfo<TextWriteCase>& info) {
+                             const TextWriteCase& c = info.param;
+                             return "At" + std::to_string(c.offset) + "Write" +
+                                    std::to_string(c.count) + "Lands" + std::to_string(c.written);
+                         });
 
 }  // namespace

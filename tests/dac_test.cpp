@@ -2,10 +2,8 @@
 // wrap), the default colour tables of a mode set, a display without mode
 // 13h, and GraphicsWrite's clipping and trace.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <ostream>
@@ -116,6 +114,10 @@ struct NoticeCase {
     int entries;  // entries the display is told of, from `start`; 0: no notice
 };
 
+void PrintTo(const NoticeCase& c, std::ostream* out) {
+    *out << c.count << " bytes from entry " << int{c.start} << ", entries noticed: " << c.entries;
+}
+
 class DacNoticeTest : public testing::TestWithParam<NoticeCase> {};
 
 TEST_P(DacNoticeTest, TheDisplayHearsOfEveryEntryTouched) {
@@ -140,11 +142,21 @@ TEST_P(DacNoticeTest, TheDisplayHearsOfEveryEntryTouched) {
     EXPECT_EQ(notices[0].count, c.entries);
 }
 
+std::string NoticeCaseName(const testing::TestParamInfo<NoticeCase>& info) {
+    const NoticeCase& c = info.param;
+    std::string told = "Nothing";
+    if (c.entries > 0) {
+        told = std::to_string(c.entries) + (c.entries == 1 ? "Entry" : "Entries");
+    }
+    return "From" + std::to_string(c.start) + "Bytes" + std::to_string(c.count) + "Tells" + told;
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, DacNoticeTest,
                          testing::Values(NoticeCase{10, 3, 1}, NoticeCase{5, 9, 3},
                                          NoticeCase{7, 1, 1}, NoticeCase{7, 2, 1},
                                          NoticeCase{5, 7, 3}, NoticeCase{255, 6, 2},
-                                         NoticeCase{0, DacBytes, DacEntries}, NoticeCase{0, 0, 0}));
+                                         NoticeCase{0, DacBytes, DacEntries}, NoticeCase{0, 0, 0}),
+                         NoticeCaseName);
 
 // --- ReadDac ------------------------------------------------------------------
 
@@ -282,18 +294,14 @@ TEST(DacTest, DisplayWithoutMode13ChangesNothing) {
 
 // --- GraphicsWrite ------------------------------------------------------------
 
-std::string Crc32Text(const uint8_t* bytes, int count) {
-    unsigned long crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, bytes, static_cast<uInt>(count));
-    char text[16];
-    std::snprintf(text, sizeof text, "%08lx", crc);
-    return text;
-}
-
 struct GraphicsCase {
     int offset, count;
     int written;  // bytes that land
 };
+
+void PrintTo(const GraphicsCase& c, std::ostream* out) {
+    *out << c.count << " bytes at " << c.offset << ", " << c.written << " land";
+}
 
 class GraphicsWriteTest : public testing::TestWithParam<GraphicsCase> {};
 
@@ -366,7 +374,12 @@ INSTANTIATE_TEST_SUITE_P(Writes, GraphicsWriteTest,
                                          GraphicsCase{63990, 10, 10}, GraphicsCase{63990, 20, 10},
                                          GraphicsCase{63999, 5, 1}, GraphicsCase{64000, 5, 0},
                                          GraphicsCase{70000, 5, 0}, GraphicsCase{1, 64000, 63999},
-                                         GraphicsCase{500, 0, 0}));
+                                         GraphicsCase{500, 0, 0}),
+                         [](const testing::TestParamInfo<GraphicsCase>& info) {
+                             const GraphicsCase& c = info.param;
+                             return "At" + std::to_string(c.offset) + "Write" +
+                                    std::to_string(c.count) + "Lands" + std::to_string(c.written);
+                         });
 
 TEST(DacTest, GraphicsWriteTraceCarriesOffsetCountChecksumAndFrame) {
     struct Write {
@@ -387,7 +400,6 @@ TEST(DacTest, GraphicsWriteTraceCarriesOffsetCountChecksumAndFrame) {
     for (size_t i = 0; i < source.size(); ++i) {
         source[i] = static_cast<uint8_t>(i * 13 + i / 320);
     }
-    std::vector<std::string> checksums;
     int wholeScreenWrites = -1;
     HeadlessScript script;
     script.trace = true;
@@ -401,7 +413,6 @@ TEST(DacTest, GraphicsWriteTraceCarriesOffsetCountChecksumAndFrame) {
                 } else {
                     GraphicsWrite(write.offset, source.data(), write.count);
                 }
-                checksums.push_back(Crc32Text(GraphicsMemoryView(), GraphicsMemoryBytes));
             }
             wholeScreenWrites = WholeScreenWrites();
         },
@@ -416,29 +427,16 @@ TEST(DacTest, GraphicsWriteTraceCarriesOffsetCountChecksumAndFrame) {
             EXPECT_EQ(Field(lines[i], "offset"), std::to_string(write.offset)) << i;
             EXPECT_EQ(Field(lines[i], "count"), std::to_string(write.count)) << i;
         }
-        EXPECT_EQ(Field(lines[i], "crc32"), checksums[i]) << i;
         EXPECT_EQ(Field(lines[i], "frame"), std::to_string(write.frame)) << i;
     }
-    // A different picture gives a different checksum.
-    EXPECT_NE(checksums[1], checksums[2]);
-}
-
-TEST(DacTest, Crc32IsZlibsOverTheWholeScreen) {
-    // The all-zero screen after the mode set: a fixed, known checksum.
-    HeadlessScript script;
-    script.trace = true;
-    HeadlessResult result = RunBody(
-        [] {
-            SetVideoMode(GraphicsMode);
-            GraphicsWrite(0, uint8_t{0}, GraphicsMemoryBytes);
-        },
-        script);
-    ASSERT_EQ(result.exitCode, 0);
-    std::vector<uint8_t> zeros(GraphicsMemoryBytes, 0);
-    std::vector<std::string> lines = TraceOps(result.trace, "GraphicsWrite");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(Field(lines[0], "crc32"), Crc32Text(zeros.data(), GraphicsMemoryBytes));
-    EXPECT_EQ(Field(lines[0], "crc32").size(), 8u);
+    // The checksum is the CRC-32 of the whole screen after the write: 50 bytes
+    // of 1 from offset 100 on black, then the screen all 3.
+    EXPECT_EQ(Field(lines[0], "crc32"), "6969bd36");
+    EXPECT_EQ(Field(lines[4], "crc32"), "ccb10d5a");
+    // The same picture gives the same checksum whatever was there before; a
+    // different picture, a different one.
+    EXPECT_EQ(Field(lines[5], "crc32"), Field(lines[1], "crc32"));
+    EXPECT_NE(Field(lines[2], "crc32"), Field(lines[1], "crc32"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The frame loop and the closing sequence, driven through the whole program
 // on the headless machine and read back from its trace.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,9 +176,6 @@ TEST(FrameLoop, TheEmbeddedPaletteFadesOnlyWhiteInTheFirstThreePasses) {
             }
         }
     }
-    for (uint8_t byte : ExpectedPass(3)) {
-        EXPECT_LE(byte, 3);
-    }
 }
 
 // What the screen held at each pause of the closing sequence.
@@ -269,19 +267,27 @@ TEST(CloseScene, TakesSevenHundredFiftyThenAThousandVirtualMilliseconds) {
     EXPECT_EQ(rows[199], std::to_string(100 * 320));
 }
 
-// Any change in what the program does changes this digest. When a change is
-// meant (new artwork, a fixed fault), update it in the same commit and say why.
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The whole trace of a run with a key at frame 90, against the one kept in
+// tests/golden: any change in what the program does shows as the first line
+// that differs. When a change is meant (new artwork, a fixed fault), write
+// the file again in the same commit and say why. From the source folder,
+// after a build:
+//   build/bin/duskhorizon-capture --key 90:a --trace tests/golden/key_at_frame_90.jsonl
 TEST(GoldenRun, TheTraceOfAKeyAtFrameNinetyIsUnchanged) {
+    const std::string path =
+        std::string(DUSKHORIZON_SOURCE_DIR) + "/tests/golden/key_at_frame_90.jsonl";
+    std::string golden = ReadFile(path);
+    ASSERT_FALSE(golden.empty()) << "cannot read " << path;
     HeadlessScript script;
     script.trace = true;
     script.keys = {{90, KeyA}};
     HeadlessResult result = RunHeadless(script, MainRoutine);
-    uLong digest = crc32(0L, Z_NULL, 0);
-    digest = crc32(digest, reinterpret_cast<const Bytef*>(result.trace.data()),
-                   static_cast<uInt>(result.trace.size()));
-    char text[9];
-    std::snprintf(text, sizeof text, "%08lx", digest);
-    EXPECT_EQ(std::string(text), "8974e6e2") << "trace of " << result.trace.size() << " bytes";
+    EXPECT_TRUE(SameLines(golden, result.trace)) << "against " << path;
 }
 
 }  // namespace

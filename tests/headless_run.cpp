@@ -1,5 +1,6 @@
 #include "headless_run.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/core/machine.h"
@@ -80,6 +81,37 @@ std::string Field(const std::string& line, const std::string& key) {
 
 std::string Op(const std::string& line) {
     return Field(line, "op");
+}
+
+testing::AssertionResult SameLines(const std::string& expected, const std::string& actual) {
+    if (expected == actual) {
+        return testing::AssertionSuccess();
+    }
+    std::vector<std::string> want = TraceLines(expected);
+    std::vector<std::string> got = TraceLines(actual);
+    for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+        if (i < want.size() && i < got.size() && want[i] == got[i]) {
+            continue;
+        }
+        testing::AssertionResult failure = testing::AssertionFailure();
+        failure << "line " << i + 1 << " differs";
+        if (i < want.size() && i < got.size()) {
+            size_t column =
+                std::mismatch(want[i].begin(), want[i].end(), got[i].begin(), got[i].end()).first -
+                want[i].begin();
+            failure << " from column " << column + 1;
+        }
+        auto line = [i](const std::vector<std::string>& lines) {
+            return i < lines.size() ? lines[i]
+                                    : "(none: " + std::to_string(lines.size()) + " lines in all)";
+        };
+        failure << "\n  expected: " << line(want) << "\n  actual:   " << line(got);
+        return failure;
+    }
+    // The same lines: only the line ends or the last line's end differ.
+    return testing::AssertionFailure()
+           << "the same " << want.size() << " lines, but ended differently (" << expected.size()
+           << " bytes expected, " << actual.size() << " bytes)";
 }
 
 Cell TextCell(int column, int row) {

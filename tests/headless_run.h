@@ -1,6 +1,8 @@
 // Running code on the headless machine inside a test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,11 @@ std::string Field(const std::string& line, const std::string& key);
 
 // The "op" of one JSON line, without its quotes.
 std::string Op(const std::string& line);
+
+// Success when `actual` is `expected` byte for byte; otherwise a failure that
+// names the first line that differs (from 1), as expected and as it is, so a
+// long trace is never shown whole.
+testing::AssertionResult SameLines(const std::string& expected, const std::string& actual);
 
 // Cell (column, row), both from 1, of text memory: its character and attribute.
 struct Cell {

@@ -3,7 +3,10 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,10 @@ void NoteBreakFrom(BreakSource source) {
     }
 }
 
+void PrintTo(BreakSource source, std::ostream* out) {
+    *out << (source == BreakSource::Script ? "a scripted break" : "NoteBreak in the body");
+}
+
 class BreakTest : public testing::TestWithParam<BreakSource> {};
 
 TEST_P(BreakTest, KeyWaitingReportsTheBreaksKeystroke) {
@@ -290,6 +297,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, BreakTest,
 
 enum class Ending { Return, TerminateZero };
 
+void PrintTo(Ending ending, std::ostream* out) {
+    *out << (ending == Ending::Return ? "the body returns" : "Terminate(0)");
+}
+
 class BreakAtEndTest : public testing::TestWithParam<Ending> {};
 
 TEST_P(BreakAtEndTest, ActsInTheFlushOfTerminate) {
@@ -338,9 +349,16 @@ TEST(KeyboardTest, NoBreakMeansAPlainEnd) {
 // --- The key table ----------------------------------------------------------------
 
 struct CharacterCase {
+    const char* name;
     char character;
     uint8_t scanCode;
 };
+
+void PrintTo(const CharacterCase& c, std::ostream* out) {
+    char scanCode[8];
+    std::snprintf(scanCode, sizeof scanCode, "%02Xh", c.scanCode);
+    *out << "'" << c.character << "' on scan code " << scanCode;
+}
 
 class KeyForCharacterTest : public testing::TestWithParam<CharacterCase> {};
 
@@ -352,20 +370,29 @@ TEST_P(KeyForCharacterTest, GivesTheCharacterAndItsKeysScanCode) {
     EXPECT_EQ(key->scanCode, c.scanCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Characters, KeyForCharacterTest,
-                         testing::Values(CharacterCase{'a', 0x1E}, CharacterCase{'A', 0x1E},
-                                         CharacterCase{'1', 0x02}, CharacterCase{'!', 0x02},
-                                         CharacterCase{' ', 0x39}, CharacterCase{'z', 0x2C},
-                                         CharacterCase{'Q', 0x10}, CharacterCase{'0', 0x0B},
-                                         CharacterCase{')', 0x0B}, CharacterCase{'?', 0x35},
-                                         CharacterCase{'"', 0x28}, CharacterCase{'~', 0x29},
-                                         CharacterCase{'\\', 0x2B}, CharacterCase{'m', 0x32}));
+INSTANTIATE_TEST_SUITE_P(
+    Characters, KeyForCharacterTest,
+    testing::Values(CharacterCase{"SmallA", 'a', 0x1E}, CharacterCase{"CapitalA", 'A', 0x1E},
+                    CharacterCase{"Digit1", '1', 0x02}, CharacterCase{"Exclamation", '!', 0x02},
+                    CharacterCase{"Space", ' ', 0x39}, CharacterCase{"SmallZ", 'z', 0x2C},
+                    CharacterCase{"CapitalQ", 'Q', 0x10}, CharacterCase{"Digit0", '0', 0x0B},
+                    CharacterCase{"RightParenthesis", ')', 0x0B},
+                    CharacterCase{"QuestionMark", '?', 0x35},
+                    CharacterCase{"DoubleQuote", '"', 0x28}, CharacterCase{"Tilde", '~', 0x29},
+                    CharacterCase{"Backslash", '\\', 0x2B}, CharacterCase{"SmallM", 'm', 0x32}),
+    [](const testing::TestParamInfo<CharacterCase>& info) { return std::string(info.param.name); });
 
 struct NameCase {
     const char* name;
     uint8_t character;
     uint8_t scanCode;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%02Xh, %02Xh", c.character, c.scanCode);
+    *out << "\"" << c.name << "\" gives " << key;
+}
 
 class KeyForNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -377,17 +404,22 @@ TEST_P(KeyForNameTest, GivesTheBiosKeystroke) {
     EXPECT_EQ(key->scanCode, c.scanCode) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, KeyForNameTest,
-                         testing::Values(NameCase{"enter", 13, 0x1C}, NameCase{"esc", 27, 0x01},
-                                         NameCase{"backspace", 8, 0x0E}, NameCase{"tab", 9, 0x0F},
-                                         NameCase{"space", ' ', 0x39}, NameCase{"left", 0, 0x4B},
-                                         NameCase{"right", 0, 0x4D}, NameCase{"up", 0, 0x48},
-                                         NameCase{"down", 0, 0x50}, NameCase{"f1", 0, 0x3B},
-                                         NameCase{"f10", 0, 0x44}, NameCase{"f11", 0, 0x85},
-                                         NameCase{"f12", 0, 0x86}, NameCase{"del", 0, 0x53},
-                                         NameCase{"ins", 0, 0x52}, NameCase{"home", 0, 0x47},
-                                         NameCase{"end", 0, 0x4F}, NameCase{"pgup", 0, 0x49},
-                                         NameCase{"pgdn", 0, 0x51}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, KeyForNameTest,
+    testing::Values(NameCase{"enter", 13, 0x1C}, NameCase{"esc", 27, 0x01},
+                    NameCase{"backspace", 8, 0x0E}, NameCase{"tab", 9, 0x0F},
+                    NameCase{"space", ' ', 0x39}, NameCase{"left", 0, 0x4B},
+                    NameCase{"right", 0, 0x4D}, NameCase{"up", 0, 0x48}, NameCase{"down", 0, 0x50},
+                    NameCase{"f1", 0, 0x3B}, NameCase{"f10", 0, 0x44}, NameCase{"f11", 0, 0x85},
+                    NameCase{"f12", 0, 0x86}, NameCase{"del", 0, 0x53}, NameCase{"ins", 0, 0x52},
+                    NameCase{"home", 0, 0x47}, NameCase{"end", 0, 0x4F}, NameCase{"pgup", 0, 0x49},
+                    NameCase{"pgdn", 0, 0x51}),
+    [](const testing::TestParamInfo<NameCase>& info) {
+        // "pgup" is named "Pgup", "f10" "F10".
+        std::string name = info.param.name;
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        return name;
+    });
 
 TEST(KeyTableTest, UnknownNamesAndCharactersGiveNothing) {
     for (const char* name : {"", "f13", "f0", "escape", "enter ", "shift", "a"}) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ struct RoundingCase {
     int32_t taken;
 };
 
+void PrintTo(const RoundingCase& c, std::ostream* out) {
+    *out << c.request << " bytes asked, " << c.taken << " taken";
+}
+
 class RoundingTest : public testing::TestWithParam<RoundingCase> {};
 
 TEST_P(RoundingTest, TakesTheSizeRoundedUpToEight) {
@@ -106,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RoundingTest,
                          testing::Values(RoundingCase{1, 8}, RoundingCase{7, 8}, RoundingCase{8, 8},
                                          RoundingCase{9, 16}, RoundingCase{100, 104},
                                          RoundingCase{4096, 4096}, RoundingCase{65529, 65536},
-                                         RoundingCase{65535, 65536}));
+                                         RoundingCase{65535, 65536}),
+                         [](const testing::TestParamInfo<RoundingCase>& info) {
+                             return "Request" + std::to_string(info.param.request) + "Takes" +
+                                    std::to_string(info.param.taken);
+                         });
 
 TEST(MemoryPoolTest, FirstFitFromTheBottomNotTheBestFit) {
     // Holes of 128 bytes at 0 and 48 bytes at 160: a 40-byte request fits
@@ -156,6 +165,16 @@ TEST(MemoryPoolTest, TraceAddressesArePoolOffsets) {
     EXPECT_EQ(Field(final[0], "free"), "4096");
 }
 
+// The release order as a name: {2, 0, 1} is "ThirdFirstSecond".
+std::string ReleaseOrderName(const testing::TestParamInfo<std::array<int, 3>>& info) {
+    const char* const blocks[] = {"First", "Second", "Third"};
+    std::string name;
+    for (int index : info.param) {
+        name += blocks[index];
+    }
+    return name;
+}
+
 class MergeTest : public testing::TestWithParam<std::array<int, 3>> {};
 
 TEST_P(MergeTest, FreedNeighboursMergeIntoOneBlock) {
@@ -189,7 +208,8 @@ TEST_P(MergeTest, FreedNeighboursMergeIntoOneBlock) {
 INSTANTIATE_TEST_SUITE_P(Orders, MergeTest,
                          testing::Values(std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 1},
                                          std::array<int, 3>{1, 0, 2}, std::array<int, 3>{1, 2, 0},
-                                         std::array<int, 3>{2, 0, 1}, std::array<int, 3>{2, 1, 0}));
+                                         std::array<int, 3>{2, 0, 1}, std::array<int, 3>{2, 1, 0}),
+                         ReleaseOrderName);
 
 TEST(MemoryPoolTest, MiddleBlockMergesWithTheFreeSpaceAbove) {
     int32_t freeMerged = -1;
@@ -235,6 +255,10 @@ struct PoolSizeCase {
     int exitCode;
 };
 
+void PrintTo(const PoolSizeCase& c, std::ostream* out) {
+    *out << c.request << " bytes asked of a pool of " << c.poolBytes << ", exit " << c.exitCode;
+}
+
 class PoolSizeTest : public testing::TestWithParam<PoolSizeCase> {};
 
 TEST_P(PoolSizeTest, TheWholePoolAndNoMoreCanBeTaken) {
@@ -243,12 +267,16 @@ TEST_P(PoolSizeTest, TheWholePoolAndNoMoreCanBeTaken) {
     EXPECT_EQ(result.exitCode, c.exitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PoolSizeTest,
-                         testing::Values(PoolSizeCase{40, 40, 0}, PoolSizeCase{40, 33, 0},
-                                         PoolSizeCase{40, 41, 203}, PoolSizeCase{44, 41, 203},
-                                         PoolSizeCase{48, 41, 0}, PoolSizeCase{0, 1, 203},
-                                         PoolSizeCase{ShippedPoolBytes, 65535, 0},
-                                         PoolSizeCase{65535, 65535, 203}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PoolSizeTest,
+    testing::Values(PoolSizeCase{40, 40, 0}, PoolSizeCase{40, 33, 0}, PoolSizeCase{40, 41, 203},
+                    PoolSizeCase{44, 41, 203}, PoolSizeCase{48, 41, 0}, PoolSizeCase{0, 1, 203},
+                    PoolSizeCase{ShippedPoolBytes, 65535, 0}, PoolSizeCase{65535, 65535, 203}),
+    [](const testing::TestParamInfo<PoolSizeCase>& info) {
+        const PoolSizeCase& c = info.param;
+        return "Pool" + std::to_string(c.poolBytes) + "Request" + std::to_string(c.request) +
+               (c.exitCode == 0 ? std::string("Fits") : "IsError" + std::to_string(c.exitCode));
+    });
 
 TEST(MemoryPoolTest, RequestThePoolCannotMeetIsRuntimeError203) {
     bool returned = false;
@@ -295,6 +323,26 @@ TEST(MemoryPoolTest, RuntimeErrorNamesTheCallingLine) {
 }
 
 enum class BadRelease { Interior, Twice, Null, Outside, NeverAllocated };
+
+const char* NameOf(BadRelease release) {
+    switch (release) {
+        case BadRelease::Interior:
+            return "Interior";
+        case BadRelease::Twice:
+            return "Twice";
+        case BadRelease::Null:
+            return "Null";
+        case BadRelease::Outside:
+            return "Outside";
+        case BadRelease::NeverAllocated:
+            return "NeverAllocated";
+    }
+    return "Unknown";
+}
+
+void PrintTo(BadRelease release, std::ostream* out) {
+    *out << NameOf(release);
+}
 
 class BadReleaseTest : public testing::TestWithParam<BadRelease> {};
 
@@ -348,7 +396,10 @@ TEST_P(BadReleaseTest, IsRuntimeError204) {
 
 INSTANTIATE_TEST_SUITE_P(Releases, BadReleaseTest,
                          testing::Values(BadRelease::Interior, BadRelease::Twice, BadRelease::Null,
-                                         BadRelease::Outside, BadRelease::NeverAllocated));
+                                         BadRelease::Outside, BadRelease::NeverAllocated),
+                         [](const testing::TestParamInfo<BadRelease>& info) {
+                             return std::string(NameOf(info.param));
+                         });
 
 TEST(MemoryPoolTest, BlocksAreWritableOverTheirWholeSizeAndDoNotOverlap) {
     const uint16_t sizes[] = {1, 8, 13, 64, 7, 250, 3};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "app/program.h"
@@ -43,6 +44,15 @@ struct MemoryCase {
     int shownKiB;  // -1: the test passes
 };
 
+void PrintTo(const MemoryCase& c, std::ostream* out) {
+    *out << c.freeBytes << " bytes free, ";
+    if (c.shownKiB < 0) {
+        *out << "passes";
+    } else {
+        *out << "shows " << c.shownKiB << "K";
+    }
+}
+
 class MemoryTest : public testing::TestWithParam<MemoryCase> {};
 
 TEST_P(MemoryTest, RefusesWithTheWholeKiBShortOrPasses) {
@@ -72,7 +82,13 @@ INSTANTIATE_TEST_SUITE_P(FreeMemory, MemoryTest,
                                          MemoryCase{191999, 0}, MemoryCase{190977, 0},
                                          MemoryCase{190976, 1}, MemoryCase{189953, 1},
                                          MemoryCase{189952, 2}, MemoryCase{150000, 41},
-                                         MemoryCase{0, 187}));
+                                         MemoryCase{0, 187}),
+                         [](const testing::TestParamInfo<MemoryCase>& info) {
+                             const MemoryCase& c = info.param;
+                             return "Pool" + std::to_string(c.freeBytes) + "Bytes" +
+                                    (c.shownKiB < 0 ? std::string("Passes")
+                                                    : "Shows" + std::to_string(c.shownKiB) + "K");
+                         });
 
 TEST(ShowMessage, BulletAndBlankInGreyThenTheMessageAndLineEndInBlue) {
     HeadlessResult result = RunBody(

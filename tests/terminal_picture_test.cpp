@@ -491,7 +491,7 @@ TEST(TerminalPicture, KeepingToStandardColoursSendsOnlyCellsThatLookDifferent) {
     KeepToStandardColours(wanted);
     EXPECT_EQ(shown[0], wanted[0]);
     EXPECT_EQ(wanted[0].top, StandardColour(160));
-    EXPECT_EQ(wanted[1].top, StandardColour(Nearest256({20, 200, 20})));
+    EXPECT_EQ(wanted[1].top, (Rgb{0, 215, 0}));  // standard colour 40
     // A colour the terminal has already is kept as it is.
     std::vector<CellColours> exact = {CellColours{StandardColour(231), StandardColour(244)}};
     KeepToStandardColours(exact);
