@@ -3,11 +3,10 @@
 // blocking flag, the alternate screen with its hidden cursor.
 #pragma once
 
-#include <termios.h>
-
 #include <string_view>
 
 #include "platform/host/host_signals.h"
+#include "platform/host/terminal_keyboard.h"
 
 class TerminalModes {
   public:
@@ -17,11 +16,9 @@ class TerminalModes {
     TerminalModes& operator=(const TerminalModes&) = delete;
 
     // Keys one by one, unechoed; Ctrl+C still a SIGINT, which is a Ctrl-Break.
-    // Only in the foreground (from the background the terminal would stop
-    // the program); call again when continued.
-    void TakeKeyboard();
-    // Wherever the program is: giving the terminal back never stops it.
-    void GiveKeyboardBack();
+    // Only in the foreground; call again when continued.
+    void TakeKeyboard() { keyboard_.Take(TerminalKeyboard::KeysOneByOne); }
+    void GiveKeyboardBack() { keyboard_.GiveBack(); }
 
     // The alternate screen, cleared, cursor hidden; output that never waits
     // (a frame the terminal cannot take is skipped).
@@ -36,8 +33,7 @@ class TerminalModes {
   private:
     void SetNonBlocking(bool nonBlocking);
 
-    termios foundKeyboard_{};
-    bool keyboardTaken_ = false;
+    TerminalKeyboard keyboard_;
     int foundOutputFlags_ = 0;
     bool inPicture_ = false;
     EmergencyRestore emergency_;

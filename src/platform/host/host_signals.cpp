@@ -28,14 +28,22 @@ constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRA
 volatile std::sig_atomic_t interrupted = 0;
 volatile std::sig_atomic_t endingSignal = 0;
 volatile std::sig_atomic_t endingBegun = 0;
-void (*emergencyRestore)() = nullptr;
+// A few objects at a time hold a part of the host each.
+constexpr int EmergencyRestoreSlots = 4;
+void (*volatile emergencyRestores[EmergencyRestoreSlots])() = {};
+
+void RestoreEverything() {
+    for (int slot = EmergencyRestoreSlots - 1; slot >= 0; --slot) {
+        if (void (*restore)() = emergencyRestores[slot]) {
+            restore();
+        }
+    }
+}
 
 // During the ending nothing is polled any more: the host is put back as
 // well as a handler can, and the process goes with the signal's code.
 [[noreturn]] void EndNow(int code) {
-    if (emergencyRestore) {
-        emergencyRestore();
-    }
+    RestoreEverything();
     _exit(code);
 }
 
@@ -66,9 +74,7 @@ void Install(int signal, void (*handler)(int), struct sigaction* found) {
 struct sigaction foundFault[std::size(FaultSignals)];
 
 void RestoreThenFault(int signal) {
-    if (emergencyRestore) {
-        emergencyRestore();
-    }
+    RestoreEverything();
     for (size_t i = 0; i < std::size(FaultSignals); ++i) {
         if (FaultSignals[i] == signal) {
             sigaction(signal, &foundFault[i], nullptr);
@@ -120,16 +126,36 @@ void HostSignals::EndingBegins() {
     endingBegun = 1;
 }
 
-EmergencyRestore::EmergencyRestore(void (*restore)()) {
-    emergencyRestore = restore;
-    for (size_t i = 0; i < std::size(FaultSignals); ++i) {
-        Install(FaultSignals[i], RestoreThenFault, &foundFault[i]);
+// The fault handlers are in place while any restore is.
+EmergencyRestore::EmergencyRestore(void (*restore)()) : restore_(restore) {
+    int taken = 0;
+    for (int slot = 0; slot < EmergencyRestoreSlots; ++slot) {
+        taken += emergencyRestores[slot] != nullptr;
+    }
+    for (int slot = 0; slot < EmergencyRestoreSlots; ++slot) {
+        if (!emergencyRestores[slot]) {
+            emergencyRestores[slot] = restore;
+            break;
+        }
+    }
+    if (taken == 0) {
+        for (size_t i = 0; i < std::size(FaultSignals); ++i) {
+            Install(FaultSignals[i], RestoreThenFault, &foundFault[i]);
+        }
     }
 }
 
 EmergencyRestore::~EmergencyRestore() {
-    for (size_t i = 0; i < std::size(FaultSignals); ++i) {
-        sigaction(FaultSignals[i], &foundFault[i], nullptr);
+    int left = 0;
+    for (int slot = 0; slot < EmergencyRestoreSlots; ++slot) {
+        if (emergencyRestores[slot] == restore_) {
+            emergencyRestores[slot] = nullptr;
+        }
+        left += emergencyRestores[slot] != nullptr;
     }
-    emergencyRestore = nullptr;
+    if (left == 0) {
+        for (size_t i = 0; i < std::size(FaultSignals); ++i) {
+            sigaction(FaultSignals[i], &foundFault[i], nullptr);
+        }
+    }
 }

@@ -40,12 +40,16 @@ class HostSignals {
 
 // What must be put back even when the program cannot end in order: it dies
 // of a fault (SIGSEGV, SIGABRT...), or a signal comes while the ending is
-// under way. The handler calls `restore`, which must be async-signal-safe,
-// then lets the fault take its course or ends the process. One at a time.
+// under way. The handler calls each `restore` (the latest first), which
+// must be async-signal-safe, then lets the fault take its course or ends
+// the process.
 class EmergencyRestore {
   public:
     explicit EmergencyRestore(void (*restore)());
     ~EmergencyRestore();
     EmergencyRestore(const EmergencyRestore&) = delete;
     EmergencyRestore& operator=(const EmergencyRestore&) = delete;
+
+  private:
+    void (*restore_)();
 };

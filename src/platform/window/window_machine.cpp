@@ -13,6 +13,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/terminal_keyboard.h"
 #include "platform/shared/vga_colour.h"
 #include "screen_scaler.h"
 #include "sdl_keys.h"
@@ -49,7 +50,11 @@ struct WindowCloser {
 
 class WindowMachine : public Machine {
   public:
-    explicit WindowMachine(FrameObserver* observer) : observer_(observer) {}
+    // The terminal the program was started from stays the console; what is
+    // typed there while the window is open does not show over it.
+    explicit WindowMachine(FrameObserver* observer) : observer_(observer) {
+        keyboard_.Take(TerminalKeyboard::Unechoed);
+    }
 
     ConsoleView& Console() override { return console_; }
 
@@ -96,6 +101,7 @@ class WindowMachine : public Machine {
     void Ending(int /*code*/) override {
         signals_.EndingBegins();
         CloseWindow();
+        keyboard_.GiveBack();
         console_.Finish();
     }
 
@@ -217,6 +223,7 @@ class WindowMachine : public Machine {
 
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
+    TerminalKeyboard keyboard_;
     HostConsoleView console_{STDOUT_FILENO};
     HostSignals signals_;
     FrameObserver* observer_;

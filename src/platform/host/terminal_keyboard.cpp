@@ -1,0 +1,68 @@
+#include "terminal_keyboard.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+// The modes as found, where a signal handler can reach them.
+termios emergencyModes;
+volatile std::sig_atomic_t emergencyTaken = 0;
+
+void RestoreInEmergency() {
+    if (emergencyTaken) {
+        signal(SIGTTOU, SIG_IGN);
+        tcsetattr(STDIN_FILENO, TCSANOW, &emergencyModes);
+    }
+}
+
+bool InForeground() {
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+void SetModes(const termios& modes) {
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard() : emergency_(RestoreInEmergency) {
+    isTerminal_ = tcgetattr(STDIN_FILENO, &found_) == 0;
+    emergencyModes = found_;
+    emergencyTaken = 0;
+}
+
+TerminalKeyboard::~TerminalKeyboard() {
+    if (taken_) {
+        GiveBack();
+    }
+}
+
+void TerminalKeyboard::Take(Mode mode) {
+    if (!isTerminal_ || !InForeground()) {
+        return;
+    }
+    termios taken = found_;
+    taken.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (mode == KeysOneByOne) {
+        taken.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        taken.c_cc[VMIN] = 0;
+        taken.c_cc[VTIME] = 0;
+    }
+    SetModes(taken);
+    taken_ = true;
+    emergencyTaken = 1;
+}
+
+void TerminalKeyboard::GiveBack() {
+    if (!isTerminal_) {
+        return;
+    }
+    SignalHandler neverStop(SIGTTOU, SIG_IGN);
+    SetModes(found_);
+    taken_ = false;
+    emergencyTaken = 0;
+}

@@ -1,0 +1,32 @@
+// The line discipline of the terminal the program was started from: taken
+// while a machine reads keys from it or keeps it quiet, put back as found on
+// every path out (the destructor, a fault, a signal during the ending).
+#pragma once
+
+#include <termios.h>
+
+#include "host_signals.h"
+
+class TerminalKeyboard {
+  public:
+    TerminalKeyboard();  // notes the modes, if standard input is a terminal
+    ~TerminalKeyboard();
+    TerminalKeyboard(const TerminalKeyboard&) = delete;
+    TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+
+    enum Mode {
+        KeysOneByOne,  // unechoed, not waiting for a line: the bare terminal's keys
+        Unechoed,      // lines as usual, but nothing typed (nor ^C) shows over the console
+    };
+    // Only in the foreground: from the background the terminal would stop
+    // the program. Call again when the program is continued.
+    void Take(Mode mode);
+    // Wherever the program is: giving the terminal back never stops it.
+    void GiveBack();
+
+  private:
+    bool isTerminal_ = false;
+    termios found_{};
+    bool taken_ = false;
+    EmergencyRestore emergency_;
+};
