@@ -37,10 +37,12 @@ struct IndexedPixels {
 using Rgb = std::array<uint8_t, 3>;
 
 inline constexpr int PaletteEntries = 256;
-// The animation rewrites entries 0 to 49 itself, from these values.
+// Entries 0 to 49 are fixed: the pulse shows entry 7's shade in entry 8, and
+// the fade dims entries 9 to 49 from their levels here.
 inline constexpr int FixedPaletteEntries = 50;
 
-// Entry 0 to 49 in 6-bit levels: the pulse's shades, white, the clouds' ramp.
+// Entry 0 to 49 in 6-bit levels: the emblem's ramp, dark red to yellow,
+// white, the clouds' ramp and their white.
 Rgb FixedPaletteEntry(int entry);
 
 // The DAC's 6-bit levels, three an entry, of a palette as a PNG stores it.
@@ -58,8 +60,9 @@ std::optional<RuleBroken> CheckOnePalette(std::span<const Rgb> picture, std::spa
 
 // --- Picture and band ---------------------------------------------------------
 
-// Never the fade range 9 to 49: those are the clouds' colours, which fade
-// under the picture. Colour 0 is transparent, colour 8 pulses.
+// Never the fade range 9 to 49, the clouds' colours: the fade dims them, and
+// the picture must hold while the clouds go black. Colour 0 is transparent,
+// colour 8 pulses.
 bool PictureMayUse(int colour);
 
 std::optional<RuleBroken> CheckPicture(const IndexedPixels& picture);
