@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -246,7 +247,8 @@ const Breakage Breakages[] = {
     {"farewell size", [](Image&, Image&, std::string& f) { f.erase(f.rfind('|') - 1, 1); }},
 };
 
-class BakerTest : public testing::TestWithParam<Breakage> {
+// A folder of its own for each run of the baker.
+class BakerFolder : public testing::Test {
   protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
@@ -267,17 +269,22 @@ class BakerTest : public testing::TestWithParam<Breakage> {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Path(const char* name) { return (folder_ / name).string(); }
+    void WriteAssets(const Image& title, const Image& band, const std::string& farewell) {
+        WritePng(Path("title.png"), title);
+        WritePng(Path("cloud_band.png"), band);
+        std::ofstream(Path("farewell.txt"), std::ios::binary) << farewell;
+    }
     fs::path folder_;
 };
+
+class BakerTest : public BakerFolder, public testing::WithParamInterface<Breakage> {};
 
 TEST_P(BakerTest, RefusesArtworkThatBreaksARuleAndNamesIt) {
     Image title = ReadPng(Asset("title.png"));
     Image band = ReadPng(Asset("cloud_band.png"));
     std::string farewell = ReadText(Asset("farewell.txt"));
     GetParam().breakIt(title, band, farewell);
-    WritePng(Path("title.png"), title);
-    WritePng(Path("cloud_band.png"), band);
-    std::ofstream(Path("farewell.txt"), std::ios::binary) << farewell;
+    WriteAssets(title, band, farewell);
     std::string errors;
     EXPECT_EQ(Bake(errors), 1);
     EXPECT_NE(errors.find(std::string("artwork rule broken: ") + GetParam().rule),
@@ -296,6 +303,68 @@ INSTANTIATE_TEST_SUITE_P(Rules, BakerTest, testing::ValuesIn(Breakages),
 
 void PrintTo(const Breakage& breakage, std::ostream* out) {
     *out << breakage.rule;
+}
+
+// Malformed UTF-8 in place of one character of farewell.txt, where line 11
+// is its first glyph row (block glyphs before column 30) and line 40 a colour row.
+struct MalformedText {
+    const char* name;
+    int line;
+    int column;  // of the character replaced, counted in characters from 1
+    const char* bytes;
+};
+
+const MalformedText MalformedTexts[] = {
+    {"OverlongTwoByteBlank", 11, 30, "\xC0\xA0"},
+    {"OverlongThreeByteBlank", 11, 30, "\xE0\x80\xA0"},
+    {"Surrogate", 11, 30, "\xED\xA0\x80"},
+    {"ContinuationByteAlone", 11, 30, "\x80"},
+    {"BlockBrokenOffByABlank", 11, 30, "\xE2\x96 "},
+    {"BlockCutOffByTheLineEnd", 11, 82, "\xE2\x96"},
+    {"ByteThatStartsNothing", 40, 5, "\xFF"},
+};
+
+// Where character `column` (from 1) of line `line` (from 1) starts, and its length.
+std::pair<size_t, size_t> CharacterAt(const std::string& text, int line, int column) {
+    size_t at = 0;
+    for (int skipped = 1; skipped < line; ++skipped) {
+        at = text.find('\n', at) + 1;
+    }
+    auto continues = [&](size_t i) { return (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80; };
+    for (int skipped = 1; skipped < column; ++skipped) {
+        do {
+            ++at;
+        } while (continues(at));
+    }
+    size_t length = 1;
+    while (continues(at + length)) {
+        ++length;
+    }
+    return {at, length};
+}
+
+class MalformedFarewell : public BakerFolder, public testing::WithParamInterface<MalformedText> {};
+
+TEST_P(MalformedFarewell, IsRefusedNamingTheLineAndColumn) {
+    std::string farewell = ReadText(Asset("farewell.txt"));
+    auto [at, length] = CharacterAt(farewell, GetParam().line, GetParam().column);
+    farewell.replace(at, length, GetParam().bytes);
+    WriteAssets(ReadPng(Asset("title.png")), ReadPng(Asset("cloud_band.png")), farewell);
+    std::string errors;
+    EXPECT_EQ(Bake(errors), 1);
+    std::string expected = "artwork rule broken: farewell text: line " +
+                           std::to_string(GetParam().line) + ", column " +
+                           std::to_string(GetParam().column) + ": broken UTF-8";
+    EXPECT_NE(errors.find(expected), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Utf8, MalformedFarewell, testing::ValuesIn(MalformedTexts),
+                         [](const testing::TestParamInfo<MalformedText>& info) {
+                             return std::string(info.param.name);
+                         });
+
+void PrintTo(const MalformedText& text, std::ostream* out) {
+    *out << text.name;
 }
 
 TEST(Artwork, TheGeneratorDrawsExactlyTheCommittedAssets) {

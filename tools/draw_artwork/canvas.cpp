@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "artwork_rules.h"
+#include "platform/shared/vga_colour.h"
+
 namespace art {
 
 // ---- Palette -------------------------------------------------------------
@@ -30,27 +33,11 @@ void SetGrey(Palette& p, int entry, int level) {
 
 Palette MakePalette() {
     Palette p{};
-    // Emblem ramp, dark red to yellow, then white.
-    const Rgb6 low[10] = {{0, 0, 0},   {5, 0, 0},   {11, 0, 0},  {16, 0, 0},  {22, 1, 0},
-                          {27, 10, 0}, {33, 18, 0}, {38, 26, 0}, {47, 44, 0}, {63, 63, 63}};
-    for (int e = 0; e < 10; ++e)
-        p[e] = low[e];
-
-    // Cloud ramp: red climbs one level per entry, green joins at 22, a touch
-    // of blue only in the palest three.
-    for (int e = kCloudFirst; e <= kCloudLast; ++e) {
-        int red = (e == kCloudFirst) ? 7 : e;
-        int green = (e < 22) ? 0 : (3 * e - 64) / 2;
-        int blue = 0;
-        if (e == 46)
-            blue = 3;
-        if (e == 47)
-            blue = 6;
-        if (e == 48)
-            blue = 10;
-        p[e] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
+    // The entries the pulse and the fade rely on.
+    for (int e = 0; e < artwork_rules::FixedPaletteEntries; ++e) {
+        artwork_rules::Rgb fixed = artwork_rules::FixedPaletteEntry(e);
+        p[e] = {fixed[0], fixed[1], fixed[2]};
     }
-    SetGrey(p, kCloudWhite, 63);
     for (int e = 50; e <= kOpaqueBlack; ++e)
         SetGrey(p, e, 0);
 
@@ -107,7 +94,8 @@ bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palett
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color plte[256];
     for (int i = 0; i < 256; ++i)
-        plte[i] = {LevelTo8Bit(palette[i].r), LevelTo8Bit(palette[i].g), LevelTo8Bit(palette[i].b)};
+        plte[i] = {EightBitLevel(palette[i].r), EightBitLevel(palette[i].g),
+                   EightBitLevel(palette[i].b)};
     png_set_PLTE(png, info, plte, 256);
     png_write_info(png, info);
     for (int y = 0; y < canvas.height; ++y) {

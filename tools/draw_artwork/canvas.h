@@ -31,11 +31,6 @@ inline constexpr int kDiscRedCount = 24;  // reds the disc shades with
 
 Palette MakePalette();
 
-// The 8-bit value a 6-bit level is stored as in a PNG PLTE.
-inline uint8_t LevelTo8Bit(int level) {
-    return static_cast<uint8_t>((level * 255 + 31) / 63);
-}
-
 // Picture greys: level 7 is entry 69; levels 11..48 are the first entry of
 // their group of four (70, 74, ..., 218).
 int GreyEntry(int level);

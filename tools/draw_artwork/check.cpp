@@ -1,14 +1,19 @@
 // Self-check: every rule the artwork must obey, verified on what was written.
+// The rules the animation relies on are the baker's own, from artwork_rules;
+// the rest are how this generator draws.
 #include <png.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "artwork.h"
+#include "artwork_rules.h"
+#include "farewell_text.h"
 
 namespace art {
 
@@ -26,20 +31,29 @@ void Expect(bool ok, const std::string& what) {
         Fail(what);
 }
 
+void Expect(const std::optional<artwork_rules::RuleBroken>& broken, const std::string& where) {
+    if (broken)
+        Fail(where + ": " + broken->rule + ": " + broken->detail);
+}
+
+std::vector<uint8_t> Levels(const Palette& p) {
+    std::vector<uint8_t> levels;
+    for (const Rgb6& entry : p)
+        levels.insert(levels.end(), {entry.r, entry.g, entry.b});
+    return levels;
+}
+
+artwork_rules::IndexedPixels Pixels(const Canvas& canvas) {
+    return {canvas.width, canvas.height, canvas.pixels};
+}
+
 // ---- Palette -------------------------------------------------------------
 
 void CheckPalette(const Palette& p) {
+    Expect(artwork_rules::CheckFixedPaletteEntries(Levels(p)), "palette");
+    // The rest is how this generator lays out the entries the picture draws with.
     auto is = [&](int e, int r, int g, int b) { return p[e].r == r && p[e].g == g && p[e].b == b; };
-    const int low[10][3] = {{0, 0, 0},   {5, 0, 0},   {11, 0, 0},  {16, 0, 0},  {22, 1, 0},
-                            {27, 10, 0}, {33, 18, 0}, {38, 26, 0}, {47, 44, 0}, {63, 63, 63}};
-    for (int e = 0; e < 10; ++e)
-        Expect(is(e, low[e][0], low[e][1], low[e][2]), "palette entry " + std::to_string(e));
-    for (int e = 10; e <= 48; ++e) {
-        int r = e == 10 ? 7 : e, g = e < 22 ? 0 : (3 * e - 64) / 2;
-        int b = e == 46 ? 3 : e == 47 ? 6 : e == 48 ? 10 : 0;
-        Expect(is(e, r, g, b), "cloud ramp entry " + std::to_string(e));
-    }
-    Expect(is(49, 63, 63, 63) && is(222, 63, 63, 63) && is(255, 63, 63, 63), "white entries");
+    Expect(is(222, 63, 63, 63) && is(255, 63, 63, 63), "white entries");
     for (int e = 50; e <= 68; ++e)
         Expect(is(e, 0, 0, 0), "black entry " + std::to_string(e));
     Expect(is(69, 7, 7, 7), "outline grey");
@@ -63,7 +77,9 @@ void CheckPalette(const Palette& p) {
 
 // ---- PNG read-back -------------------------------------------------------
 
-void CheckPngFile(const std::string& path, const Canvas& expected, const Palette& palette) {
+// `stored`: the palette as the file stores it.
+void CheckPngFile(const std::string& path, const Canvas& expected, const Palette& palette,
+                  std::vector<artwork_rules::Rgb>& stored) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return Fail("cannot reopen " + path);
@@ -85,17 +101,11 @@ void CheckPngFile(const std::string& path, const Canvas& expected, const Palette
     png_colorp plte = nullptr;
     int entries = 0;
     png_get_PLTE(png, info, &plte, &entries);
-    Expect(entries == 256, path + " PLTE has 256 entries");
-    for (int i = 0; i < entries && i < 256; ++i) {
-        const png_byte got[3] = {plte[i].red, plte[i].green, plte[i].blue};
-        const int want[3] = {palette[i].r, palette[i].g, palette[i].b};
-        for (int c = 0; c < 3; ++c) {
-            // The stored byte must convert back to exactly one 6-bit level.
-            int level = (got[c] * 63 + 127) / 255;
-            Expect(LevelTo8Bit(level) == got[c] && level == want[c],
-                   path + " PLTE entry " + std::to_string(i));
-        }
-    }
+    for (int i = 0; i < entries; ++i)
+        stored.push_back({plte[i].red, plte[i].green, plte[i].blue});
+    artwork_rules::PaletteLevels levels = artwork_rules::SixBitPalette(stored);
+    Expect(levels.broken, path);
+    Expect(levels.broken || levels.levels == Levels(palette), path + " PLTE is the palette");
     std::vector<png_byte> row(static_cast<size_t>(expected.width));
     bool same = true;
     for (int y = 0; y < expected.height; ++y) {
@@ -110,7 +120,9 @@ void CheckPngFile(const std::string& path, const Canvas& expected, const Palette
 
 // ---- Picture and band ----------------------------------------------------
 
-bool PictureColourAllowed(int c) {
+// Stricter than what the picture may use: the greys come in groups of four
+// entries of one level, and this generator draws with the first of each.
+bool GeneratorDrawsWith(int c) {
     if (c == 0 || (c >= 1 && c <= 8) || c == kOpaqueBlack || c == kOutlineGrey)
         return true;
     if (c >= 70 && c <= 218 && (c - 70) % 4 == 0)
@@ -127,14 +139,13 @@ struct Extent {
 
 void CheckTitle(const Canvas& t) {
     std::map<std::string, int> groups;
+    Expect(artwork_rules::CheckPicture(Pixels(t)), "title");
     Extent disc, letters;
-    bool allowed = true, border = true;
+    bool drawn = true;
     for (int y = 0; y < t.height; ++y) {
         for (int x = 0; x < t.width; ++x) {
             int c = t.At(x, y);
-            allowed = allowed && PictureColourAllowed(c);
-            if ((y == 0 || y == t.height - 1 || x == 0 || x == t.width - 1) && c != 0)
-                border = false;
+            drawn = drawn && GeneratorDrawsWith(c);
             if (c == 0)
                 groups["0 transparent"]++;
             else if (c <= 7)
@@ -155,8 +166,7 @@ void CheckTitle(const Canvas& t) {
                 letters.Add(x, y);
         }
     }
-    Expect(allowed, "title uses only allowed colours");
-    Expect(border, "title border rows and columns are colour 0");
+    Expect(drawn, "title uses only the colours this generator draws with");
     Expect(groups["8 emblem yellow"] > 0 && groups["223..254 reds"] > 0,
            "title has disc and emblem");
     std::printf("title.png pixel counts:\n");
@@ -168,23 +178,10 @@ void CheckTitle(const Canvas& t) {
 }
 
 void CheckBand(const Canvas& b) {
+    Expect(artwork_rules::CheckBand(Pixels(b)), "band");
     std::map<int, int> used;
-    bool allowed = true, gaps = true, halves = true;
-    for (int y = 0; y < b.height; ++y) {
-        for (int x = 0; x < b.width; ++x) {
-            int c = b.At(x, y);
-            used[c]++;
-            allowed = allowed && (c == 0 || (c >= kCloudFirst && c <= kCloudWhite));
-            bool must_be_black = y < 2 || x == 0 || x == 159 || x == 160 || x == 319;
-            if (must_be_black && c != 0)
-                gaps = false;
-            if (x < 160 && c != b.At(x + 160, y))
-                halves = false;
-        }
-    }
-    Expect(allowed, "band uses only 0 and 10..49");
-    Expect(gaps, "band rows 0-1 and columns 0,159,160,319 are 0");
-    Expect(halves, "band halves identical");
+    for (uint8_t c : b.pixels)
+        used[c]++;
     int ramp = 0, ramp_colours = 0;
     for (int c = kCloudFirst; c <= kCloudLast; ++c) {
         ramp += used[c];
@@ -198,73 +195,24 @@ void CheckBand(const Canvas& b) {
 
 // ---- Farewell screen -----------------------------------------------------
 
-// Decodes one UTF-8 line into code points.
-std::vector<char32_t> DecodeUtf8(const std::string& s) {
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < s.size(); ++k)
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
+// Text memory's form of the screen: glyph, attribute, row by row.
+std::vector<uint8_t> Cells(const TextScreen& s) {
+    std::vector<uint8_t> cells;
+    for (int r = 0; r < kTextRows; ++r)
+        for (int c = 0; c < kTextColumns; ++c)
+            cells.insert(cells.end(), {s.glyph[r][c], s.attribute[r][c]});
+    return cells;
 }
 
-unsigned char Cp437FromUnicode(char32_t cp) {
-    const std::pair<char32_t, unsigned char> table[] = {
-        {0x2588, 219}, {0x2584, 220}, {0x258C, 221}, {0x2590, 222}, {0x2580, 223},
-        {0x2591, 176}, {0x2592, 177}, {0x2593, 178}, {0x25A0, 254}};
-    for (auto [u, g] : table)
-        if (u == cp)
-            return g;
-    return (cp >= 0x20 && cp < 0x7F) ? static_cast<unsigned char>(cp) : 0;
-}
-
-// Parses the text file back and compares it with the screen cell by cell.
+// Parses the text file back as the baker does and compares it with the screen.
 void CheckFarewellFile(const std::string& path, const TextScreen& s) {
     std::ifstream in(path, std::ios::binary);
-    std::string line, section;
-    std::map<char, int> legend;
-    int glyph_row = 0, colour_row = 0;
-    bool same = true;
-    while (std::getline(in, line)) {
-        if (line.empty())
-            return Fail("farewell.txt has an empty line");
-        if (line[0] == '#')
-            continue;
-        if (line == "legend" || line == "glyphs" || line == "colours") {
-            section = line;
-            continue;
-        }
-        if (section == "legend") {
-            unsigned value = 0;
-            if (line.size() != 4 || line[1] != ' ' ||
-                std::sscanf(line.c_str() + 2, "%2x", &value) != 1)
-                return Fail("bad legend line: " + line);
-            legend[line[0]] = static_cast<int>(value);
-            continue;
-        }
-        std::vector<char32_t> cells = DecodeUtf8(line);
-        if (cells.size() != 82 || cells.front() != '|' || cells.back() != '|')
-            return Fail("farewell line is not |80 cells|: " + line);
-        for (int c = 0; c < kTextColumns; ++c) {
-            char32_t cp = cells[static_cast<size_t>(c) + 1];
-            if (section == "glyphs" && glyph_row < kTextRows) {
-                same = same && Cp437FromUnicode(cp) == s.glyph[glyph_row][c];
-            } else if (section == "colours" && colour_row < kTextRows) {
-                auto it = legend.find(static_cast<char>(cp));
-                same = same && it != legend.end() && it->second == s.attribute[colour_row][c];
-            } else {
-                return Fail("unexpected line in farewell.txt: " + line);
-            }
-        }
-        (section == "glyphs" ? glyph_row : colour_row)++;
-    }
-    Expect(glyph_row == kTextRows && colour_row == kTextRows, "farewell.txt has 16+16 rows");
-    Expect(same, "farewell.txt parses back to the screen");
+    if (!in)
+        return Fail("cannot reopen " + path);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    artwork_rules::FarewellCells parsed = artwork_rules::ParseFarewell(text);
+    Expect(parsed.broken, path);
+    Expect(parsed.broken || parsed.cells == Cells(s), path + " parses back to the screen");
 }
 
 bool IsBlockGlyph(unsigned char g) {
@@ -273,11 +221,11 @@ bool IsBlockGlyph(unsigned char g) {
 }
 
 void CheckFarewell(const TextScreen& s) {
+    Expect(artwork_rules::CheckFarewellScreen(Cells(s)), "farewell screen");
     Extent dusk, horizon;
     for (int r = 0; r < kTextRows; ++r) {
         for (int c = 0; c < kTextColumns; ++c) {
             unsigned char g = s.glyph[r][c], a = s.attribute[r][c];
-            Expect((a & 0x80) == 0, "no blinking attribute");
             bool in_words = r <= 12 && r != 6 && (r < 6 ? c >= 16 && c <= 64 : c >= 9 && c <= 70);
             bool signature = r == 12 && c >= 72 && c <= 76;
             bool credit = r == 15 && c <= 44;
@@ -319,8 +267,10 @@ bool CheckArtwork(const std::string& folder, const Palette& palette, const Canva
                   const Canvas& band, const TextScreen& farewell) {
     g_failures = 0;
     CheckPalette(palette);
-    CheckPngFile(folder + "/title.png", title, palette);
-    CheckPngFile(folder + "/cloud_band.png", band, palette);
+    std::vector<artwork_rules::Rgb> title_plte, band_plte;
+    CheckPngFile(folder + "/title.png", title, palette, title_plte);
+    CheckPngFile(folder + "/cloud_band.png", band, palette, band_plte);
+    Expect(artwork_rules::CheckOnePalette(title_plte, band_plte), "cloud_band.png");
     CheckTitle(title);
     CheckBand(band);
     CheckFarewell(farewell);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "artwork.h"
+#include "platform/shared/text_encoding.h"
 
 namespace art {
 
@@ -131,32 +132,6 @@ constexpr const char* kSignature = "ylver";
 constexpr const char* kCredit = "art and code by Ysolde Marrowick";  // exactly 32 characters
 constexpr const char* kGroup = "NULLHAZE";
 
-// UTF-8 form of a CP437 glyph the screen uses.
-std::string GlyphUtf8(unsigned char glyph) {
-    switch (glyph) {
-        case kFull:
-            return "\u2588";
-        case kLowerHalf:
-            return "\u2584";
-        case kLeftHalf:
-            return "\u258C";
-        case kRightHalf:
-            return "\u2590";
-        case kUpperHalf:
-            return "\u2580";
-        case kLightShade:
-            return "\u2591";
-        case kMediumShade:
-            return "\u2592";
-        case kDarkShade:
-            return "\u2593";
-        case kBullet:
-            return "\u25A0";
-        default:
-            return std::string(1, static_cast<char>(glyph));  // ASCII
-    }
-}
-
 // Legend letter of each attribute the screen uses.
 struct LegendEntry {
     char letter;
@@ -207,7 +182,7 @@ std::string FormatFarewell(const TextScreen& screen) {
     for (int r = 0; r < kTextRows; ++r) {
         out += '|';
         for (int c = 0; c < kTextColumns; ++c)
-            out += GlyphUtf8(screen.glyph[r][c]);
+            AppendUtf8(out, Cp437ToUnicode(screen.glyph[r][c]));
         out += "|\n";
     }
     out += "colours\n";

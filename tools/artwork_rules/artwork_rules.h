@@ -1,0 +1,71 @@
+// The rules the artwork obeys because the animation relies on them. The
+// build's baker refuses artwork that breaks one; the artwork generator checks
+// what it drew against the same rules.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace artwork_rules {
+
+// A rule the artwork breaks: the rule's name, then where and how.
+struct RuleBroken {
+    std::string rule;
+    std::string detail;
+};
+
+inline constexpr int PictureWidth = 320;
+inline constexpr int PictureHeight = 200;
+inline constexpr int BandWidth = 320;
+inline constexpr int BandHeight = 50;
+
+// One palette index per pixel, row by row.
+struct IndexedPixels {
+    int width = 0;
+    int height = 0;
+    std::span<const uint8_t> pixels;
+};
+
+// --- Palette ----------------------------------------------------------------
+
+// Red, green and blue of one palette entry: 8-bit as a PNG stores them, or
+// the DAC's 6-bit levels.
+using Rgb = std::array<uint8_t, 3>;
+
+inline constexpr int PaletteEntries = 256;
+// Entries 0 to 49 are fixed: the pulse shows entry 7's shade in entry 8, and
+// the fade dims entries 9 to 49 from their levels here.
+inline constexpr int FixedPaletteEntries = 50;
+
+// Entry 0 to 49 in 6-bit levels: the emblem's ramp, dark red to yellow,
+// white, the clouds' ramp and their white.
+Rgb FixedPaletteEntry(int entry);
+
+// The DAC's 6-bit levels, three an entry, of a palette as a PNG stores it.
+struct PaletteLevels {
+    std::vector<uint8_t> levels;
+    std::optional<RuleBroken> broken;  // then `levels` is of no use
+};
+PaletteLevels SixBitPalette(std::span<const Rgb> stored);
+
+// `levels`: 6-bit, three an entry, all 256 entries (as SixBitPalette gives).
+std::optional<RuleBroken> CheckFixedPaletteEntries(std::span<const uint8_t> levels);
+
+// The picture and the band are shown through one palette.
+std::optional<RuleBroken> CheckOnePalette(std::span<const Rgb> picture, std::span<const Rgb> band);
+
+// --- Picture and band ---------------------------------------------------------
+
+// Never the fade range 9 to 49, the clouds' colours: the fade dims them, and
+// the picture must hold while the clouds go black. Colour 0 is transparent,
+// colour 8 pulses.
+bool PictureMayUse(int colour);
+
+std::optional<RuleBroken> CheckPicture(const IndexedPixels& picture);
+std::optional<RuleBroken> CheckBand(const IndexedPixels& band);
+
+}  // namespace artwork_rules
