@@ -218,6 +218,9 @@ void HostConsole::TextWritten(const uint8_t* textMemory, int offset, int count) 
     if (!isTerminal || !anchored_) {
         return;  // the plain form sends the screen once the cursor is placed
     }
+    // Drawn at the size the terminal has now: it may have been made smaller
+    // since the start, and a row wider than the terminal would wrap.
+    TerminalSize(fd_, terminalColumns, terminalRows);
     int firstRow = offset / (2 * TextColumns);
     int lastRow = std::min((offset + count - 1) / (2 * TextColumns), terminalRows - 1);
     for (int row = firstRow; row <= lastRow; ++row) {

@@ -47,6 +47,8 @@ class HostConsole {
     void Release();
 
     bool isTerminal;
+    // The terminal's size as last read: at the start, then whenever text
+    // memory is drawn.
     int terminalColumns = 80;
     int terminalRows = 25;
 

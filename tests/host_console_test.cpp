@@ -1,6 +1,10 @@
-// The terminal as the text console: colours as escape sequences, code page
-// 437 as UTF-8, and the plain form for a console that is not a terminal.
+// The host console (the terminal the program was started from, as its text
+// console): colours as escape sequences, code page 437 as UTF-8, and the
+// plain form for a console that is not a terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -151,6 +155,48 @@ TEST_F(ConsoleOnPipe, ThePlainFormIsLinesOfTextWithoutEscapes) {
     console_->Written("^C\r\n", 0x07);
     console_->Finish(text_, 18);
     EXPECT_EQ(Sent(), "^C\n");
+}
+
+// A real terminal (a pseudo-terminal) made narrower after the start: the
+// rows drawn afterwards are cut at its new width, never wrapped.
+TEST(HostConsoleOnATerminal, DrawsAtTheSizeTheTerminalHasWhenItDraws) {
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    HostConsole console(slave);
+    ASSERT_TRUE(console.isTerminal);
+    EXPECT_EQ(console.terminalColumns, 100);
+
+    size.ws_col = 60;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    uint8_t text[TextMemoryBytes];
+    for (int column = 0; column < TextColumns; ++column) {
+        text[2 * column] = static_cast<uint8_t>('A' + column % 26);
+        text[2 * column + 1] = 0x07;
+    }
+    console.Cleared(0x07);
+    console.TextWritten(text, 0, 2 * TextColumns);
+
+    std::string sent;
+    char buffer[4096];
+    pollfd ready{master, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        sent.append(buffer, static_cast<size_t>(n));
+    }
+    std::string row;
+    for (int column = 0; column < 60; ++column) {
+        row += static_cast<char>('A' + column % 26);
+    }
+    EXPECT_EQ(sent, "\x1b[H\x1b[2J\x1b[1;1H" + row + "\x1b[1;1H");
+    close(master);
+    close(slave);
 }
 
 }  // namespace
