@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "artwork/artwork.h"
@@ -175,15 +176,12 @@ std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
             ++i;
             continue;
         }
-        int length = byte < 0x80 ? 1 : byte >> 5 == 6 ? 2 : byte >> 4 == 14 ? 3 : 4;
-        char32_t glyph = length == 1 ? byte : byte & (0x3F >> length);
-        for (int k = 1; k < length && i + k < capture.size(); ++k) {
-            glyph = (glyph << 6) | (static_cast<unsigned char>(capture[i + k]) & 0x3F);
-        }
+        // tmux sends whole characters; anything else shows as one broken cell.
+        Utf8Character decoded = DecodeUtf8(std::string_view(capture).substr(i));
         ShownCell cell = pen;
-        cell.glyph = glyph;
+        cell.glyph = decoded.kind == Utf8Character::Complete ? decoded.character : U'\uFFFD';
         rows.back().push_back(cell);
-        i += length;
+        i += decoded.length;
     }
     return rows;
 }
