@@ -1,6 +1,7 @@
 // The real program in a bare terminal (tmux, no display): the picture drawn
 // in the terminal, a key, the farewell, and the terminal left as it was
-// after a normal end, a SIGTERM and a suspension. Run by .ci/run.
+// after a normal end, a SIGTERM, a suspension and an exception thrown in the
+// middle of the animation. Run by .ci/run.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -233,6 +234,22 @@ TEST(Terminal, CtrlZLeavesTheTerminalAsFoundAndFgTakesItBack) {
     shell.Tmux("send-keys -t run a");
     EXPECT_EQ(WaitForLine(shell.Path("exit")), "0\n");
     EXPECT_TRUE(shell.WaitForFormat("#{alternate_on}", "0"));
+}
+
+// An exception from the host's libraries (a failed allocation, say) in the
+// middle of the animation: it ends the process past RunProgram, through
+// std::terminate, yet the terminal is as the program found it.
+TEST(Terminal, AnExceptionInTheAnimationLeavesTheTerminalAsFound) {
+    TmuxSession program(DUSKHORIZON_THROWING_PROGRAM, NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    EXPECT_TRUE(FramesDrawn(program));
+    program.Tmux("send-keys -t run a");  // it throws once a key is waiting
+    EXPECT_EQ(program.WaitForExit(), 128 + SIGABRT);
+    ExpectTheTerminalAsFound(program);
+    EXPECT_TRUE(Eventually("std::terminate's word on the normal screen", [&] {
+        return testing::AssertionResult(program.Capture().find("injected") != std::string::npos);
+    }));
 }
 
 }  // namespace
