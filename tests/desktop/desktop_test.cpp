@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,8 +24,6 @@
 #include "tmux/tmux_session.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Xlib's default handler ends the test program on any error. A window may
 // go between finding it and asking about it: that call fails instead.
@@ -147,16 +144,6 @@ testing::AssertionResult WaitForNoWindow() {
 
 TmuxSession StartInTmux() {
     return TmuxSession(DUSKHORIZON_PROGRAM, "DISPLAY=" + Desktop::name, 100, 30);
-}
-
-// The process ID the pane noted is the program itself, not a shell around it.
-testing::AssertionResult IsTheProgram(int pid) {
-    std::error_code error;
-    if (pid > 0 &&
-        fs::equivalent("/proc/" + std::to_string(pid) + "/exe", DUSKHORIZON_PROGRAM, error)) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "process " << pid << " is not " << DUSKHORIZON_PROGRAM;
 }
 
 uint32_t Expected(int colour) {
@@ -319,7 +306,7 @@ TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {
     ASSERT_TRUE(WaitForWindow(window));
     ASSERT_TRUE(WaitForThePicture(window));
     int pid = program.ProgramPid();
-    ASSERT_TRUE(IsTheProgram(pid));
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
     kill(pid, SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 143);
     EXPECT_TRUE(program.TerminalSettingsKept());

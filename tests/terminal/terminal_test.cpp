@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -132,16 +130,6 @@ testing::AssertionResult WaitForThePicture(TmuxSession& pane, int left, int colu
     });
 }
 
-// The process ID the pane noted is the program itself, not a shell around it.
-testing::AssertionResult IsTheProgram(int pid) {
-    std::error_code error;
-    if (pid > 0 && std::filesystem::equivalent("/proc/" + std::to_string(pid) + "/exe",
-                                               DUSKHORIZON_PROGRAM, error)) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "process " << pid << " is not " << DUSKHORIZON_PROGRAM;
-}
-
 // The terminal as the program found it: the normal screen with its cursor,
 // the line discipline, the output blocking.
 void ExpectTheTerminalAsFound(TmuxSession& pane) {
@@ -169,7 +157,7 @@ TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
     ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
     int pid = program.ProgramPid();
-    ASSERT_TRUE(IsTheProgram(pid));
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
     kill(pid, SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 143);
     ExpectTheTerminalAsFound(program);
@@ -215,7 +203,7 @@ TEST(Terminal, CtrlZLeavesTheTerminalAsFoundAndFgTakesItBack) {
     ASSERT_TRUE(shell.WaitForFormat("#{alternate_on}", "1"));
     ASSERT_TRUE(WaitForAWholeFrame(shell, 100, 40));
     int pid = shell.ProgramPid();
-    ASSERT_TRUE(IsTheProgram(pid));
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
 
     shell.Tmux("send-keys -t run C-z");
     EXPECT_TRUE(Eventually("the program stopped",

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "artwork/artwork.h"
@@ -68,6 +69,14 @@ std::string WaitForLine(const std::string& path, std::chrono::milliseconds limit
         },
         limit);
     return line;
+}
+
+testing::AssertionResult RunsProgram(int pid, const std::string& program) {
+    std::error_code error;
+    if (pid > 0 && fs::equivalent("/proc/" + std::to_string(pid) + "/exe", program, error)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "process " << pid << " does not run " << program;
 }
 
 char ProcessState(int pid) {

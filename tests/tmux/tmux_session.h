@@ -28,6 +28,10 @@ testing::AssertionResult Eventually(const std::string& what,
 // when nothing was written within `limit`.
 std::string WaitForLine(const std::string& path, std::chrono::milliseconds limit = Patience);
 
+// Process `pid` runs `program`: a noted process ID is the program itself,
+// not a shell around it.
+testing::AssertionResult RunsProgram(int pid, const std::string& program);
+
 // The state letter of process `pid` in /proc (R, S, T...), or 0 when gone.
 char ProcessState(int pid);
 
