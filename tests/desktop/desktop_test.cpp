@@ -5,6 +5,7 @@
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,11 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -26,32 +25,37 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+// Xlib's default handler ends the test program on any error. A window may
+// go between finding it and asking about it: that call fails instead.
+int IgnoreXError(Display* /*display*/, XErrorEvent* /*error*/) {
+    return 0;
+}
 
-// An X server of our own for the whole suite.
+// An X server of our own for the whole suite. It picks a free display
+// number itself and tells which once it takes connections.
 class Desktop : public testing::Environment {
   public:
     void SetUp() override {
-        for (int number = 90; number < 130 && !display; ++number) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-                continue;
-            }
-            name = ":" + std::to_string(number);
-            server = fork();
-            if (server == 0) {
-                freopen("/dev/null", "w", stdout);
-                freopen("/dev/null", "w", stderr);
-                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                       "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int tries = 0; tries < 100 && !display; ++tries) {
-                std::this_thread::sleep_for(50ms);
-                display = XOpenDisplay(name.c_str());
-            }
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        server = fork();
+        if (server == 0) {
+            close(ready[0]);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
         }
-        ASSERT_NE(display, nullptr) << "could not start Xvfb";
+        close(ready[1]);
+        std::string number = ReadDisplayNumber(ready[0]);
+        close(ready[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        name = ":" + number;
+        display = XOpenDisplay(name.c_str());
+        ASSERT_NE(display, nullptr) << "could not open Xvfb's display " << name;
+        XSetErrorHandler(IgnoreXError);
     }
     void TearDown() override {
         if (display) {
@@ -65,6 +69,26 @@ class Desktop : public testing::Environment {
     static inline Display* display = nullptr;
     static inline std::string name;
     pid_t server = -1;
+
+  private:
+    // The line Xvfb writes to `fd`, without its end; empty when it ends first.
+    static std::string ReadDisplayNumber(int fd) {
+        std::string line;
+        auto until = std::chrono::steady_clock::now() + Patience;
+        while (line.find('\n') == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd waiting{fd, POLLIN, 0};
+            char bytes[16];
+            ssize_t n = 0;
+            if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0 ||
+                (n = read(fd, bytes, sizeof bytes)) <= 0) {
+                return {};
+            }
+            line.append(bytes, static_cast<size_t>(n));
+        }
+        return line.substr(0, line.find('\n'));
+    }
 };
 
 Window FindWindow(Display* display, Window under, const char* title) {
@@ -92,15 +116,30 @@ Window FindWindow(Display* display, Window under, const char* title) {
     return found;
 }
 
-Window WaitForWindow() {
-    for (int tries = 0; tries < 100; ++tries) {
-        if (Window window =
-                FindWindow(Desktop::display, DefaultRootWindow(Desktop::display), "Dusk Horizon")) {
-            return window;
-        }
-        std::this_thread::sleep_for(50ms);
+Window ProgramWindow() {
+    return FindWindow(Desktop::display, DefaultRootWindow(Desktop::display), "Dusk Horizon");
+}
+
+// The window's size, or 0 x 0 when it has gone.
+XWindowAttributes Attributes(Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(Desktop::display, window, &attributes)) {
+        attributes = XWindowAttributes{};
     }
-    return 0;
+    return attributes;
+}
+
+// The program's window, once it is on the screen.
+testing::AssertionResult WaitForWindow(Window& window) {
+    return Eventually("the program's window on the screen", [&] {
+        window = ProgramWindow();
+        return testing::AssertionResult(window != 0 && Attributes(window).map_state == IsViewable);
+    });
+}
+
+testing::AssertionResult WaitForNoWindow() {
+    return Eventually("the program's window gone",
+                      [] { return testing::AssertionResult(ProgramWindow() == 0); });
 }
 
 TmuxSession StartInTmux() {
@@ -127,8 +166,11 @@ bool Close(uint32_t a, uint32_t b) {
 // where the smooth pass blends), show the embedded palette's colours in an
 // area `width` x `height` from column `left` of the window, black beside it.
 testing::AssertionResult ShowsThePicture(Window window, int left, int width, int height) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(Desktop::display, window, &attributes);
+    XWindowAttributes attributes = Attributes(window);
+    if (attributes.width < 2 * left + width || attributes.height < height) {
+        return testing::AssertionFailure()
+               << "the window is " << attributes.width << " x " << attributes.height;
+    }
     XImage* image = XGetImage(Desktop::display, window, 0, 0, attributes.width, attributes.height,
                               AllPlanes, ZPixmap);
     if (!image) {
@@ -171,25 +213,55 @@ testing::AssertionResult ShowsThePicture(Window window, int left, int width, int
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult WaitForThePicture(Window window) {
+    return Eventually("the picture filling the window", [window] {
+        XWindowAttributes attributes = Attributes(window);
+        return ShowsThePicture(window, 0, attributes.width, attributes.height);
+    });
+}
+
+// The window's pixels, or empty when it cannot be read.
+std::string Screenshot(Window window) {
+    XWindowAttributes attributes = Attributes(window);
+    XImage* image = attributes.width > 0
+                        ? XGetImage(Desktop::display, window, 0, 0, attributes.width,
+                                    attributes.height, AllPlanes, ZPixmap)
+                        : nullptr;
+    if (!image) {
+        return {};
+    }
+    std::string pixels(image->data, static_cast<size_t>(image->bytes_per_line) * image->height);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The animation runs: the window shows one frame, then another.
+testing::AssertionResult FramesDrawn(Window window) {
+    std::string first = Screenshot(window);
+    return Eventually("the window's pixels changing", [&] {
+        return testing::AssertionResult(!first.empty() && Screenshot(window) != first);
+    });
+}
+
 TEST(Desktop, ShowsTheTitleAtFourByThreeAtAnySizeThenLeavesTheFarewellInTheTerminal) {
     TmuxSession program = StartInTmux();
-    Window window = WaitForWindow();
-    ASSERT_NE(window, 0u) << "no window appeared";
-    std::this_thread::sleep_for(700ms);  // some frames
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    EXPECT_TRUE(FramesDrawn(window));
 
-    XWindowAttributes attributes;
-    XGetWindowAttributes(Desktop::display, window, &attributes);
+    XWindowAttributes attributes = Attributes(window);
     EXPECT_EQ(attributes.width * 3, attributes.height * 4);
     EXPECT_TRUE(ShowsThePicture(window, 0, attributes.width, attributes.height));
 
     // Wider than 4:3: the picture stays 4:3 in the middle, black on both sides.
     Shell("DISPLAY=" + Desktop::name + " xdotool windowsize " + std::to_string(window) +
           " 1000 500");
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(ShowsThePicture(window, 167, 666, 500));
+    EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of 1000 x 500",
+                           [window] { return ShowsThePicture(window, 167, 666, 500); }));
 
     Shell("DISPLAY=" + Desktop::name + " xdotool key --window " + std::to_string(window) + " a");
-    EXPECT_EQ(program.WaitForExit(6s), 0);
+    EXPECT_EQ(program.WaitForExit(), 0);
 
     EXPECT_TRUE(ShowsFarewell(ParseCapture(program.Capture())));
     EXPECT_EQ(program.Format("#{cursor_x},#{cursor_y}"), "0,16");
@@ -198,9 +270,9 @@ TEST(Desktop, ShowsTheTitleAtFourByThreeAtAnySizeThenLeavesTheFarewellInTheTermi
 
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
     TmuxSession program = StartInTmux();
-    Window window = WaitForWindow();
-    ASSERT_NE(window, 0u);
-    std::this_thread::sleep_for(300ms);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
 
     Display* display = Desktop::display;
     XEvent close{};
@@ -213,7 +285,7 @@ TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
     XSendEvent(display, window, False, NoEventMask, &close);
     XFlush(display);
 
-    EXPECT_EQ(program.WaitForExit(4s), 255);
+    EXPECT_EQ(program.WaitForExit(), 255);
     EXPECT_TRUE(program.TerminalSettingsKept());
     std::string capture = program.Capture();
     EXPECT_NE(capture.find("^C"), std::string::npos);
@@ -225,21 +297,20 @@ TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
             EXPECT_EQ(cell.background, -1);
         }
     }
-    EXPECT_EQ(FindWindow(display, DefaultRootWindow(display), "Dusk Horizon"), 0u);
+    EXPECT_TRUE(WaitForNoWindow());
 }
 
 TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {
     TmuxSession program = StartInTmux();
-    Window window = WaitForWindow();
-    ASSERT_NE(window, 0u);
-    std::this_thread::sleep_for(300ms);
-    int pid = program.ProgramPid("duskhorizon");
-    ASSERT_GT(pid, 0);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    int pid = program.ProgramPid();
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
     kill(pid, SIGTERM);
-    EXPECT_EQ(program.WaitForExit(2s), 143);
+    EXPECT_EQ(program.WaitForExit(), 143);
     EXPECT_TRUE(program.TerminalSettingsKept());
-    EXPECT_EQ(FindWindow(Desktop::display, DefaultRootWindow(Desktop::display), "Dusk Horizon"),
-              0u);
+    EXPECT_TRUE(WaitForNoWindow());
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // The real program in a bare terminal (tmux, no display): the picture drawn
 // in the terminal, a key, the farewell, and the terminal left as it was
-// after a normal end, a SIGTERM and a suspension. Run by .ci/run.
+// after a normal end, a SIGTERM, a suspension and an exception thrown in the
+// middle of the animation. Run by .ci/run.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -16,10 +15,11 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int Columns = 160;
 constexpr int Rows = 60;  // the picture fills the pane: 2 x 3.33 pixels a half cell
+const std::string NoDisplay = "-u DISPLAY -u WAYLAND_DISPLAY";
+
+using Shown = std::vector<std::vector<ShownCell>>;
 
 // An xterm 256-colour number as red, green, blue.
 void ColourOf(int number, int& red, int& green, int& blue) {
@@ -35,129 +35,209 @@ void ColourOf(int number, int& red, int& green, int& blue) {
     }
 }
 
-// Cells whose pixels all belong to the red disc show red, top and bottom.
-TEST(Terminal, DrawsThePictureInTheTerminalThenLeavesTheFarewell) {
-    TmuxSession program(DUSKHORIZON_PROGRAM, "-u DISPLAY -u WAYLAND_DISPLAY", Columns, Rows);
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(program.Format("#{alternate_on}"), "1");
-    EXPECT_EQ(program.Format("#{cursor_flag}"), "0");
+bool Dark(int number) {
+    int r, g, b;
+    ColourOf(number, r, g, b);
+    return r + g + b <= 3 * 8;
+}
 
-    std::vector<uint8_t> picture(64000);
-    DecodeRuns(PictureRuns, PictureRunCount, picture.data());
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
-    ASSERT_GE(shown.size(), static_cast<size_t>(Rows));
+bool Red(int number) {
+    int r, g, b;
+    ColourOf(number, r, g, b);
+    return r > g + 40 && r > b + 40;
+}
+
+// Every cell of the pane is a half block: a whole frame of the picture has
+// been drawn (the cells around the picture are black half blocks).
+testing::AssertionResult AWholeFrame(const Shown& shown, int columns, int rows) {
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (row >= static_cast<int>(shown.size()) ||
+                column >= static_cast<int>(shown[row].size()) ||
+                shown[row][column].glyph != U'\u2580') {
+                return testing::AssertionFailure()
+                       << "no half block at row " << row + 1 << ", column " << column + 1;
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult WaitForAWholeFrame(TmuxSession& pane, int columns, int rows) {
+    return Eventually("a whole frame in the pane",
+                      [&] { return AWholeFrame(ParseCapture(pane.Capture()), columns, rows); });
+}
+
+// The animation runs: the pane shows one frame, then another.
+testing::AssertionResult FramesDrawn(TmuxSession& pane) {
+    std::string first = pane.Capture();
+    return Eventually("the pane changing",
+                      [&] { return testing::AssertionResult(pane.Capture() != first); });
+}
+
+// The picture in the `columns` x `rows` cells from column `left` of a pane
+// `paneColumns` wide: the cells whose pixels all belong to the red disc show
+// red, top and bottom; the columns beside it are black.
+testing::AssertionResult ShowsThePicture(const Shown& shown, int left, int columns, int rows,
+                                         int paneColumns) {
+    static const std::vector<uint8_t> picture = [] {
+        std::vector<uint8_t> pixels(64000);
+        DecodeRuns(PictureRuns, PictureRunCount, pixels.data());
+        return pixels;
+    }();
+    if (static_cast<int>(shown.size()) < rows) {
+        return testing::AssertionFailure() << "only " << shown.size() << " rows";
+    }
     int checked = 0, red = 0;
-    for (int row = 0; row < Rows; ++row) {
-        for (int column = 0; column < Columns; ++column) {
+    for (int row = 0; row < rows; ++row) {
+        if (static_cast<int>(shown[row].size()) < paneColumns) {
+            return testing::AssertionFailure()
+                   << "row " << row + 1 << " has " << shown[row].size() << " cells";
+        }
+        for (int column = 0; column < paneColumns; ++column) {
+            const ShownCell& cell = shown[row][column];
+            int inside = column - left;
+            if (inside < 0 || inside >= columns) {
+                if (!Dark(cell.foreground) || !Dark(cell.background)) {
+                    return testing::AssertionFailure()
+                           << "row " << row + 1 << ", column " << column + 1
+                           << " beside the picture is not black";
+                }
+                continue;
+            }
             bool allDisc = true;
-            for (int y = row * 200 / Rows; y <= ((row + 1) * 200 - 1) / Rows && allDisc; ++y) {
-                for (int x = column * 2; x < column * 2 + 2; ++x) {
+            for (int y = row * 200 / rows; y <= ((row + 1) * 200 - 1) / rows && allDisc; ++y) {
+                for (int x = inside * 320 / columns; x <= ((inside + 1) * 320 - 1) / columns; ++x) {
                     allDisc = allDisc && picture[y * 320 + x] >= 223;
                 }
             }
-            if (!allDisc || column >= static_cast<int>(shown[row].size())) {
-                continue;
+            if (allDisc) {
+                ++checked;
+                red += cell.glyph == U'\u2580' && Red(cell.foreground) && Red(cell.background);
             }
-            const ShownCell& cell = shown[row][column];
-            int r, g, b, br, bg, bb;
-            ColourOf(cell.foreground, r, g, b);
-            ColourOf(cell.background, br, bg, bb);
-            ++checked;
-            red +=
-                cell.glyph == U'\u2580' && r > g + 40 && r > b + 40 && br > bg + 40 && br > bb + 40;
         }
     }
-    EXPECT_GT(checked, 300);
-    EXPECT_GE(red, checked * 95 / 100);
+    if (checked < 100 || red < checked * 95 / 100) {
+        return testing::AssertionFailure() << red << " of " << checked << " disc cells red";
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult WaitForThePicture(TmuxSession& pane, int left, int columns, int rows,
+                                           int paneColumns) {
+    return Eventually("the picture in the pane", [&] {
+        return ShowsThePicture(ParseCapture(pane.Capture()), left, columns, rows, paneColumns);
+    });
+}
+
+// The terminal as the program found it: the normal screen with its cursor,
+// the line discipline, the output blocking.
+void ExpectTheTerminalAsFound(TmuxSession& pane) {
+    EXPECT_TRUE(pane.WaitForFormat("#{alternate_on},#{cursor_flag}", "0,1"));
+    EXPECT_TRUE(pane.TerminalSettingsKept());
+    EXPECT_TRUE(pane.OutputFlagsKept());
+}
+
+TEST(Terminal, DrawsThePictureInTheTerminalThenLeavesTheFarewell) {
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, Columns, Rows);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+    EXPECT_TRUE(WaitForThePicture(program, 0, Columns, Rows, Columns));
+    EXPECT_TRUE(FramesDrawn(program));
 
     program.Tmux("send-keys -t run a");
-    EXPECT_EQ(program.WaitForExit(6s), 0);
-    EXPECT_EQ(program.Format("#{alternate_on}"), "0");
-    EXPECT_TRUE(ShowsFarewell(ParseCapture(program.Capture())));
-    EXPECT_EQ(program.Format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "0,16,1");
-    EXPECT_TRUE(program.TerminalSettingsKept());
+    EXPECT_EQ(program.WaitForExit(), 0);
+    ExpectTheTerminalAsFound(program);
+    EXPECT_TRUE(
+        Eventually("the farewell", [&] { return ShowsFarewell(ParseCapture(program.Capture())); }));
+    EXPECT_EQ(program.Format("#{cursor_x},#{cursor_y}"), "0,16");
 }
 
 TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
-    TmuxSession program(DUSKHORIZON_PROGRAM, "-u DISPLAY -u WAYLAND_DISPLAY", 100, 40);
-    std::this_thread::sleep_for(800ms);
-    ASSERT_EQ(program.Format("#{alternate_on}"), "1");
-    int pid = program.ProgramPid("duskhorizon");
-    ASSERT_GT(pid, 0);
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    int pid = program.ProgramPid();
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
     kill(pid, SIGTERM);
-    EXPECT_EQ(program.WaitForExit(2s), 143);
-    EXPECT_EQ(program.Format("#{alternate_on},#{cursor_flag}"), "0,1");
-    EXPECT_TRUE(program.TerminalSettingsKept());
+    EXPECT_EQ(program.WaitForExit(), 143);
+    ExpectTheTerminalAsFound(program);
 }
 
 TEST(Terminal, CtrlCIsACtrlBreakShownOnTheNormalScreen) {
-    TmuxSession program(DUSKHORIZON_PROGRAM, "-u DISPLAY -u WAYLAND_DISPLAY", 100, 40);
-    std::this_thread::sleep_for(800ms);
-    ASSERT_EQ(program.Format("#{alternate_on}"), "1");
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
     program.Tmux("send-keys -t run C-c");
-    EXPECT_EQ(program.WaitForExit(2s), 255);
-    EXPECT_EQ(program.Format("#{alternate_on},#{cursor_flag}"), "0,1");
-    EXPECT_NE(program.Capture().find("^C"), std::string::npos);
-    EXPECT_TRUE(program.TerminalSettingsKept());
+    EXPECT_EQ(program.WaitForExit(), 255);
+    ExpectTheTerminalAsFound(program);
+    EXPECT_TRUE(Eventually("^C on the normal screen", [&] {
+        return testing::AssertionResult(program.Capture().find("^C") != std::string::npos);
+    }));
 }
 
 // A smaller terminal: the picture is drawn again in its largest 4:3 area,
 // black columns on both sides.
 TEST(Terminal, AResizeRedrawsAtTheNewSize) {
-    TmuxSession program(DUSKHORIZON_PROGRAM, "-u DISPLAY -u WAYLAND_DISPLAY", 160, 60);
-    std::this_thread::sleep_for(600ms);
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 160, 60);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 160, 60));
     program.Tmux("resize-window -t run -x 100 -y 30");
-    std::this_thread::sleep_for(600ms);
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
-    ASSERT_GE(shown.size(), 30u);
-    // 30 rows are 60 samples high, so 80 columns wide: columns 10 to 89.
-    int red = 0;
-    for (int row = 0; row < 30; ++row) {
-        ASSERT_GE(shown[row].size(), 100u) << "row " << row;
-        for (int column : {0, 9, 90, 99}) {
-            int r, g, b;
-            ColourOf(shown[row][column].foreground, r, g, b);
-            EXPECT_LE(r + g + b, 3 * 8) << "row " << row << ", column " << column;
-        }
-        for (int column = 10; column < 90; ++column) {
-            int r, g, b;
-            ColourOf(shown[row][column].foreground, r, g, b);
-            red += r > g + 40 && r > b + 40;
-        }
-    }
-    EXPECT_GT(red, 200);
+    // 30 rows are 60 samples high, so 80 columns wide: columns 11 to 90.
+    EXPECT_TRUE(WaitForThePicture(program, 10, 80, 30, 100));
     program.Tmux("send-keys -t run a");
-    EXPECT_EQ(program.WaitForExit(6s), 0);
+    EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 TEST(Terminal, CtrlZLeavesTheTerminalAsFoundAndFgTakesItBack) {
     TmuxSession shell(100, 40);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,0"));  // after the prompt
     std::string settings = shell.Path("settings");
     shell.Tmux("send-keys -t run 'stty -g >" + settings + "-found' Enter");
+    std::string found = WaitForLine(settings + "-found");
+    ASSERT_FALSE(found.empty());
     // In a script of its own, so that the exit code is the program's even
     // though the shell goes on while the program is stopped.
     std::ofstream(shell.Path("run.sh"))
-        << DUSKHORIZON_PROGRAM << "; echo $? >" << shell.Path("exit") << "\n";
+        << shell.NotingPid(DUSKHORIZON_PROGRAM) << "; echo $? >" << shell.Path("exit") << "\n";
     shell.Tmux("send-keys -t run 'sh " + shell.Path("run.sh") + "' Enter");
-    std::this_thread::sleep_for(800ms);
-    ASSERT_EQ(shell.Format("#{alternate_on}"), "1");
+    ASSERT_TRUE(shell.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(shell, 100, 40));
+    int pid = shell.ProgramPid();
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
 
     shell.Tmux("send-keys -t run C-z");
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(shell.Format("#{alternate_on},#{cursor_flag}"), "0,1");
+    EXPECT_TRUE(Eventually("the program stopped",
+                           [&] { return testing::AssertionResult(ProcessState(pid) == 'T'); }));
+    EXPECT_TRUE(shell.WaitForFormat("#{alternate_on},#{cursor_flag}", "0,1"));
     shell.Tmux("send-keys -t run 'stty -g >" + settings + "-stopped' Enter");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(ReadFile(settings + "-stopped"), ReadFile(settings + "-found"));
-    EXPECT_FALSE(ReadFile(settings + "-found").empty());
+    EXPECT_EQ(WaitForLine(settings + "-stopped"), found);
 
     shell.Tmux("send-keys -t run fg Enter");
-    std::this_thread::sleep_for(800ms);
-    EXPECT_EQ(shell.Format("#{alternate_on},#{cursor_flag}"), "1,0");
+    EXPECT_TRUE(Eventually("the program running again", [&] {
+        char state = ProcessState(pid);
+        return testing::AssertionResult(state != 'T' && state != 0) << "state " << state;
+    }));
+    EXPECT_TRUE(shell.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+    EXPECT_TRUE(WaitForAWholeFrame(shell, 100, 40));
     shell.Tmux("send-keys -t run a");
-    std::this_thread::sleep_for(3500ms);
-    EXPECT_EQ(ReadFile(shell.Path("exit")), "0\n");
-    EXPECT_EQ(shell.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(WaitForLine(shell.Path("exit")), "0\n");
+    EXPECT_TRUE(shell.WaitForFormat("#{alternate_on}", "0"));
+}
+
+// An exception from the host's libraries (a failed allocation, say) in the
+// middle of the animation: it ends the process past RunProgram, through
+// std::terminate, yet the terminal is as the program found it.
+TEST(Terminal, AnExceptionInTheAnimationLeavesTheTerminalAsFound) {
+    TmuxSession program(DUSKHORIZON_THROWING_PROGRAM, NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    EXPECT_TRUE(FramesDrawn(program));
+    program.Tmux("send-keys -t run a");  // it throws once a key is waiting
+    EXPECT_EQ(program.WaitForExit(), 128 + SIGABRT);
+    ExpectTheTerminalAsFound(program);
+    EXPECT_TRUE(Eventually("std::terminate's word on the normal screen", [&] {
+        return testing::AssertionResult(program.Capture().find("injected") != std::string::npos);
+    }));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "tmux_session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "artwork/artwork.h"
@@ -34,6 +38,54 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+testing::AssertionResult Eventually(const std::string& what,
+                                    const std::function<testing::AssertionResult()>& check,
+                                    std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        testing::AssertionResult result = check();
+        if (result) {
+            return result;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            std::string last = result.message();
+            return testing::AssertionFailure() << what << ": not within " << limit.count() << " ms"
+                                               << (last.empty() ? "" : "; " + last);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::string WaitForLine(const std::string& path, std::chrono::milliseconds limit) {
+    std::string line;
+    Eventually(
+        "a line in " + path,
+        [&] {
+            line = ReadFile(path);
+            if (line.empty() || line.back() != '\n') {
+                line.clear();
+            }
+            return testing::AssertionResult(!line.empty());
+        },
+        limit);
+    return line;
+}
+
+testing::AssertionResult RunsProgram(int pid, const std::string& program) {
+    std::error_code error;
+    if (pid > 0 && fs::equivalent("/proc/" + std::to_string(pid) + "/exe", program, error)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "process " << pid << " does not run " << program;
+}
+
+char ProcessState(int pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    // The name in brackets may hold anything, the state follows the last one.
+    size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
 namespace {
 
 int sessions = 0;
@@ -45,6 +97,18 @@ std::string Quote(const std::string& text) {
 const std::string InteractiveShell =
     "env -u DISPLAY -u WAYLAND_DISPLAY PS1=\"$ \" bash --norc --noprofile -i";
 
+// The file status flags in a /proc fdinfo file (a line "flags:\t0102002"),
+// or -1.
+long StatusFlags(const std::string& fdinfo) {
+    std::istringstream lines(fdinfo);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("flags:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 8);
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 TmuxSession::TmuxSession(int columns, int rows) {
@@ -55,10 +119,26 @@ TmuxSession::TmuxSession(int columns, int rows) {
 TmuxSession::TmuxSession(const std::string& command, const std::string& environment, int columns,
                          int rows) {
     Prepare();
-    // The pane stays open, without a prompt, once the program has ended.
-    Start(columns, rows,
-          "stty -g >" + Path("before") + "; env " + environment + " " + command + "; echo $? >" +
-              Path("exit") + "; stty -g >" + Path("after") + "; sleep 600");
+    // A Ctrl+C typed for the program reaches this shell too: the trap keeps
+    // it going (the program starts with SIGINT's default handling all the
+    // same: a trap is not handed on to a command). No core file of a program
+    // ended by a signal in the working folder. The output's flags are those
+    // of the pane's terminal, shared with the program (read with this shell's
+    // output left where it is). The exit code goes last: once it is there,
+    // all else is. The pane stays open, without a prompt, once the program
+    // has ended.
+    std::string outputFlags = "cp /proc/$$/fdinfo/1 ";
+    std::ofstream(Path("pane.sh")) << "trap : INT\n"
+                                   << "ulimit -c 0\n"
+                                   << "stty -g >" << Path("before") << "\n"
+                                   << outputFlags << Path("output-before") << "\n"
+                                   << NotingPid("env " + environment + " " + command) << "\n"
+                                   << "code=$?\n"
+                                   << "stty -g >" << Path("after") << "\n"
+                                   << outputFlags << Path("output-after") << "\n"
+                                   << "echo $code >" << Path("exit") << "\n"
+                                   << "exec sleep 600\n";
+    Start(columns, rows, "sh " + Path("pane.sh"));
 }
 
 void TmuxSession::Prepare() {
@@ -94,20 +174,28 @@ std::string TmuxSession::Format(const std::string& format) {
     return value;
 }
 
+testing::AssertionResult TmuxSession::WaitForFormat(const std::string& format,
+                                                    const std::string& value,
+                                                    std::chrono::milliseconds limit) {
+    return Eventually(
+        "the pane's " + format + " to be " + value,
+        [&]() -> testing::AssertionResult {
+            std::string shown = Format(format);
+            if (shown == value) {
+                return testing::AssertionSuccess();
+            }
+            return testing::AssertionFailure() << "seen: " << shown;
+        },
+        limit);
+}
+
 std::string TmuxSession::Capture() {
     return Tmux("capture-pane -e -p -t run");
 }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        std::string code = ReadFile(Path("exit"));
-        if (!code.empty() && !ReadFile(Path("after")).empty()) {
-            return std::stoi(code);
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return -1;
+    std::string line = WaitForLine(Path("exit"), limit);
+    return line.empty() ? -1 : std::stoi(line);
 }
 
 bool TmuxSession::TerminalSettingsKept() {
@@ -115,9 +203,32 @@ bool TmuxSession::TerminalSettingsKept() {
     return !before.empty() && before == ReadFile(Path("after"));
 }
 
-int TmuxSession::ProgramPid(const std::string& name) {
-    std::string pid = Shell("pgrep -n -x " + name.substr(0, 15) + " 2>/dev/null");
-    return pid.empty() ? 0 : std::stoi(pid);
+testing::AssertionResult TmuxSession::OutputFlagsKept() {
+    long before = StatusFlags(ReadFile(Path("output-before")));
+    long after = StatusFlags(ReadFile(Path("output-after")));
+    if (before < 0 || after < 0) {
+        return testing::AssertionFailure() << "the output's flags were not recorded";
+    }
+    if (after != before || (after & O_NONBLOCK)) {
+        auto octal = [](long flags) {
+            std::ostringstream text;
+            text << "0" << std::oct << flags;
+            return text.str();
+        };
+        return testing::AssertionFailure()
+               << "the output's flags were " << octal(before) << ", are " << octal(after)
+               << ((after & O_NONBLOCK) ? " (O_NONBLOCK still on)" : "");
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string TmuxSession::NotingPid(const std::string& command) const {
+    return "sh -c 'echo $$ >" + Path("pid") + "; exec " + command + "'";
+}
+
+int TmuxSession::ProgramPid(std::chrono::milliseconds limit) {
+    std::string line = WaitForLine(Path("pid"), limit);
+    return line.empty() ? 0 : std::stoi(line);
 }
 
 std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
@@ -175,15 +286,12 @@ std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
             ++i;
             continue;
         }
-        int length = byte < 0x80 ? 1 : byte >> 5 == 6 ? 2 : byte >> 4 == 14 ? 3 : 4;
-        char32_t glyph = length == 1 ? byte : byte & (0x3F >> length);
-        for (int k = 1; k < length && i + k < capture.size(); ++k) {
-            glyph = (glyph << 6) | (static_cast<unsigned char>(capture[i + k]) & 0x3F);
-        }
+        // tmux sends whole characters; anything else shows as one broken cell.
+        Utf8Character decoded = DecodeUtf8(std::string_view(capture).substr(i));
         ShownCell cell = pen;
-        cell.glyph = glyph;
+        cell.glyph = decoded.kind == Utf8Character::Complete ? decoded.character : U'\uFFFD';
         rows.back().push_back(cell);
-        i += length;
+        i += decoded.length;
     }
     return rows;
 }

@@ -7,17 +7,40 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 std::string Shell(const std::string& command);
 std::string ReadFile(const std::filesystem::path& path);
 
+// How long a test waits for a state the program reaches in about a second:
+// long enough for a machine under heavy load, reached only when it fails.
+inline constexpr std::chrono::milliseconds Patience{30000};
+
+// Checks `check` again and again until it succeeds or `limit` has passed;
+// then the last failure, saying what was waited for.
+testing::AssertionResult Eventually(const std::string& what,
+                                    const std::function<testing::AssertionResult()>& check,
+                                    std::chrono::milliseconds limit = Patience);
+
+// The whole line written to `path` (with its end), once it is there; empty
+// when nothing was written within `limit`.
+std::string WaitForLine(const std::string& path, std::chrono::milliseconds limit = Patience);
+
+// Process `pid` runs `program`: a noted process ID is the program itself,
+// not a shell around it.
+testing::AssertionResult RunsProgram(int pid, const std::string& program);
+
+// The state letter of process `pid` in /proc (R, S, T...), or 0 when gone.
+char ProcessState(int pid);
+
 class TmuxSession {
   public:
     // Runs `command` in a pane of `columns` x `rows` with `environment`
-    // (assignments such as "DISPLAY=:99"), recording `stty -g` before and
-    // after and the exit code; the pane stays open afterwards.
+    // (assignments such as "DISPLAY=:99"), recording `stty -g` and the
+    // output's flags before and after and the exit code; the pane stays
+    // open afterwards.
     TmuxSession(const std::string& command, const std::string& environment, int columns, int rows);
     // An interactive shell instead, for typing commands into (job control).
     explicit TmuxSession(int columns, int rows);
@@ -26,12 +49,22 @@ class TmuxSession {
     std::string Tmux(const std::string& arguments);
     std::string Path(const std::string& name) const;
     std::string Format(const std::string& format);  // tmux display -p, without the line end
-    std::string Capture();                          // the pane with its colours
+    // Until the format shows `value`.
+    testing::AssertionResult WaitForFormat(const std::string& format, const std::string& value,
+                                           std::chrono::milliseconds limit = Patience);
+    std::string Capture();  // the pane with its colours
     // The exit code, or -1 when the program has not ended within `limit`.
-    int WaitForExit(std::chrono::milliseconds limit);
+    int WaitForExit(std::chrono::milliseconds limit = Patience);
     bool TerminalSettingsKept();  // stty -g after equals before
-    // The process ID of the program running in the pane, or 0.
-    int ProgramPid(const std::string& name);
+    // The output's file status flags after as before, so O_NONBLOCK off again.
+    testing::AssertionResult OutputFlagsKept();
+
+    // `command` as a shell command that first notes its process ID, which
+    // stays the program's as the command execs it (for ProgramPid).
+    std::string NotingPid(const std::string& command) const;
+    // The process ID of the program the pane started, or 0 when it has not
+    // been noted within `limit`.
+    int ProgramPid(std::chrono::milliseconds limit = Patience);
 
   private:
     void Prepare();
