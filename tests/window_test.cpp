@@ -1,12 +1,19 @@
-// The desktop window's pure parts: its key mapping and its scaling.
+// The desktop window: its key mapping, its scaling, and its refreshes (on
+// SDL's dummy video driver, which needs no display).
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <vector>
 
+#include "app/program.h"
+#include "platform/core/machine.h"
 #include "platform/core/platform.h"
 #include "platform/window/screen_scaler.h"
 #include "platform/window/sdl_keys.h"
+#include "platform/window/window_machine.h"
+#include "shown_frames.h"
 
 namespace {
 
@@ -140,6 +147,50 @@ TEST(ScreenScaler, DrawsThePaletteColoursAndBlackAroundThem) {
     EXPECT_EQ(out[1280 * 719 + 1120], 0u);
     std::set<uint32_t> colours(out.begin(), out.end());
     EXPECT_LE(colours.size(), 4u);  // black, red, green and the blend at their seam
+}
+
+// Every refresh the window draws for a whole-screen write shows one whole
+// frame: its pixels with its own pulse and fade colours, as the same run
+// on the headless machine has them. A key comes after frame 20.
+TEST(WindowRefresh, EachRefreshShowsOneWholeFrameInItsOwnColours) {
+    constexpr int KeyAfterFrame = 20;
+    struct Watcher : FrameObserver {
+        void FrameDrawn(double, long, bool wholeScreen) override {
+            if (!wholeScreen) {
+                return;
+            }
+            shown.push_back({WholeScreenWrites(), FrameNow()});
+            if (WholeScreenWrites() == KeyAfterFrame) {
+                SDL_Event event{};
+                event.type = SDL_TEXTINPUT;
+                event.text.text[0] = 'a';
+                SDL_PushEvent(&event);
+            }
+        }
+        std::vector<std::pair<int, ShownFrame>> shown;
+    } watcher;
+    // The key is taken in the frame after the one it came in.
+    std::vector<ShownFrame> expected = HeadlessFrames(KeyAfterFrame + 1);
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::unique_ptr<Machine> machine = MakeWindowMachine(&watcher);
+    EXPECT_EQ(RunProgram(*machine, ShippedPoolBytes, MainRoutine), 0);
+    machine.reset();
+
+    ASSERT_GT(watcher.shown.size(), 30u);
+    int checked = 0;
+    for (const auto& [frame, shown] : watcher.shown) {
+        // Before the first frame, the black screen mode 13h starts with;
+        // after the last, shown in the hold, the clear of the ending.
+        if (frame == 0 || frame >= static_cast<int>(expected.size())) {
+            continue;
+        }
+        EXPECT_TRUE(shown == expected[frame - 1]) << "frame " << frame;
+        ++checked;
+    }
+    EXPECT_EQ(checked,
+              static_cast<int>(expected.size()) - 1);  // all but the last, shown in the hold
 }
 
 }  // namespace

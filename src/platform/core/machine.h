@@ -42,8 +42,11 @@ struct Machine {
     virtual uint8_t StartMode() { return 0x03; }  // the mode found at start-up
     virtual bool TakesMode(uint8_t mode) = 0;     // can the display enter it?
     virtual void ModeChanged(uint8_t /*mode*/) {}
-    // After a write to graphics memory; a display with a refresh may make a
-    // whole-screen write wait for it.
+    // A whole-screen write is about to replace graphics memory: a display
+    // with a refresh makes it wait for the next one, which shows the frame
+    // as it stands, with the colours the program gave it meanwhile.
+    virtual void WholeScreenComing() {}
+    // After a write to graphics memory.
     virtual void GraphicsChanged(int /*offset*/, int /*count*/, bool /*wholeScreen*/) {}
     virtual void DacChanged(int /*firstEntry*/, int /*entries*/) {}
 

@@ -271,8 +271,18 @@ bool ClipWrite(int& offset, int& count, int size, int& skipped) {
     return count > 0;
 }
 
+bool IsWholeScreen(int offset, int count) {
+    return offset == 0 && count == GraphicsMemoryBytes;
+}
+
+void GraphicsWriteComing(int offset, int count) {
+    if (IsWholeScreen(offset, count)) {
+        Display().WholeScreenComing();
+    }
+}
+
 void GraphicsWritten(int offset, int count) {
-    bool wholeScreen = offset == 0 && count == GraphicsMemoryBytes;
+    bool wholeScreen = IsWholeScreen(offset, count);
     if (wholeScreen) {
         ++Platform.wholeScreenWrites;
     }
@@ -286,6 +296,7 @@ void GraphicsWritten(int offset, int count) {
 }  // namespace
 
 void GraphicsWrite(int offset, const uint8_t* bytes, int count) {
+    GraphicsWriteComing(offset, count);
     int skipped;
     int place = offset;
     int length = count;
@@ -296,6 +307,7 @@ void GraphicsWrite(int offset, const uint8_t* bytes, int count) {
 }
 
 void GraphicsWrite(int offset, uint8_t value, int count) {
+    GraphicsWriteComing(offset, count);
     int skipped;
     int place = offset;
     int length = count;

@@ -54,9 +54,8 @@ void PacedDisplay::Present(bool wholeScreen) {
     }
 }
 
-void PacedDisplay::GraphicsChanged(bool wholeScreen) {
-    changed_ = true;
-    if (wholeScreen && showing_) {
+void PacedDisplay::WholeScreenComing() {
+    if (showing_) {
         refresh_.WaitForNext();
         answerHost_();
         Present(true);

@@ -45,10 +45,12 @@ class PacedDisplay {
     void Hide();
     bool Showing() const { return showing_; }
 
-    // Something shown changed; a whole-screen write waits for the next
-    // refresh and is shown by it.
+    // Something shown changed: the next refresh shows it.
     void Changed() { changed_ = true; }
-    void GraphicsChanged(bool wholeScreen);
+    // A whole-screen write waits for the next refresh, which shows the frame
+    // it replaces, in that frame's own colours: so every refresh shows one
+    // whole frame with the pulse and the fade the program gave it.
+    void WholeScreenComing();
     // Shows the changes if a refresh is due.
     void PresentIfDue();
     // Waits, answering the host and showing the refreshes that come due.

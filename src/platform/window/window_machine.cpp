@@ -73,8 +73,9 @@ class WindowMachine : public Machine {
         }
     }
 
-    void GraphicsChanged(int /*offset*/, int /*count*/, bool wholeScreen) override {
-        display_.GraphicsChanged(wholeScreen);
+    void WholeScreenComing() override { display_.WholeScreenComing(); }
+    void GraphicsChanged(int /*offset*/, int /*count*/, bool /*wholeScreen*/) override {
+        display_.Changed();
     }
 
     void DacChanged(int /*firstEntry*/, int /*entries*/) override { display_.Changed(); }

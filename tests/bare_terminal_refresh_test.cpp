@@ -1,0 +1,110 @@
+// The bare terminal's refreshes, on a pseudo-terminal: every refresh drawn
+// for a whole-screen write shows one whole frame, its pixels with its own
+// pulse and fade colours, as the same run on the headless machine has them.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/bare_terminal/bare_terminal_machine.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
+#include "platform/shared/bios_keys.h"
+#include "shown_frames.h"
+
+namespace {
+
+constexpr int KeyAfterFrame = 20;
+
+struct Watcher : FrameObserver {
+    void FrameDrawn(double, long, bool wholeScreen) override {
+        if (!wholeScreen) {
+            return;
+        }
+        shown.push_back({WholeScreenWrites(), FrameNow()});
+        if (WholeScreenWrites() == KeyAfterFrame) {
+            PushKeystroke('a', KeyForCharacter('a')->scanCode);
+        }
+    }
+    std::vector<std::pair<int, ShownFrame>> shown;
+};
+
+// In the child, on the terminal: the exit status says how the frames held.
+enum ChildStatus { AllFramesWhole = 0, AFrameMixed = 1, TooFewFrames = 2, RunFailed = 3 };
+
+[[noreturn]] void RunOnTheTerminal() {
+    // The key is taken in the frame after the one it came in.
+    std::vector<ShownFrame> expected = HeadlessFrames(KeyAfterFrame + 1);
+    Watcher watcher;
+    std::unique_ptr<Machine> machine = MakeBareTerminalMachine(&watcher);
+    if (RunProgram(*machine, ShippedPoolBytes, MainRoutine) != 0) {
+        _exit(RunFailed);
+    }
+    machine.reset();
+    int checked = 0;
+    for (const auto& [frame, shown] : watcher.shown) {
+        // Before the first frame, the black screen mode 13h starts with;
+        // after the last, shown in the hold, the clear of the ending.
+        if (frame == 0 || frame >= static_cast<int>(expected.size())) {
+            continue;
+        }
+        if (!(shown == expected[frame - 1])) {
+            _exit(AFrameMixed);
+        }
+        ++checked;
+    }
+    _exit(checked >= 10 ? AllFramesWhole : TooFewFrames);
+}
+
+TEST(BareTerminalRefresh, EachRefreshShowsOneWholeFrameInItsOwnColours) {
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 30;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        close(slave);
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("COLORTERM");
+        RunOnTheTerminal();
+    }
+    close(slave);
+    // Take in all the terminal is sent, so that it never holds frames back.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        pollfd output{master, POLLIN, 0};
+        if (poll(&output, 1, 20) > 0) {
+            char buffer[65536];
+            if (read(master, buffer, sizeof buffer) <= 0) {
+                pollfd none{};
+                poll(&none, 0, 5);
+            }
+        }
+        ended = waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(master);
+    ASSERT_TRUE(ended) << "the run did not end within 60 s";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), AllFramesWhole)
+        << "1: a refresh showed a frame in another frame's colours; 2: under 10 frames drawn; "
+           "3: the run did not end with 0";
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "shown_frames.h"
+
+#include <cstring>
+
+#include "app/program.h"
+#include "platform/core/machine.h"
+#include "platform/core/platform.h"
+#include "platform/headless/headless_machine.h"
+
+namespace {
+
+constexpr int FirstShownEntry = 8;
+
+uint32_t Digest(const uint8_t* bytes, int count) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (int i = 0; i < count; ++i) {
+        hash = (hash ^ bytes[i]) * 16777619u;
+    }
+    return hash;
+}
+
+}  // namespace
+
+ShownFrame FrameNow() {
+    ShownFrame frame;
+    frame.pixels = Digest(GraphicsMemoryView(), GraphicsMemoryBytes);
+    std::memcpy(frame.dac.data(), DacView() + 3 * FirstShownEntry, frame.dac.size());
+    return frame;
+}
+
+std::vector<ShownFrame> HeadlessFrames(int keyFrame) {
+    std::vector<ShownFrame> frames;
+    HeadlessScript script;
+    script.keys.push_back({keyFrame, *KeyForCharacter('a')});
+    // A frame is complete when the next one begins, or when the pause after
+    // the last one comes; what it shows then is its pixels and colours.
+    uint32_t pixels = 0;
+    bool open = false;
+    auto complete = [&] {
+        if (open) {
+            ShownFrame frame = FrameNow();
+            frame.pixels = pixels;
+            frames.push_back(frame);
+            open = false;
+        }
+    };
+    script.observer = [&](const DisplayEvent& event) {
+        if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen) {
+            complete();
+            pixels = Digest(GraphicsMemoryView(), GraphicsMemoryBytes);
+            open = true;
+        } else if (event.kind == DisplayEvent::Paused) {
+            complete();
+        }
+    };
+    RunHeadless(script, MainRoutine);
+    return frames;
+}
