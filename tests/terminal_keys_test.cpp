@@ -260,13 +260,15 @@ TEST(TerminalKeysTest, OverLongSequencesAreDroppedWholeHoweverTheyAreRead) {
         {"CSI of 32 bytes", "\x1b[1" + std::string(28, ';') + "Ax", {Named("up"), Char('x')}},
         {"CSI of 33 bytes", "\x1b[1" + std::string(29, ';') + "Ax", {Char('x')}},
         {"CSI of 43 bytes", "\x1b[" + std::string(40, '1') + "Ax", {Char('x')}},
-        {"CSI of 43 bytes with intermediates", "\x1b[" + std::string(20, '1') +
-                                                    std::string(20, ' ') + "Ax",
+        {"CSI of 43 bytes with intermediates",
+         "\x1b[" + std::string(20, '1') + std::string(20, ' ') + "Ax",
          {Char('x')}},
         {"SS3 of 43 bytes", "\x1bO" + std::string(40, '2') + "Px", {Char('x')}},
-        {"SS3 of 41 bytes broken by a blank", "\x1bO" + std::string(38, '2') + " Px",
+        {"SS3 of 41 bytes broken by a blank",
+         "\x1bO" + std::string(38, '2') + " Px",
          {Char(' '), Char('P'), Char('x')}},
-        {"CSI of 43 bytes broken by ESC", "\x1b[" + std::string(40, '1') + "\x1b[B",
+        {"CSI of 43 bytes broken by ESC",
+         "\x1b[" + std::string(40, '1') + "\x1b[B",
          {Named("down")}},
     };
     for (const LongCase& c : cases) {

@@ -16,7 +16,8 @@ command -v "$compiler" >/dev/null || { echo "cross_check: $compiler is not insta
 # cross sysroot's own.
 # The paths the build passes to the tests are not needed to compile them.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
-       -Isrc -Itools/capture -Itests -idirafter /usr/include -idirafter /usr/include/libpng16
+       -Isrc -Itools/capture -Itools/artwork_rules -Itools/bake_artwork -Itests
+       -idirafter /usr/include -idirafter /usr/include/libpng16
        -DDUSKHORIZON_PROGRAM='""' -DDUSKHORIZON_CAPTURE='""' -DDUSKHORIZON_BAKER='""'
        -DDUSKHORIZON_DRAW_ARTWORK='""' -DDUSKHORIZON_SOURCE_DIR='""')
 export compiler

@@ -4,6 +4,11 @@
 #   tools/dev.sh test    build, then run every test
 #   tools/dev.sh check   what CI adds: the format, a Clang build with its
 #                        tests, the aarch64 cross-check
+#   tools/dev.sh fuzz [SECONDS]
+#                        build the fuzz targets (Clang 16, libFuzzer, into
+#                        build-fuzz/) and run each for SECONDS (30) on a copy
+#                        of its corpus in fuzz/corpus; fails when one finds a
+#                        crash, whose input is kept in build-fuzz/fuzz-runs/
 # Installs the Debian packages it needs when they are missing (needs root or
 # sudo), configures into build/ and builds; executables land in build/bin/.
 # DUSKHORIZON_WARNINGS_AS_ERRORS=ON in the environment makes warnings errors.
@@ -13,6 +18,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2-dev libx11-dev
           libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux procps)
 check_packages=(clang-16 clang-format g++-aarch64-linux-gnu)
+fuzz_packages=(clang-16 libclang-rt-16-dev)
+fuzz_targets=(terminal-keys run-coding farewell-text baker-png capture-options)
 
 install_missing_packages() {
     local missing=()
@@ -37,6 +44,32 @@ configure_and_build() {  # BUILD_DIR [CMAKE_ARGUMENTS...]
     cmake --build "$dir" -j "$(nproc)"
 }
 
+# Every fuzz target at once, each on a fresh copy of its corpus, so what it
+# finds stays out of the source tree.
+run_fuzz_targets() {  # SECONDS
+    local seconds=$1 runs=build-fuzz/fuzz-runs failed=() pids=() name
+    rm -rf "$runs"
+    for name in "${fuzz_targets[@]}"; do
+        mkdir -p "$runs/$name/corpus" "$runs/$name/crashes"
+        cp fuzz/corpus/"$name"/* "$runs/$name/corpus/"
+        build-fuzz/bin/duskhorizon-fuzz-"$name" -max_total_time="$seconds" -timeout=10 \
+            -artifact_prefix="$runs/$name/crashes/" "$runs/$name/corpus" \
+            >"$runs/$name/log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!fuzz_targets[@]}"; do
+        name=${fuzz_targets[$i]}
+        if wait "${pids[$i]}"; then
+            echo "fuzz $name: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$runs/$name/log" | tail -1)"
+        else
+            failed+=("$name")
+            tail -n 40 "$runs/$name/log"
+            echo "fuzz $name: FAILED; input in $runs/$name/crashes/, log in $runs/$name/log"
+        fi
+    done
+    [ ${#failed[@]} -eq 0 ]
+}
+
 case "${1:-}" in
     run)
         install_missing_packages "${packages[@]}"
@@ -56,8 +89,15 @@ case "${1:-}" in
         ctest --test-dir build-clang --output-on-failure -j "$(nproc)"
         tools/cross_check.sh build-clang
         ;;
+    fuzz)
+        seconds=${2:-30}
+        install_missing_packages "${packages[@]}" "${fuzz_packages[@]}"
+        configure_and_build build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DDUSKHORIZON_FUZZ=ON \
+            -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_WINDOW=OFF
+        run_fuzz_targets "$seconds"
+        ;;
     *)
-        echo "usage: tools/dev.sh run|test|check" >&2
+        echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

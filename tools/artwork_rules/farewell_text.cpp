@@ -1,6 +1,5 @@
 #include "farewell_text.h"
 
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -48,15 +47,33 @@ std::optional<RuleBroken> ScreenRow(std::string_view line, int lineNumber,
     return std::nullopt;
 }
 
+std::optional<int> HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return std::nullopt;
+}
+
+// The letter is one byte of ASCII: any other byte is no character of the
+// UTF-8 colour rows. Then two hex digits and nothing else: no sign, no "0x",
+// no blank, which a scanf conversion would let through as some other
+// attribute.
 std::optional<RuleBroken> LegendLine(std::string_view line, int lineNumber,
                                      std::map<char32_t, uint8_t>& legend) {
-    std::string text(line);
-    unsigned value = 0;
-    if (text.size() != 4 || text[1] != ' ' || std::sscanf(text.c_str() + 2, "%2x", &value) != 1) {
+    std::optional<int> high = line.size() == 4 ? HexDigit(line[2]) : std::nullopt;
+    std::optional<int> low = line.size() == 4 ? HexDigit(line[3]) : std::nullopt;
+    if (line.size() != 4 || static_cast<unsigned char>(line[0]) >= 0x80 || line[1] != ' ' ||
+        !high || !low) {
         return Broken("farewell legend", "line %d must be a letter, a blank, two hex digits",
                       lineNumber);
     }
-    legend[static_cast<unsigned char>(text[0])] = static_cast<uint8_t>(value);
+    legend[static_cast<unsigned char>(line[0])] = static_cast<uint8_t>(*high * 16 + *low);
     return std::nullopt;
 }
 
