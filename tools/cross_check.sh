@@ -14,12 +14,14 @@ command -v "$compiler" >/dev/null || { echo "cross_check: $compiler is not insta
 # Architecture-independent headers of the libraries (zlib, libpng, giflib,
 # GoogleTest, Google Benchmark) come from the host's /usr/include, after the
 # cross sysroot's own.
-# The paths the build passes to the tests are not needed to compile them.
+# The paths the build passes to the tests (every NAME="…" definition in
+# tests/CMakeLists.txt) are not needed to compile them.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
        -Isrc -Itools/capture -Itools/artwork_rules -Itools/bake_artwork -Itests
-       -idirafter /usr/include -idirafter /usr/include/libpng16
-       -DDUSKHORIZON_PROGRAM='""' -DDUSKHORIZON_CAPTURE='""' -DDUSKHORIZON_BAKER='""'
-       -DDUSKHORIZON_DRAW_ARTWORK='""' -DDUSKHORIZON_SOURCE_DIR='""')
+       -idirafter /usr/include -idirafter /usr/include/libpng16)
+for name in $(grep -o 'DUSKHORIZON_[A-Z_]*="' tests/CMakeLists.txt | tr -d '="' | sort -u); do
+    flags+=("-D$name=\"\"")
+done
 export compiler
 files=$(git ls-files '*.cpp' | grep -v -e '^src/platform/window/window_machine.cpp$' \
             -e '^src/platform/window/sdl_keys.cpp$' -e '^tests/window_test.cpp$' \
