@@ -39,7 +39,14 @@ class FakeTerminal {
             usleep(1000);
         }
     }
-    std::string SentToTerminal() { return ReadAll(far_); }
+    // What came from the near side, once `length` bytes have come or a
+    // second has passed.
+    std::string SentToTerminal(size_t length) {
+        for (int tries = 0; tries < 1000 && Waiting(far_) < length; ++tries) {
+            usleep(1000);
+        }
+        return ReadAll(far_);
+    }
     std::string LeftUnread() { return ReadAll(near_); }
 
   private:
@@ -99,7 +106,8 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
         std::string typed = "before";
         EXPECT_EQ(AskCellPixelSize(terminal.Near(), terminal.Near(), 30, width, height, typed),
                   c.told);
-        EXPECT_EQ(terminal.SentToTerminal(), "\x1b[16t\x1b[c");
+        const std::string question = "\x1b[16t\x1b[c";
+        EXPECT_EQ(terminal.SentToTerminal(question.size()), question);
         if (c.told) {
             EXPECT_EQ(width, c.width);
             EXPECT_EQ(height, c.height);
