@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,8 @@ class XServer : public testing::Environment {
         ASSERT_EQ(pipe(numberPipe), 0);
         server_ = fork();
         if (server_ == 0) {
+            // Gone with the test, however the test ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(numberPipe[0]);
             int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, STDOUT_FILENO);
