@@ -502,3 +502,106 @@ TEST(TerminalPicture, KeepingToStandardColoursSendsOnlyCellsThatLookDifferent) {
 }
 
 }  // namespace
+
+// --- PictureArea on cells of the terminal's own shape ---------------------------
+
+namespace {
+
+TEST(TerminalPictureTest, AreaForCellShapes) {
+    struct Case {
+        int columns, rows;
+        CellShape cell;
+        CellArea area;
+    };
+    const Case cases[] = {
+        // Twice as tall as wide, however given: the areas of the default.
+        {160, 60, {1, 2}, {0, 0, 160, 60}},
+        {80, 24, {1, 2}, {8, 0, 64, 24}},
+        {200, 50, {8, 16}, {33, 0, 133, 50}},
+        {160, 100, {16, 32}, {0, 20, 160, 60}},  // what tmux tells
+        // The fixed 6 x 13 font: 200 x 69 cells are 1200 x 897 pixels.
+        {200, 75, {6, 13}, {0, 3, 200, 69}},
+        // Cells 6.7 x 11.5 pixels: 55 x 24 cells, not 64 x 24.
+        {80, 24, {67, 115}, {12, 0, 55, 24}},
+        {100, 30, {9, 15}, {16, 0, 67, 30}},
+        // Tall cells: 22.5 rows round up.
+        {100, 30, {6, 20}, {0, 3, 100, 23}},
+        // Cells wider than tall: 26.7 columns round to 27.
+        {40, 40, {2, 1}, {6, 0, 27, 40}},
+        // A shape that no terminal has is taken as the default.
+        {80, 24, {0, 13}, {8, 0, 64, 24}},
+        {80, 24, {6, -13}, {8, 0, 64, 24}},
+        {80, 24, {1, 1 << 30}, {8, 0, 64, 24}},
+        {0, 0, {6, 13}, {0, 0, 0, 0}},
+        // Too wide a cell for a single column in one row: nothing.
+        {3, 1, {1 << 24, 1}, {1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AreaText(PictureArea(c.columns, c.rows, c.cell)), AreaText(c.area))
+            << c.columns << "x" << c.rows << " cells of " << c.cell.width << "x" << c.cell.height;
+    }
+}
+
+TEST(TerminalPictureTest, AreaOnAnyCellShapeFitsIsCentredAndShowsFourByThree) {
+    const CellShape shapes[] = {{1, 2}, {6, 13}, {9, 15}, {6, 20}, {67, 115}, {2, 1}, {7, 7}};
+    for (CellShape cell : shapes) {
+        for (int columns = 1; columns <= 240; ++columns) {
+            for (int rows = 1; rows <= 90; ++rows) {
+                CellArea area = PictureArea(columns, rows, cell);
+                SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows) + " of " +
+                             std::to_string(cell.width) + "x" + std::to_string(cell.height) +
+                             " -> " + AreaText(area));
+                ASSERT_LE(area.left + area.columns, columns);
+                ASSERT_LE(area.top + area.rows, rows);
+                ASSERT_LE(std::abs(columns - area.columns - 2 * area.left), 1);
+                ASSERT_LE(std::abs(rows - area.rows - 2 * area.top), 1);
+                if (area.rows == 0) {
+                    ASSERT_EQ(area.columns, 0);
+                    continue;
+                }
+                ASSERT_TRUE(area.columns == columns || area.rows == rows);
+                // 4:3 on the screen to within half a column or half a row.
+                int64_t wide = int64_t{3} * area.columns * cell.width;
+                int64_t tall = int64_t{4} * area.rows * cell.height;
+                ASSERT_LE(2 * std::abs(wide - tall), std::max(3 * cell.width, 4 * cell.height));
+            }
+        }
+    }
+}
+
+TEST(TerminalPictureTest, ResizeSamplesTheAreaOfTheCellShape) {
+    Fixture fixture;
+    fixture.SetDac(5, 63, 0, 0);
+    std::fill(fixture.screen.begin(), fixture.screen.end(), 5);
+    // The last screen row blue: it shows in the lowest half of the area only.
+    fixture.SetDac(6, 0, 0, 63);
+    fixture.FillRow(ScreenHeight - 1, 6);
+    const CellShape cell{6, 20};
+    TerminalPicture picture;
+    picture.Resize(100, 30, cell);
+    CellArea area = PictureArea(100, 30, cell);
+    ASSERT_EQ(AreaText(picture.area), AreaText(area));
+    std::vector<CellColours> cells;
+    picture.Render(fixture.screen.data(), fixture.dac.data(), cells);
+    ASSERT_EQ(cells.size(), 100u * 30u);
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            const CellColours& shown = cells[row * 100 + column];
+            SCOPED_TRACE("cell " + std::to_string(column) + "," + std::to_string(row));
+            if (!Inside(area, column, row)) {
+                ASSERT_EQ(RgbText(shown.top), RgbText(Black));
+                ASSERT_EQ(RgbText(shown.bottom), RgbText(Black));
+                continue;
+            }
+            ASSERT_EQ(RgbText(shown.top), RgbText(Red));
+            if (row < area.top + area.rows - 1) {
+                ASSERT_EQ(RgbText(shown.bottom), RgbText(Red));
+            } else {
+                ASSERT_GT(shown.bottom.b, 0);  // the blue row within it
+                ASSERT_GT(shown.bottom.r, shown.bottom.b);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto EscTimeout = std::chrono::milliseconds(50);
 constexpr int LongestNapMilliseconds = 10;
+// Long enough for a terminal over a network to answer, short enough not to
+// hold the picture up noticeably where none comes.
+constexpr int CellAnswerMilliseconds = 100;
 
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspendAsked = 0;
@@ -129,9 +133,27 @@ class BareTerminalMachine : public Machine {
     void FitPicture() {
         int columns = 80, rows = 25;
         TerminalSize(STDOUT_FILENO, columns, rows);
-        cells_.Resize(columns, rows);
+        cells_.Resize(columns, rows, CellShapeOfTerminal(columns, rows));
         shown_.clear();  // another size: every cell is sent again
         display_.Changed();
+    }
+
+    // The cells' shape as the terminal tells it: with its size where it
+    // gives its pixels, otherwise in answer to a question (asked here, before
+    // the keys are read, so that the answer is never taken for keys). Where
+    // it tells nothing, the default.
+    CellShape CellShapeOfTerminal(int columns, int rows) {
+        int width = 0, height = 0;
+        if (TerminalPixelSize(STDOUT_FILENO, width, height)) {
+            // In 64ths of a pixel: a text area of no whole number of cells
+            // (xterm counts its border in) still gives its cells' shape.
+            return {std::max(width * 64 / columns, 1), std::max(height * 64 / rows, 1)};
+        }
+        if (AskCellPixelSize(STDIN_FILENO, STDOUT_FILENO, CellAnswerMilliseconds, width, height,
+                             typedEarly_)) {
+            return {width, height};
+        }
+        return {};
     }
 
     // --- Signals ----------------------------------------------------------------
@@ -227,6 +249,11 @@ class BareTerminalMachine : public Machine {
 
     void ReadKeys() {
         std::vector<BiosKey> keys;
+        if (!typedEarly_.empty()) {
+            ParseTerminalKeys(parser_, typedEarly_, keys);
+            typedEarly_.clear();
+            lastInput_ = Clock::now();
+        }
         char bytes[256];
         for (;;) {
             pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -267,6 +294,7 @@ class BareTerminalMachine : public Machine {
     std::vector<CellColours> wanted_;
     std::string backlog_;
     TerminalKeyParser parser_;
+    std::string typedEarly_;  // keys that came while the terminal was asked its cell size
     Clock::time_point lastInput_ = Clock::now();
     bool inputEnded_ = false;
     PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },

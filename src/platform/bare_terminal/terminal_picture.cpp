@@ -94,22 +94,42 @@ Rgb Average(const ColumnSums& sums, const PixelSpan& span, const uint16_t* weigh
 
 }  // namespace
 
-CellArea PictureArea(int terminalColumns, int terminalRows) {
+CellArea PictureArea(int terminalColumns, int terminalRows, CellShape cell) {
+    // No terminal has cells without sides or sides of more than 2^24 units:
+    // the default for those, and the products below stay well inside 64 bits.
+    constexpr int LongestSide = 1 << 24;
+    if (cell.width <= 0 || cell.height <= 0 || cell.width > LongestSide ||
+        cell.height > LongestSide) {
+        cell = {};
+    }
     int columns = std::max(terminalColumns, 0);
     int rows = std::max(terminalRows, 0);
-    // columns : 2 * rows = 4 : 3, so columns = rows * 8 / 3; each rounded.
-    int width = std::min(columns, (rows * 8 + 1) / 3);
-    int height = std::min(rows, (width * 3 + 4) / 8);
-    if (height == 0) {
-        width = 0;
+    // columns * width : rows * height = 4 : 3, so columns = rows * 4 height /
+    // (3 width), rounded to the nearest, halves up. Where that many columns
+    // fit, the area is as tall as the terminal; otherwise as wide, and its
+    // rows are rounded the same way.
+    auto rounded = [](int64_t numerator, int64_t denominator) {
+        return (2 * numerator + denominator) / (2 * denominator);
+    };
+    int64_t across = int64_t{3} * cell.width;
+    int64_t down = int64_t{4} * cell.height;
+    int width = columns;
+    int height = rows;
+    if (int64_t fullHeightWidth = rounded(rows * down, across); fullHeightWidth <= columns) {
+        width = static_cast<int>(fullHeightWidth);
+    } else {
+        height = static_cast<int>(std::min<int64_t>(rows, rounded(columns * across, down)));
+    }
+    if (width == 0 || height == 0) {
+        width = height = 0;
     }
     return {(columns - width) / 2, (rows - height) / 2, width, height};
 }
 
-void TerminalPicture::Resize(int terminalColumns, int terminalRows) {
+void TerminalPicture::Resize(int terminalColumns, int terminalRows, CellShape cell) {
     columns = std::max(terminalColumns, 0);
     rows = std::max(terminalRows, 0);
-    area = PictureArea(columns, rows);
+    area = PictureArea(columns, rows, cell);
     BuildSpans(ScreenWidth, area.columns, columnSpans_, columnWeights_);
     BuildSpans(ScreenHeight, area.rows * 2, rowSpans_, rowWeights_);
 }

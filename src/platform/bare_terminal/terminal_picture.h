@@ -23,10 +23,19 @@ struct CellArea {
     int left, top, columns, rows;  // in cells, from 0
 };
 
-// The largest area of `terminalColumns` x `terminalRows` cells that shows
-// 4:3, centred. A cell is taken as twice as tall as wide, so its two halves
-// are square: the area is `columns` x 2 * `rows` square samples.
-CellArea PictureArea(int terminalColumns, int terminalRows);
+// The shape of one cell of the terminal: its width and height in any one
+// unit (pixels, say). Where the terminal does not tell, a cell is taken as
+// twice as tall as wide, which most fonts are near.
+struct CellShape {
+    int width = 1;
+    int height = 2;
+};
+
+// The largest area of `terminalColumns` x `terminalRows` cells of the shape
+// `cell` that shows 4:3 on the screen, centred: `columns` x `rows` cells
+// whose width `columns` * `cell.width` is 4:3 of their height `rows` *
+// `cell.height`. The samples are still two a cell, `columns` x 2 * `rows`.
+CellArea PictureArea(int terminalColumns, int terminalRows, CellShape cell = {});
 
 // The source pixels one sample covers along one axis: `count` pixels from
 // `first`, their weights at `weightsAt` in the axis's weight table.
@@ -41,7 +50,7 @@ struct PixelSpan {
 // is how much of the sample's length it covers, so a pixel cut by a sample's
 // edge counts in part on both sides.
 struct TerminalPicture {
-    void Resize(int terminalColumns, int terminalRows);
+    void Resize(int terminalColumns, int terminalRows, CellShape cell = {});
     // Every cell's two colours (`columns` x `rows`, row-major): inside the
     // area the averages over `screen` (ScreenWidth x ScreenHeight colour
     // numbers) in the colours of `dac` (DacBytes 6-bit levels); black outside.

@@ -1,0 +1,148 @@
+// Asking the terminal for its cell size: the question sent, the answer found
+// among keys typed meanwhile, and nothing read past the answers. The test
+// plays the terminal on the far side of a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/host/host_io.h"
+
+namespace {
+
+class FakeTerminal {
+  public:
+    FakeTerminal() {
+        EXPECT_EQ(openpty(&far_, &near_, nullptr, nullptr, nullptr), 0);
+        termios modes{};
+        tcgetattr(near_, &modes);
+        cfmakeraw(&modes);
+        tcsetattr(near_, TCSANOW, &modes);
+    }
+    ~FakeTerminal() {
+        close(near_);
+        close(far_);
+    }
+    FakeTerminal(const FakeTerminal&) = delete;
+    FakeTerminal& operator=(const FakeTerminal&) = delete;
+
+    int Near() const { return near_; }
+
+    // What the terminal sends, there to be read on the near side when this
+    // returns.
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(write(far_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        while (Waiting(near_) < bytes.size()) {
+            usleep(1000);
+        }
+    }
+    // What came from the near side, once `length` bytes have come or a
+    // second has passed.
+    std::string SentToTerminal(size_t length) {
+        for (int tries = 0; tries < 1000 && Waiting(far_) < length; ++tries) {
+            usleep(1000);
+        }
+        return ReadAll(far_);
+    }
+    std::string LeftUnread() { return ReadAll(near_); }
+
+  private:
+    static size_t Waiting(int fd) {
+        int count = 0;
+        ioctl(fd, FIONREAD, &count);
+        return static_cast<size_t>(count);
+    }
+    static std::string ReadAll(int fd) {
+        std::string bytes(Waiting(fd), '\0');
+        if (!bytes.empty()) {
+            ssize_t n = read(fd, bytes.data(), bytes.size());
+            bytes.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        }
+        return bytes;
+    }
+
+    int far_ = -1;
+    int near_ = -1;
+};
+
+constexpr char Attributes[] = "\x1b[?64;1;2;6;22c";
+
+TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
+    struct Case {
+        const char* name;
+        std::string sent;  // all there is before the wait ends
+        bool told;
+        int width, height;
+        std::string typed, unread;
+    };
+    const std::string answer = "\x1b[6;13;6t";
+    const Case cases[] = {
+        {"answer alone", answer + Attributes, true, 6, 13, "", ""},
+        {"keys and sequences before it", "ab\x1b[A\x1b[5~\x1b" + answer + Attributes, true, 6, 13,
+         "ab\x1b[A\x1b[5~\x1b", ""},
+        {"keys after the answers stay unread", answer + Attributes + "q\x1b[B", true, 6, 13, "",
+         "q\x1b[B"},
+        {"a key between the answers", answer + "x" + Attributes + "y", true, 6, 13, "x", "y"},
+        {"large cells", "\x1b[6;1080;1920t" + std::string(Attributes), true, 1920, 1080, "", ""},
+        {"no cell size but the attributes", std::string(Attributes) + "q", false, 0, 0, "", "q"},
+        {"too few fields", "\x1b[6;13t" + std::string(Attributes), false, 0, 0, "\x1b[6;13t", ""},
+        {"another report", "\x1b[4;390;600t" + std::string(Attributes), false, 0, 0,
+         "\x1b[4;390;600t", ""},
+        {"no cell of zero pixels", "\x1b[6;0;6t" + std::string(Attributes), false, 0, 0,
+         "\x1b[6;0;6t", ""},
+        // Without the attributes, only the end of the wait ends the reading.
+        {"the answer without the attributes", answer + "k", true, 6, 13, "k", ""},
+        {"no answer", "", false, 0, 0, "", ""},
+        {"an answer cut short", "\x1b[6;1", false, 0, 0, "\x1b[6;1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTerminal terminal;
+        terminal.Send(c.sent);
+        int width = 0, height = 0;
+        std::string typed = "before";
+        EXPECT_EQ(AskCellPixelSize(terminal.Near(), terminal.Near(), 30, width, height, typed),
+                  c.told);
+        const std::string question = "\x1b[16t\x1b[c";
+        EXPECT_EQ(terminal.SentToTerminal(question.size()), question);
+        if (c.told) {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+        EXPECT_EQ(typed, "before" + c.typed);
+        EXPECT_EQ(terminal.LeftUnread(), c.unread);
+    }
+}
+
+TEST(CellSizeQuery, APipeIsNotAsked) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    int width = 0, height = 0;
+    std::string typed;
+    EXPECT_FALSE(AskCellPixelSize(pipeEnds[0], pipeEnds[1], 30, width, height, typed));
+    close(pipeEnds[1]);
+    char byte;
+    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);  // nothing was written
+    close(pipeEnds[0]);
+}
+
+TEST(CellSizeQuery, PixelSizeAsTheTerminalTellsIt) {
+    FakeTerminal terminal;
+    int width = -1, height = -1;
+    winsize size{30, 100, 0, 0};
+    ioctl(terminal.Near(), TIOCSWINSZ, &size);
+    EXPECT_FALSE(TerminalPixelSize(terminal.Near(), width, height));
+    size = {30, 100, 604, 394};
+    ioctl(terminal.Near(), TIOCSWINSZ, &size);
+    ASSERT_TRUE(TerminalPixelSize(terminal.Near(), width, height));
+    EXPECT_EQ(width, 604);
+    EXPECT_EQ(height, 394);
+    size = {30, 100, 604, 0};  // one side alone tells nothing
+    ioctl(terminal.Near(), TIOCSWINSZ, &size);
+    EXPECT_FALSE(TerminalPixelSize(terminal.Near(), width, height));
+}
+
+}  // namespace
