@@ -46,11 +46,14 @@ class CaptureTest : public testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    Outcome Capture(const std::string& arguments) {
+    // `standardOutput`: a redirection of the shell for it; by default a file
+    // that comes back as Outcome::out.
+    Outcome Capture(const std::string& arguments, const std::string& standardOutput = "") {
         std::string out = (folder_ / "stdout").string();
         std::string err = (folder_ / "stderr").string();
-        std::string command = std::string(DUSKHORIZON_CAPTURE) + " " + arguments + " >" + out +
-                              " 2>" + err + " </dev/null";
+        std::string command = std::string(DUSKHORIZON_CAPTURE) + " " + arguments + " " +
+                              (standardOutput.empty() ? ">" + out : standardOutput) + " 2>" + err +
+                              " </dev/null";
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
     }
@@ -89,6 +92,18 @@ TEST_F(CaptureTest, ExitCodesOfTheProgramAndOfTheTool) {
         EXPECT_NE(run.out.find(c.inOutput), std::string::npos) << c.arguments << ": " << run.out;
     }
     EXPECT_NE(Capture("--frames-max 5").err.find("--frames-max"), std::string::npos);
+}
+
+// An empty FILE or DIR is a mistake on the command line, never "no file".
+TEST_F(CaptureTest, AnEmptyPathIsABadCommandLine) {
+    for (const char* arguments :
+         {"--key 20:a --trace ''", "--key 20:a --gif ''",
+          "--key 20:a --png 1:", "--key 20:a --dump-artwork ''", "--dump-artwork '' --key 20:a"}) {
+        Outcome run = Capture(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_NE(run.err.find("usage: duskhorizon-capture"), std::string::npos) << arguments;
+        EXPECT_TRUE(run.out.empty()) << arguments;
+    }
 }
 
 TEST_F(CaptureTest, DumpsTheEmbeddedBlocksExactly) {
