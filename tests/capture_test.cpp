@@ -106,6 +106,52 @@ TEST_F(CaptureTest, AnEmptyPathIsABadCommandLine) {
     }
 }
 
+// Output that did not reach its file is a failure (exit 2) that names the
+// file, also where the loss only shows when the file is closed. /dev/full
+// takes the bytes into its buffer and refuses them when they are flushed.
+TEST_F(CaptureTest, LostOutputIsAFailureThatNamesWhatWasLost) {
+    struct Case {
+        const char* arguments;
+        const char* standardOutput;
+        const char* lost;
+    } cases[] = {
+        {"--key 20:a", ">/dev/full", "standard output: No space left on device"},
+        {"--key 20:a", ">&-", "standard output: Bad file descriptor"},
+        {"--key 20:a --trace /dev/full", "", "/dev/full: No space left on device"},
+        {"--key 20:a --gif /dev/full", "", "/dev/full: No space left on device"},
+        {"--key 20:a --png 10:/dev/full", "", "/dev/full: No space left on device"},
+        {"--key 20:a --trace /nonexistent/run.jsonl", "", "/nonexistent/run.jsonl: No such file"},
+        {"--key 20:a --gif /nonexistent/run.gif", "", "/nonexistent/run.gif: No such file"},
+        {"--key 20:a --png 10:/nonexistent/f.png", "", "/nonexistent/f.png: No such file"},
+        // Stopped runs lose their output in the same way.
+        {"--frames-max 5 --trace /dev/full", "", "/dev/full: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Capture(c.arguments, c.standardOutput);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments << " " << c.standardOutput;
+        EXPECT_NE(run.err.find(std::string("duskhorizon-capture: cannot write ") + c.lost),
+                  std::string::npos)
+            << c.arguments << " " << c.standardOutput << ": " << run.err;
+    }
+}
+
+// Each block is checked once its file is closed: a disk that fills at the
+// last flush loses the block as surely as one that is full from the start.
+TEST_F(CaptureTest, DumpingIntoAFullDiskFails) {
+    for (const char* block :
+         {"picture_runs.bin", "cloud_band.bin", "palette.bin", "farewell.bin"}) {
+        fs::path into = folder_ / ("into-" + std::string(block));
+        fs::create_directories(into);
+        fs::create_symlink("/dev/full", into / block);
+        Outcome run = Capture("--dump-artwork " + into.string());
+        EXPECT_EQ(run.exitCode, 2) << block;
+        EXPECT_NE(run.err.find("duskhorizon-capture: cannot write " + (into / block).string() +
+                               ": No space left on device"),
+                  std::string::npos)
+            << block << ": " << run.err;
+    }
+}
+
 TEST_F(CaptureTest, DumpsTheEmbeddedBlocksExactly) {
     ASSERT_EQ(Capture("--dump-artwork " + folder_.string()).exitCode, 0);
     EXPECT_EQ(ReadAll(File("picture_runs.bin")),

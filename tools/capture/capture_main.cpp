@@ -1,17 +1,15 @@
 // duskhorizon-capture: runs the real program on the headless machine with
 // scripted keys, and writes what happened: a trace of every platform call,
 // and what the console shows on standard output.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "capture_options.h"
+#include "output_file.h"
 #include "platform/core/platform.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/shared/console_text.h"
@@ -20,23 +18,24 @@
 namespace {
 
 bool WriteFile(const std::string& path, const void* bytes, size_t count) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-    return static_cast<bool>(out);
+    OutputFile file;
+    if (file.Open(path)) {
+        file.Write(bytes, count);
+        if (file.Close()) {
+            return true;
+        }
+    }
+    std::fprintf(stderr, "duskhorizon-capture: %s\n", file.Problem().c_str());
+    return false;
 }
 
 int DumpArtwork(const std::string& folder) {
     bool ok = WriteFile(folder + "/picture_runs.bin", PictureRuns,
-                        static_cast<size_t>(PictureRunCount) * 2) &&
-              WriteFile(folder + "/cloud_band.bin", CloudBand, CloudBandBytes) &&
-              WriteFile(folder + "/palette.bin", PicturePalette, PicturePaletteBytes) &&
-              WriteFile(folder + "/farewell.bin", FarewellScreen, FarewellScreenBytes);
-    if (!ok) {
-        std::fprintf(stderr, "duskhorizon-capture: cannot write into %s: %s\n", folder.c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
-    return 0;
+                        static_cast<size_t>(PictureRunCount) * 2);
+    ok = WriteFile(folder + "/cloud_band.bin", CloudBand, CloudBandBytes) && ok;
+    ok = WriteFile(folder + "/palette.bin", PicturePalette, PicturePaletteBytes) && ok;
+    ok = WriteFile(folder + "/farewell.bin", FarewellScreen, FarewellScreenBytes) && ok;
+    return ok ? 0 : 2;
 }
 
 void ReportStop(const HeadlessResult& result) {
@@ -53,6 +52,7 @@ void ReportStop(const HeadlessResult& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool outputWasClosed = TakeFreeStandardDescriptors();
     CaptureOptions options;
     std::string error;
     if (!ParseCaptureOptions(argc, argv, options, error)) {
@@ -70,19 +70,22 @@ int main(int argc, char** argv) {
     recording.Finish();
     ReportStop(result);
 
-    std::string console =
-        TextScreenAsPlainText(TextMemoryView(), ConsoleColumns(), ConsoleRows(), CursorRow());
-    std::fwrite(console.data(), 1, console.size(), stdout);
-    std::fflush(stdout);
-
+    bool lost = false;
+    OutputFile output;
+    output.AdoptStandardOutput(outputWasClosed);
+    output.Write(
+        TextScreenAsPlainText(TextMemoryView(), ConsoleColumns(), ConsoleRows(), CursorRow()));
+    if (!output.Close()) {
+        std::fprintf(stderr, "duskhorizon-capture: %s\n", output.Problem().c_str());
+        lost = true;
+    }
     if (options.script.trace &&
         !WriteFile(options.tracePath, result.trace.data(), result.trace.size())) {
-        std::fprintf(stderr, "duskhorizon-capture: cannot write %s\n", options.tracePath.c_str());
-        return 2;
+        lost = true;
     }
     if (!recording.Save(error)) {
         std::fprintf(stderr, "duskhorizon-capture: %s\n", error.c_str());
-        return 2;
+        lost = true;
     }
-    return result.exitCode;
+    return lost ? 2 : result.exitCode;
 }

@@ -1,13 +1,12 @@
 // PNG (libpng) and GIF (giflib) files of shown screens.
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "output_file.h"
 #include "platform/core/platform.h"
 #include "platform/shared/vga_colour.h"
 #include "recording.h"
@@ -90,6 +89,11 @@ bool PutFrame(GifFileType* gif, const Screen& screen, Rectangle area, int delayH
     return true;
 }
 
+int GifWrite(GifFileType* gif, const GifByteType* bytes, int count) {
+    static_cast<OutputFile*>(gif->UserData)->Write(bytes, static_cast<size_t>(count));
+    return count;
+}
+
 // Consecutive stretches that look the same become one.
 std::vector<ShownScreen> MergeUnchanged(const std::vector<ShownScreen>& timeline) {
     std::vector<ShownScreen> merged;
@@ -105,21 +109,40 @@ std::vector<ShownScreen> MergeUnchanged(const std::vector<ShownScreen>& timeline
 
 }  // namespace
 
+namespace {
+
+// libpng's messages go into the problem rather than onto standard error.
+[[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+void PngWarned(png_structp, png_const_charp) {}
+
+void PngWrite(png_structp png, png_bytep bytes, size_t count) {
+    static_cast<OutputFile*>(png_get_io_ptr(png))->Write(bytes, count);
+}
+
+void PngFlush(png_structp) {}
+
+}  // namespace
+
 bool WritePng(const std::string& path, const Screen& screen, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + path;
+    OutputFile file;
+    if (!file.Open(path)) {
+        error = file.Problem();
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    std::string message;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, PngFailed, PngWarned);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        error = "libpng failed writing " + path;
+        error = "cannot write " + path + ": libpng: " + message;
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, PngWrite, PngFlush);
     png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -135,29 +158,29 @@ bool WritePng(const std::string& path, const Screen& screen, std::string& error)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool closed = std::fclose(file) == 0;
-    if (!closed) {
-        error = "cannot write " + path;
+    if (!file.Close()) {
+        error = file.Problem();
+        return false;
     }
-    return closed;
+    return true;
 }
 
 bool WriteGif(const std::string& path, const std::vector<ShownScreen>& timeline,
               std::string& error) {
-    error = "cannot write the GIF " + path;
     std::vector<ShownScreen> shown = MergeUnchanged(timeline);
     if (shown.empty()) {
         error = "nothing was shown in mode 13h, so there is no GIF to write";
         return false;
     }
+    OutputFile file;
+    if (!file.Open(path)) {
+        error = file.Problem();
+        return false;
+    }
     int gifError = 0;
-    // Opened here rather than by giflib, which would make the file private.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &gifError) : nullptr;
+    GifFileType* gif = EGifOpen(&file, GifWrite, &gifError);
     if (!gif) {
-        if (fd >= 0) {
-            close(fd);
-        }
+        error = "cannot write " + path + ": giflib: " + GifErrorString(gifError);
         return false;
     }
     EGifSetGifVersion(gif, true);
@@ -181,8 +204,13 @@ bool WriteGif(const std::string& path, const std::vector<ShownScreen>& timeline,
         previous = &stretch.screen;
     }
     ok = EGifCloseFile(gif, &gifError) == GIF_OK && ok;
-    if (ok) {
-        error.clear();
+    // A failed write is the file's problem; anything else is giflib's.
+    if (!file.Close()) {
+        error = file.Problem();
+        return false;
+    }
+    if (!ok) {
+        error = "cannot write " + path + ": giflib: " + GifErrorString(gifError);
     }
     return ok;
 }
