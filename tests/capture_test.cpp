@@ -1,8 +1,10 @@
 // duskhorizon-capture as its users run it: options, exit codes, and files
 // that are the same bytes every time.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "artwork/artwork.h"
@@ -34,6 +38,36 @@ struct Outcome {
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One run of the tool with its output thrown away: its exit code, and its
+// peak resident memory in kilobytes.
+struct Peak {
+    int exitCode;
+    long kilobytes;
+};
+
+Peak RunForPeak(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(DUSKHORIZON_CAPTURE)};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) {
+            dup2(null, fd);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
+        return {-1, 0};
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
 }
 
 class CaptureTest : public testing::Test {
@@ -190,6 +224,76 @@ TEST_F(CaptureTest, TheTraceFileIsTheTraceOfTheSameHeadlessRun) {
     script.keys = {{90, BiosKey{'a', 0x1E}}};
     HeadlessResult result = RunHeadless(script, MainRoutine);
     EXPECT_TRUE(SameLines(result.trace, ReadAll(File("run.jsonl"))));
+}
+
+// Traced through a sink, a run hands each line over as soon as it is made:
+// when a frame is shown, the lines up to its own write have gone, and the
+// run keeps nothing of them.
+TEST(TraceSink, EachLineGoesToTheSinkAsItIsMade) {
+    HeadlessScript collecting;
+    collecting.trace = true;
+    collecting.keys = {{20, BiosKey{'a', 0x1E}}};
+    std::string whole = RunHeadless(collecting, MainRoutine).trace;
+
+    HeadlessScript streaming = collecting;
+    std::string handed;
+    bool eachOneLine = true;
+    streaming.traceSink = [&](std::string_view line) {
+        eachOneLine = eachOneLine && line.size() > 1 && line.find('\n') == line.size() - 1;
+        handed += line;
+    };
+    std::string handedByFrame10;
+    streaming.observer = [&](const DisplayEvent& event) {
+        if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen && event.frame == 10) {
+            handedByFrame10 = handed;
+        }
+    };
+    HeadlessResult result = RunHeadless(streaming, MainRoutine);
+    EXPECT_EQ(result.trace, "");
+    EXPECT_TRUE(eachOneLine);
+    EXPECT_TRUE(SameLines(whole, handed));
+    ASSERT_FALSE(handedByFrame10.empty());
+    EXPECT_EQ(whole.compare(0, handedByFrame10.size(), handedByFrame10), 0);
+    std::vector<std::string> lines = TraceLines(handedByFrame10);
+    EXPECT_EQ(Op(lines.back()), "GraphicsWrite");
+    EXPECT_EQ(Field(lines.back(), "frame"), "10");
+}
+
+// Started without standard output, the tool still writes its files whole:
+// none of them takes standard output's place.
+TEST_F(CaptureTest, WithoutStandardOutputTheTraceIsStillWhole) {
+    Outcome run = Capture("--key 90:a --trace " + File("run.jsonl"), ">&-");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(SameLines(
+        ReadAll(std::string(DUSKHORIZON_SOURCE_DIR) + "/tests/golden/key_at_frame_90.jsonl"),
+        ReadAll(File("run.jsonl"))));
+}
+
+// A run that never ends (one that waits for a key that never comes) must not
+// grow: the recordings go to their files as they are made, so many frames
+// need no more memory than ten. The peak is set by what the tool allocates,
+// not by how fast it runs.
+TEST_F(CaptureTest, ALongRunNeedsNoMoreMemoryThanAShortOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
+#endif
+    struct Case {
+        const char* option;
+        const char* file;
+        int frames;  // enough for a few MB where each frame were kept
+    } cases[] = {
+        {"--trace", "run.jsonl", 20000},
+    };
+    for (const Case& c : cases) {
+        Peak shortRun = RunForPeak({"--frames-max", "10", c.option, File(c.file)});
+        Peak longRun =
+            RunForPeak({"--frames-max", std::to_string(c.frames), c.option, File(c.file)});
+        ASSERT_EQ(shortRun.exitCode, 3) << c.option;
+        ASSERT_EQ(longRun.exitCode, 3) << c.option;
+        EXPECT_LT(longRun.kilobytes - shortRun.kilobytes, 2048)
+            << c.option << ": " << shortRun.kilobytes << " KB for 10 frames, " << longRun.kilobytes
+            << " KB for " << c.frames;
+    }
 }
 
 // The PNG of frame 1 is the composed picture in the colours of that moment:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "artwork/artwork.h"
@@ -63,29 +64,39 @@ int main(int argc, char** argv) {
         return DumpArtwork(options.dumpArtwork);
     }
 
+    // The trace goes to its file line by line as the run goes, so that a run
+    // of any length needs no more memory for it than a short one.
+    OutputFile trace;
+    if (!options.tracePath.empty()) {
+        if (!trace.Open(options.tracePath)) {
+            std::fprintf(stderr, "duskhorizon-capture: %s\n", trace.Problem().c_str());
+            return 2;
+        }
+        options.script.traceSink = [&trace](std::string_view line) { trace.Write(line); };
+    }
     Recording recording(options);
     options.script.observer = [&recording](const DisplayEvent& event) { recording.Observe(event); };
-    options.script.trace = !options.tracePath.empty();
     HeadlessResult result = RunHeadless(options.script, MainRoutine);
     recording.Finish();
     ReportStop(result);
 
-    bool lost = false;
+    // Problems are told once the run is over: the platform itself says nothing.
+    std::vector<std::string> problems;
     OutputFile output;
     output.AdoptStandardOutput(outputWasClosed);
     output.Write(
         TextScreenAsPlainText(TextMemoryView(), ConsoleColumns(), ConsoleRows(), CursorRow()));
     if (!output.Close()) {
-        std::fprintf(stderr, "duskhorizon-capture: %s\n", output.Problem().c_str());
-        lost = true;
+        problems.push_back(output.Problem());
     }
-    if (options.script.trace &&
-        !WriteFile(options.tracePath, result.trace.data(), result.trace.size())) {
-        lost = true;
+    if (trace.IsOpen() && !trace.Close()) {
+        problems.push_back(trace.Problem());
     }
     if (!recording.Save(error)) {
-        std::fprintf(stderr, "duskhorizon-capture: %s\n", error.c_str());
-        lost = true;
+        problems.push_back(error);
     }
-    return lost ? 2 : result.exitCode;
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, "duskhorizon-capture: %s\n", problem.c_str());
+    }
+    return problems.empty() ? result.exitCode : 2;
 }
