@@ -282,6 +282,7 @@ TEST_F(CaptureTest, ALongRunNeedsNoMoreMemoryThanAShortOne) {
         const char* file;
         int frames;  // enough for a few MB where each frame were kept
     } cases[] = {
+        {"--gif", "run.gif", 500},
         {"--trace", "run.jsonl", 20000},
     };
     for (const Case& c : cases) {

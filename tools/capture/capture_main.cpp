@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
         return DumpArtwork(options.dumpArtwork);
     }
 
-    // The trace goes to its file line by line as the run goes, so that a run
-    // of any length needs no more memory for it than a short one.
+    // Every file is written as the run goes (the trace line by line, the GIF
+    // frame by frame, each PNG when its frame comes), so that a run of any
+    // length needs no more memory than a short one.
     OutputFile trace;
     if (!options.tracePath.empty()) {
         if (!trace.Open(options.tracePath)) {
@@ -77,7 +78,6 @@ int main(int argc, char** argv) {
     Recording recording(options);
     options.script.observer = [&recording](const DisplayEvent& event) { recording.Observe(event); };
     HeadlessResult result = RunHeadless(options.script, MainRoutine);
-    recording.Finish();
     ReportStop(result);
 
     // Problems are told once the run is over: the platform itself says nothing.
@@ -92,9 +92,7 @@ int main(int argc, char** argv) {
     if (trace.IsOpen() && !trace.Close()) {
         problems.push_back(trace.Problem());
     }
-    if (!recording.Save(error)) {
-        problems.push_back(error);
-    }
+    recording.Finish(problems);
     for (const std::string& problem : problems) {
         std::fprintf(stderr, "duskhorizon-capture: %s\n", problem.c_str());
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "output_file.h"
 #include "platform/core/platform.h"
@@ -94,23 +95,6 @@ int GifWrite(GifFileType* gif, const GifByteType* bytes, int count) {
     return count;
 }
 
-// Consecutive stretches that look the same become one.
-std::vector<ShownScreen> MergeUnchanged(const std::vector<ShownScreen>& timeline) {
-    std::vector<ShownScreen> merged;
-    for (const ShownScreen& shown : timeline) {
-        if (!merged.empty() && ChangedArea(merged.back().screen, shown.screen).width == 0) {
-            merged.back().milliseconds += shown.milliseconds;
-        } else {
-            merged.push_back(shown);
-        }
-    }
-    return merged;
-}
-
-}  // namespace
-
-namespace {
-
 // libpng's messages go into the problem rather than onto standard error.
 [[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
     *static_cast<std::string*>(png_get_error_ptr(png)) = message;
@@ -165,52 +149,81 @@ bool WritePng(const std::string& path, const Screen& screen, std::string& error)
     return true;
 }
 
-bool WriteGif(const std::string& path, const std::vector<ShownScreen>& timeline,
-              std::string& error) {
-    std::vector<ShownScreen> shown = MergeUnchanged(timeline);
-    if (shown.empty()) {
-        error = "nothing was shown in mode 13h, so there is no GIF to write";
-        return false;
+GifStream::GifStream(std::string path) : path_(std::move(path)) {
+    stretch_.pixels.assign(GraphicsMemoryBytes, 0);
+    previous_.pixels.assign(GraphicsMemoryBytes, 0);
+}
+
+GifStream::~GifStream() {
+    if (gif_) {
+        EGifCloseFile(gif_, &gifError_);
     }
-    OutputFile file;
-    if (!file.Open(path)) {
-        error = file.Problem();
-        return false;
+}
+
+void GifStream::Show(const Screen& screen, double milliseconds) {
+    if (stretchOpen_ && ChangedArea(stretch_, screen).width == 0) {
+        stretchMilliseconds_ += milliseconds;
+        return;
     }
-    int gifError = 0;
-    GifFileType* gif = EGifOpen(&file, GifWrite, &gifError);
-    if (!gif) {
-        error = "cannot write " + path + ": giflib: " + GifErrorString(gifError);
-        return false;
+    if (stretchOpen_) {
+        PutStretch();
     }
-    EGifSetGifVersion(gif, true);
-    GifColours first(shown.front().screen);
-    bool ok = EGifPutScreenDesc(gif, ScreenWidth, ScreenHeight, 8, 0, first.map) == GIF_OK &&
-              PutLoopForever(gif);
-    // Delays are whole hundredths: each frame ends where the running total says.
-    double elapsed = 0;
-    long written = 0;
-    const Screen* previous = nullptr;
-    for (const ShownScreen& stretch : shown) {
-        elapsed += stretch.milliseconds;
-        long end = std::lround(elapsed / 10.0);
-        Rectangle area = previous ? ChangedArea(*previous, stretch.screen)
-                                  : Rectangle{0, 0, ScreenWidth, ScreenHeight};
+    stretch_.pixels = screen.pixels;
+    stretch_.dac = screen.dac;
+    stretchMilliseconds_ = milliseconds;
+    stretchOpen_ = true;
+}
+
+void GifStream::PutStretch() {
+    bool first = !anyPut_;
+    anyPut_ = true;
+    if (first) {
+        // The first frame's colours are the file's own.
+        gif_ = file_.Open(path_) ? EGifOpen(&file_, GifWrite, &gifError_) : nullptr;
+        ok_ = gif_ != nullptr;
+        if (ok_) {
+            EGifSetGifVersion(gif_, true);
+            GifColours colours(stretch_);
+            ok_ = EGifPutScreenDesc(gif_, ScreenWidth, ScreenHeight, 8, 0, colours.map) == GIF_OK &&
+                  PutLoopForever(gif_);
+        }
+    }
+    elapsed_ += stretchMilliseconds_;
+    long end = std::lround(elapsed_ / 10.0);
+    int delay = static_cast<int>(end - written_);
+    written_ = end;
+    // Once the file is lost, compressing more frames for it is wasted.
+    ok_ = ok_ && !file_.Lost();
+    if (ok_) {
+        Rectangle area =
+            first ? Rectangle{0, 0, ScreenWidth, ScreenHeight} : ChangedArea(previous_, stretch_);
         if (area.width == 0) {
             area = {0, 0, 1, 1};
         }
-        ok = ok && PutFrame(gif, stretch.screen, area, static_cast<int>(end - written));
-        written = end;
-        previous = &stretch.screen;
+        ok_ = PutFrame(gif_, stretch_, area, delay);
     }
-    ok = EGifCloseFile(gif, &gifError) == GIF_OK && ok;
-    // A failed write is the file's problem; anything else is giflib's.
-    if (!file.Close()) {
-        error = file.Problem();
+    std::swap(previous_, stretch_);
+}
+
+bool GifStream::Close(std::string& error) {
+    if (stretchOpen_) {
+        PutStretch();
+        stretchOpen_ = false;
+    }
+    if (!anyPut_) {
+        error = "nothing was shown in mode 13h, so there is no GIF to write";
         return false;
     }
-    if (!ok) {
-        error = "cannot write " + path + ": giflib: " + GifErrorString(gifError);
+    bool closed = gif_ && EGifCloseFile(gif_, &gifError_) == GIF_OK;
+    gif_ = nullptr;
+    // A failed write is the file's problem; anything else is giflib's.
+    if (!file_.Close()) {
+        error = file_.Problem();
+        return false;
     }
-    return ok;
+    if (!ok_ || !closed) {
+        error = "cannot write " + path_ + ": giflib: " + GifErrorString(gifError_);
+        return false;
+    }
+    return true;
 }

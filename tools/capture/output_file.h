@@ -22,6 +22,8 @@ class OutputFile {
     void AdoptStandardOutput(bool wasClosed);
 
     bool IsOpen() const { return file_ != nullptr; }
+    // A write has failed already: the file is lost, whatever comes.
+    bool Lost() const { return error_ != 0; }
     // After a failure, further writes are dropped: the file is lost already.
     void Write(const void* bytes, size_t count);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
