@@ -25,6 +25,15 @@
 #include "artwork/artwork.h"
 #include "headless_run.h"
 
+// GCC says so with a macro, Clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define DUSKHORIZON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUSKHORIZON_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -274,7 +283,7 @@ TEST_F(CaptureTest, WithoutStandardOutputTheTraceIsStillWhole) {
 // need no more memory than ten. The peak is set by what the tool allocates,
 // not by how fast it runs.
 TEST_F(CaptureTest, ALongRunNeedsNoMoreMemoryThanAShortOne) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef DUSKHORIZON_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
 #endif
     struct Case {
