@@ -48,25 +48,21 @@ void Recording::Observe(const DisplayEvent& event) {
     }
 }
 
-bool Recording::Finish(std::vector<std::string>& problems) {
+void Recording::Finish(std::vector<std::string>& problems) {
     CloseFrame();
-    bool ok = problems_.empty();
     problems.insert(problems.end(), problems_.begin(), problems_.end());
     problems_.clear();
     for (size_t i = 0; i < options_.pngs.size(); ++i) {
         if (!pngTaken_[i]) {
             problems.push_back("no frame " + std::to_string(options_.pngs[i].frame) +
                                " was shown for " + options_.pngs[i].path);
-            ok = false;
         }
     }
     std::string error;
     if (gif_ && !gif_->Close(error)) {
         problems.push_back(error);
-        ok = false;
     }
     gif_.reset();
-    return ok;
 }
 
 void Recording::CloseFrame() {

@@ -62,10 +62,9 @@ class Recording {
   public:
     explicit Recording(const CaptureOptions& options);
     void Observe(const DisplayEvent& event);
-    // Ends the last frame and closes the files: false, with a problem for
-    // each file lost, when a file could not be written or a PNG's frame never
-    // came.
-    bool Finish(std::vector<std::string>& problems);
+    // Ends the last frame and closes the files; adds a problem for each file
+    // that could not be written and each PNG whose frame never came.
+    void Finish(std::vector<std::string>& problems);
 
   private:
     void Show(double milliseconds);
