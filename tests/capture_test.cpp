@@ -1,8 +1,10 @@
 // duskhorizon-capture as its users run it: options, exit codes, and files
 // that are the same bytes every time.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -16,10 +18,21 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "headless_run.h"
+
+// GCC says so with a macro, Clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define DUSKHORIZON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUSKHORIZON_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -36,6 +49,36 @@ std::string ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// One run of the tool with its output thrown away: its exit code, and its
+// peak resident memory in kilobytes.
+struct Peak {
+    int exitCode;
+    long kilobytes;
+};
+
+Peak RunForPeak(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(DUSKHORIZON_CAPTURE)};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) {
+            dup2(null, fd);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
+        return {-1, 0};
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
 class CaptureTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -46,11 +89,14 @@ class CaptureTest : public testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    Outcome Capture(const std::string& arguments) {
+    // `standardOutput`: a redirection of the shell for it; by default a file
+    // that comes back as Outcome::out.
+    Outcome Capture(const std::string& arguments, const std::string& standardOutput = "") {
         std::string out = (folder_ / "stdout").string();
         std::string err = (folder_ / "stderr").string();
-        std::string command = std::string(DUSKHORIZON_CAPTURE) + " " + arguments + " >" + out +
-                              " 2>" + err + " </dev/null";
+        std::string command = std::string(DUSKHORIZON_CAPTURE) + " " + arguments + " " +
+                              (standardOutput.empty() ? ">" + out : standardOutput) + " 2>" + err +
+                              " </dev/null";
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
     }
@@ -91,6 +137,64 @@ TEST_F(CaptureTest, ExitCodesOfTheProgramAndOfTheTool) {
     EXPECT_NE(Capture("--frames-max 5").err.find("--frames-max"), std::string::npos);
 }
 
+// An empty FILE or DIR is a mistake on the command line, never "no file".
+TEST_F(CaptureTest, AnEmptyPathIsABadCommandLine) {
+    for (const char* arguments :
+         {"--key 20:a --trace ''", "--key 20:a --gif ''",
+          "--key 20:a --png 1:", "--key 20:a --dump-artwork ''", "--dump-artwork '' --key 20:a"}) {
+        Outcome run = Capture(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_NE(run.err.find("usage: duskhorizon-capture"), std::string::npos) << arguments;
+        EXPECT_TRUE(run.out.empty()) << arguments;
+    }
+}
+
+// Output that did not reach its file is a failure (exit 2) that names the
+// file, also where the loss only shows when the file is closed. /dev/full
+// takes the bytes into its buffer and refuses them when they are flushed.
+TEST_F(CaptureTest, LostOutputIsAFailureThatNamesWhatWasLost) {
+    struct Case {
+        const char* arguments;
+        const char* standardOutput;
+        const char* lost;
+    } cases[] = {
+        {"--key 20:a", ">/dev/full", "standard output: No space left on device"},
+        {"--key 20:a", ">&-", "standard output: Bad file descriptor"},
+        {"--key 20:a --trace /dev/full", "", "/dev/full: No space left on device"},
+        {"--key 20:a --gif /dev/full", "", "/dev/full: No space left on device"},
+        {"--key 20:a --png 10:/dev/full", "", "/dev/full: No space left on device"},
+        {"--key 20:a --trace /nonexistent/run.jsonl", "", "/nonexistent/run.jsonl: No such file"},
+        {"--key 20:a --gif /nonexistent/run.gif", "", "/nonexistent/run.gif: No such file"},
+        {"--key 20:a --png 10:/nonexistent/f.png", "", "/nonexistent/f.png: No such file"},
+        // Stopped runs lose their output in the same way.
+        {"--frames-max 5 --trace /dev/full", "", "/dev/full: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Capture(c.arguments, c.standardOutput);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments << " " << c.standardOutput;
+        EXPECT_NE(run.err.find(std::string("duskhorizon-capture: cannot write ") + c.lost),
+                  std::string::npos)
+            << c.arguments << " " << c.standardOutput << ": " << run.err;
+    }
+}
+
+// Each block is checked once its file is closed: a disk that fills at the
+// last flush loses the block as surely as one that is full from the start.
+TEST_F(CaptureTest, DumpingIntoAFullDiskFails) {
+    for (const char* block :
+         {"picture_runs.bin", "cloud_band.bin", "palette.bin", "farewell.bin"}) {
+        fs::path into = folder_ / ("into-" + std::string(block));
+        fs::create_directories(into);
+        fs::create_symlink("/dev/full", into / block);
+        Outcome run = Capture("--dump-artwork " + into.string());
+        EXPECT_EQ(run.exitCode, 2) << block;
+        EXPECT_NE(run.err.find("duskhorizon-capture: cannot write " + (into / block).string() +
+                               ": No space left on device"),
+                  std::string::npos)
+            << block << ": " << run.err;
+    }
+}
+
 TEST_F(CaptureTest, DumpsTheEmbeddedBlocksExactly) {
     ASSERT_EQ(Capture("--dump-artwork " + folder_.string()).exitCode, 0);
     EXPECT_EQ(ReadAll(File("picture_runs.bin")),
@@ -129,6 +233,77 @@ TEST_F(CaptureTest, TheTraceFileIsTheTraceOfTheSameHeadlessRun) {
     script.keys = {{90, BiosKey{'a', 0x1E}}};
     HeadlessResult result = RunHeadless(script, MainRoutine);
     EXPECT_TRUE(SameLines(result.trace, ReadAll(File("run.jsonl"))));
+}
+
+// Traced through a sink, a run hands each line over as soon as it is made:
+// when a frame is shown, the lines up to its own write have gone, and the
+// run keeps nothing of them.
+TEST(TraceSink, EachLineGoesToTheSinkAsItIsMade) {
+    HeadlessScript collecting;
+    collecting.trace = true;
+    collecting.keys = {{20, BiosKey{'a', 0x1E}}};
+    std::string whole = RunHeadless(collecting, MainRoutine).trace;
+
+    HeadlessScript streaming = collecting;
+    std::string handed;
+    bool eachOneLine = true;
+    streaming.traceSink = [&](std::string_view line) {
+        eachOneLine = eachOneLine && line.size() > 1 && line.find('\n') == line.size() - 1;
+        handed += line;
+    };
+    std::string handedByFrame10;
+    streaming.observer = [&](const DisplayEvent& event) {
+        if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen && event.frame == 10) {
+            handedByFrame10 = handed;
+        }
+    };
+    HeadlessResult result = RunHeadless(streaming, MainRoutine);
+    EXPECT_EQ(result.trace, "");
+    EXPECT_TRUE(eachOneLine);
+    EXPECT_TRUE(SameLines(whole, handed));
+    ASSERT_FALSE(handedByFrame10.empty());
+    EXPECT_EQ(whole.compare(0, handedByFrame10.size(), handedByFrame10), 0);
+    std::vector<std::string> lines = TraceLines(handedByFrame10);
+    EXPECT_EQ(Op(lines.back()), "GraphicsWrite");
+    EXPECT_EQ(Field(lines.back(), "frame"), "10");
+}
+
+// Started without standard output, the tool still writes its files whole:
+// none of them takes standard output's place.
+TEST_F(CaptureTest, WithoutStandardOutputTheTraceIsStillWhole) {
+    Outcome run = Capture("--key 90:a --trace " + File("run.jsonl"), ">&-");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(SameLines(
+        ReadAll(std::string(DUSKHORIZON_SOURCE_DIR) + "/tests/golden/key_at_frame_90.jsonl"),
+        ReadAll(File("run.jsonl"))));
+}
+
+// A run that never ends (one that waits for a key that never comes) must not
+// grow: the recordings go to their files as they are made, so many frames
+// need no more memory than ten. The peak is set by what the tool allocates,
+// not by how fast it runs.
+TEST_F(CaptureTest, ALongRunNeedsNoMoreMemoryThanAShortOne) {
+#ifdef DUSKHORIZON_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
+#endif
+    struct Case {
+        const char* option;
+        const char* file;
+        int frames;  // enough for a few MB where each frame were kept
+    } cases[] = {
+        {"--gif", "run.gif", 500},
+        {"--trace", "run.jsonl", 20000},
+    };
+    for (const Case& c : cases) {
+        Peak shortRun = RunForPeak({"--frames-max", "10", c.option, File(c.file)});
+        Peak longRun =
+            RunForPeak({"--frames-max", std::to_string(c.frames), c.option, File(c.file)});
+        ASSERT_EQ(shortRun.exitCode, 3) << c.option;
+        ASSERT_EQ(longRun.exitCode, 3) << c.option;
+        EXPECT_LT(longRun.kilobytes - shortRun.kilobytes, 2048)
+            << c.option << ": " << shortRun.kilobytes << " KB for 10 frames, " << longRun.kilobytes
+            << " KB for " << c.frames;
+    }
 }
 
 // The PNG of frame 1 is the composed picture in the colours of that moment:

@@ -1,17 +1,16 @@
 // duskhorizon-capture: runs the real program on the headless machine with
 // scripted keys, and writes what happened: a trace of every platform call,
 // and what the console shows on standard output.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "capture_options.h"
+#include "output_file.h"
 #include "platform/core/platform.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/shared/console_text.h"
@@ -20,23 +19,24 @@
 namespace {
 
 bool WriteFile(const std::string& path, const void* bytes, size_t count) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-    return static_cast<bool>(out);
+    OutputFile file;
+    if (file.Open(path)) {
+        file.Write(bytes, count);
+        if (file.Close()) {
+            return true;
+        }
+    }
+    std::fprintf(stderr, "duskhorizon-capture: %s\n", file.Problem().c_str());
+    return false;
 }
 
 int DumpArtwork(const std::string& folder) {
     bool ok = WriteFile(folder + "/picture_runs.bin", PictureRuns,
-                        static_cast<size_t>(PictureRunCount) * 2) &&
-              WriteFile(folder + "/cloud_band.bin", CloudBand, CloudBandBytes) &&
-              WriteFile(folder + "/palette.bin", PicturePalette, PicturePaletteBytes) &&
-              WriteFile(folder + "/farewell.bin", FarewellScreen, FarewellScreenBytes);
-    if (!ok) {
-        std::fprintf(stderr, "duskhorizon-capture: cannot write into %s: %s\n", folder.c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
-    return 0;
+                        static_cast<size_t>(PictureRunCount) * 2);
+    ok = WriteFile(folder + "/cloud_band.bin", CloudBand, CloudBandBytes) && ok;
+    ok = WriteFile(folder + "/palette.bin", PicturePalette, PicturePaletteBytes) && ok;
+    ok = WriteFile(folder + "/farewell.bin", FarewellScreen, FarewellScreenBytes) && ok;
+    return ok ? 0 : 2;
 }
 
 void ReportStop(const HeadlessResult& result) {
@@ -53,6 +53,7 @@ void ReportStop(const HeadlessResult& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool outputWasClosed = TakeFreeStandardDescriptors();
     CaptureOptions options;
     std::string error;
     if (!ParseCaptureOptions(argc, argv, options, error)) {
@@ -63,26 +64,37 @@ int main(int argc, char** argv) {
         return DumpArtwork(options.dumpArtwork);
     }
 
+    // Every file is written as the run goes (the trace line by line, the GIF
+    // frame by frame, each PNG when its frame comes), so that a run of any
+    // length needs no more memory than a short one.
+    OutputFile trace;
+    if (!options.tracePath.empty()) {
+        if (!trace.Open(options.tracePath)) {
+            std::fprintf(stderr, "duskhorizon-capture: %s\n", trace.Problem().c_str());
+            return 2;
+        }
+        options.script.traceSink = [&trace](std::string_view line) { trace.Write(line); };
+    }
     Recording recording(options);
     options.script.observer = [&recording](const DisplayEvent& event) { recording.Observe(event); };
-    options.script.trace = !options.tracePath.empty();
     HeadlessResult result = RunHeadless(options.script, MainRoutine);
-    recording.Finish();
     ReportStop(result);
 
-    std::string console =
-        TextScreenAsPlainText(TextMemoryView(), ConsoleColumns(), ConsoleRows(), CursorRow());
-    std::fwrite(console.data(), 1, console.size(), stdout);
-    std::fflush(stdout);
-
-    if (options.script.trace &&
-        !WriteFile(options.tracePath, result.trace.data(), result.trace.size())) {
-        std::fprintf(stderr, "duskhorizon-capture: cannot write %s\n", options.tracePath.c_str());
-        return 2;
+    // Problems are told once the run is over: the platform itself says nothing.
+    std::vector<std::string> problems;
+    OutputFile output;
+    output.AdoptStandardOutput(outputWasClosed);
+    output.Write(
+        TextScreenAsPlainText(TextMemoryView(), ConsoleColumns(), ConsoleRows(), CursorRow()));
+    if (!output.Close()) {
+        problems.push_back(output.Problem());
     }
-    if (!recording.Save(error)) {
-        std::fprintf(stderr, "duskhorizon-capture: %s\n", error.c_str());
-        return 2;
+    if (trace.IsOpen() && !trace.Close()) {
+        problems.push_back(trace.Problem());
     }
-    return result.exitCode;
+    recording.Finish(problems);
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, "duskhorizon-capture: %s\n", problem.c_str());
+    }
+    return problems.empty() ? result.exitCode : 2;
 }

@@ -60,6 +60,11 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             return false;
         }
         std::string_view value = argv[++i];
+        bool namesAFile = option == "--trace" || option == "--gif" || option == "--dump-artwork";
+        if (namesAFile && value.empty()) {
+            error = "an empty path for " + std::string(option);
+            return false;
+        }
         long long number = 0;
         int frame = 0;
         std::string_view rest;

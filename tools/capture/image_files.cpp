@@ -1,13 +1,13 @@
 // PNG (libpng) and GIF (giflib) files of shown screens.
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
+#include "output_file.h"
 #include "platform/core/platform.h"
 #include "platform/shared/vga_colour.h"
 #include "recording.h"
@@ -90,36 +90,43 @@ bool PutFrame(GifFileType* gif, const Screen& screen, Rectangle area, int delayH
     return true;
 }
 
-// Consecutive stretches that look the same become one.
-std::vector<ShownScreen> MergeUnchanged(const std::vector<ShownScreen>& timeline) {
-    std::vector<ShownScreen> merged;
-    for (const ShownScreen& shown : timeline) {
-        if (!merged.empty() && ChangedArea(merged.back().screen, shown.screen).width == 0) {
-            merged.back().milliseconds += shown.milliseconds;
-        } else {
-            merged.push_back(shown);
-        }
-    }
-    return merged;
+int GifWrite(GifFileType* gif, const GifByteType* bytes, int count) {
+    static_cast<OutputFile*>(gif->UserData)->Write(bytes, static_cast<size_t>(count));
+    return count;
 }
+
+// libpng's messages go into the problem rather than onto standard error.
+[[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+void PngWarned(png_structp, png_const_charp) {}
+
+void PngWrite(png_structp png, png_bytep bytes, size_t count) {
+    static_cast<OutputFile*>(png_get_io_ptr(png))->Write(bytes, count);
+}
+
+void PngFlush(png_structp) {}
 
 }  // namespace
 
 bool WritePng(const std::string& path, const Screen& screen, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + path;
+    OutputFile file;
+    if (!file.Open(path)) {
+        error = file.Problem();
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    std::string message;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, PngFailed, PngWarned);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        error = "libpng failed writing " + path;
+        error = "cannot write " + path + ": libpng: " + message;
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, PngWrite, PngFlush);
     png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -135,54 +142,88 @@ bool WritePng(const std::string& path, const Screen& screen, std::string& error)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool closed = std::fclose(file) == 0;
-    if (!closed) {
-        error = "cannot write " + path;
+    if (!file.Close()) {
+        error = file.Problem();
+        return false;
     }
-    return closed;
+    return true;
 }
 
-bool WriteGif(const std::string& path, const std::vector<ShownScreen>& timeline,
-              std::string& error) {
-    error = "cannot write the GIF " + path;
-    std::vector<ShownScreen> shown = MergeUnchanged(timeline);
-    if (shown.empty()) {
-        error = "nothing was shown in mode 13h, so there is no GIF to write";
-        return false;
+GifStream::GifStream(std::string path) : path_(std::move(path)) {
+    stretch_.pixels.assign(GraphicsMemoryBytes, 0);
+    previous_.pixels.assign(GraphicsMemoryBytes, 0);
+}
+
+GifStream::~GifStream() {
+    if (gif_) {
+        EGifCloseFile(gif_, &gifError_);
     }
-    int gifError = 0;
-    // Opened here rather than by giflib, which would make the file private.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &gifError) : nullptr;
-    if (!gif) {
-        if (fd >= 0) {
-            close(fd);
+}
+
+void GifStream::Show(const Screen& screen, double milliseconds) {
+    if (stretchOpen_ && ChangedArea(stretch_, screen).width == 0) {
+        stretchMilliseconds_ += milliseconds;
+        return;
+    }
+    if (stretchOpen_) {
+        PutStretch();
+    }
+    stretch_.pixels = screen.pixels;
+    stretch_.dac = screen.dac;
+    stretchMilliseconds_ = milliseconds;
+    stretchOpen_ = true;
+}
+
+void GifStream::PutStretch() {
+    bool first = !anyPut_;
+    anyPut_ = true;
+    if (first) {
+        // The first frame's colours are the file's own.
+        gif_ = file_.Open(path_) ? EGifOpen(&file_, GifWrite, &gifError_) : nullptr;
+        ok_ = gif_ != nullptr;
+        if (ok_) {
+            EGifSetGifVersion(gif_, true);
+            GifColours colours(stretch_);
+            ok_ = EGifPutScreenDesc(gif_, ScreenWidth, ScreenHeight, 8, 0, colours.map) == GIF_OK &&
+                  PutLoopForever(gif_);
         }
-        return false;
     }
-    EGifSetGifVersion(gif, true);
-    GifColours first(shown.front().screen);
-    bool ok = EGifPutScreenDesc(gif, ScreenWidth, ScreenHeight, 8, 0, first.map) == GIF_OK &&
-              PutLoopForever(gif);
-    // Delays are whole hundredths: each frame ends where the running total says.
-    double elapsed = 0;
-    long written = 0;
-    const Screen* previous = nullptr;
-    for (const ShownScreen& stretch : shown) {
-        elapsed += stretch.milliseconds;
-        long end = std::lround(elapsed / 10.0);
-        Rectangle area = previous ? ChangedArea(*previous, stretch.screen)
-                                  : Rectangle{0, 0, ScreenWidth, ScreenHeight};
+    elapsed_ += stretchMilliseconds_;
+    long end = std::lround(elapsed_ / 10.0);
+    int delay = static_cast<int>(end - written_);
+    written_ = end;
+    // Once the file is lost, compressing more frames for it is wasted.
+    ok_ = ok_ && !file_.Lost();
+    if (ok_) {
+        Rectangle area =
+            first ? Rectangle{0, 0, ScreenWidth, ScreenHeight} : ChangedArea(previous_, stretch_);
         if (area.width == 0) {
             area = {0, 0, 1, 1};
         }
-        ok = ok && PutFrame(gif, stretch.screen, area, static_cast<int>(end - written));
-        written = end;
-        previous = &stretch.screen;
+        ok_ = PutFrame(gif_, stretch_, area, delay);
     }
-    ok = EGifCloseFile(gif, &gifError) == GIF_OK && ok;
-    if (ok) {
-        error.clear();
+    std::swap(previous_, stretch_);
+}
+
+bool GifStream::Close(std::string& error) {
+    if (stretchOpen_) {
+        PutStretch();
+        stretchOpen_ = false;
     }
-    return ok;
+    if (!anyPut_) {
+        error = "nothing was shown in mode 13h, so there is no GIF to write";
+        return false;
+    }
+    bool closed = gif_ && EGifCloseFile(gif_, &gifError_) == GIF_OK;
+    gif_ = nullptr;
+    // A failed write is the file's problem; anything else is giflib's.
+    if (!file_.Close()) {
+        error = file_.Problem();
+        return false;
+    }
+    if (!ok_ || !closed) {
+        error = "cannot write " + path_ + ": giflib: " + GifErrorString(gifError_);
+        return false;
+    }
+    return true;
 }

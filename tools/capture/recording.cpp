@@ -5,8 +5,12 @@
 #include "platform/core/machine.h"
 #include "platform/core/platform.h"
 
-Recording::Recording(const CaptureOptions& options) : options_(options) {
+Recording::Recording(const CaptureOptions& options)
+    : options_(options), pngTaken_(options.pngs.size(), false) {
     current_.pixels.assign(GraphicsMemoryBytes, 0);
+    if (!options_.gifPath.empty()) {
+        gif_.emplace(options_.gifPath);
+    }
 }
 
 void Recording::Observe(const DisplayEvent& event) {
@@ -26,16 +30,39 @@ void Recording::Observe(const DisplayEvent& event) {
     std::memcpy(current_.dac.data(), DacView(), DacBytes);
     if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen) {
         frameOpen_ = inGraphicsMode_;
-        for (const PngRequest& png : options_.pngs) {
-            if (png.frame == event.frame) {
-                pngs_.emplace_back(png.path, current_);
+        for (size_t i = 0; i < options_.pngs.size(); ++i) {
+            const PngRequest& png = options_.pngs[i];
+            if (png.frame != event.frame) {
+                continue;
+            }
+            // Taken now, so that no screen is kept for later; a problem waits
+            // for the end of the run, which the recording does not stop.
+            std::string error;
+            if (!WritePng(png.path, current_, error)) {
+                problems_.push_back(error);
+            }
+            for (size_t j = 0; j < options_.pngs.size(); ++j) {
+                pngTaken_[j] = pngTaken_[j] || options_.pngs[j].path == png.path;
             }
         }
     }
 }
 
-void Recording::Finish() {
+void Recording::Finish(std::vector<std::string>& problems) {
     CloseFrame();
+    problems.insert(problems.end(), problems_.begin(), problems_.end());
+    problems_.clear();
+    for (size_t i = 0; i < options_.pngs.size(); ++i) {
+        if (!pngTaken_[i]) {
+            problems.push_back("no frame " + std::to_string(options_.pngs[i].frame) +
+                               " was shown for " + options_.pngs[i].path);
+        }
+    }
+    std::string error;
+    if (gif_ && !gif_->Close(error)) {
+        problems.push_back(error);
+    }
+    gif_.reset();
 }
 
 void Recording::CloseFrame() {
@@ -46,26 +73,7 @@ void Recording::CloseFrame() {
 }
 
 void Recording::Show(double milliseconds) {
-    if (!options_.gifPath.empty()) {
-        timeline_.push_back({current_, milliseconds});
+    if (gif_) {
+        gif_->Show(current_, milliseconds);
     }
-}
-
-bool Recording::Save(std::string& error) const {
-    for (const auto& [path, screen] : pngs_) {
-        if (!WritePng(path, screen, error)) {
-            return false;
-        }
-    }
-    for (const PngRequest& png : options_.pngs) {
-        bool taken = false;
-        for (const auto& saved : pngs_) {
-            taken = taken || saved.first == png.path;
-        }
-        if (!taken) {
-            error = "no frame " + std::to_string(png.frame) + " was shown for " + png.path;
-            return false;
-        }
-    }
-    return options_.gifPath.empty() || WriteGif(options_.gifPath, timeline_, error);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,8 @@ int ConsoleRows();
 int WholeScreenWrites();
 uint8_t CurrentAttribute();
 
-// Tracing: one JSON object per platform operation, appended to `sink`
-// (nullptr: no trace).
-void TraceTo(std::string* sink);
+// Tracing: one JSON object per platform operation, handed to the sink as
+// one line with its "\n" as soon as the operation has been done, so that a
+// run of any length can be traced to a file. An empty sink: no trace.
+using TraceSink = std::function<void(std::string_view line)>;
+void TraceTo(TraceSink sink);

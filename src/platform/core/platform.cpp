@@ -1,6 +1,7 @@
 // The platform core: what the operations mean, for every machine.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform_state.h"
 
@@ -174,9 +175,9 @@ int RunToTheEnd(Machine& machine, void (*mainRoutine)()) {
 }  // namespace
 
 int RunProgram(Machine& machine, int32_t poolBytes, void (*mainRoutine)()) {
-    std::string* trace = Platform.trace;
+    TraceSink trace = std::move(Platform.trace);
     Platform = PlatformState{};
-    Platform.trace = trace;
+    Platform.trace = std::move(trace);
     Platform.machine = &machine;
     ResetPool(poolBytes);
 

@@ -37,7 +37,7 @@ struct PlatformState {
     uint8_t pendingScanCode = 0;
     bool breakNoted = false;
 
-    std::string* trace = nullptr;
+    TraceSink trace;
 };
 
 extern PlatformState Platform;
@@ -55,8 +55,8 @@ void LoadDefaultDac(uint8_t mode, uint8_t* dac);
 // output, never checked for Ctrl-Break itself.
 void PlatformConsoleOutput(std::string_view text);
 
-// Tracing (trace.cpp). A TraceRecord appends one JSON line when it goes out
-// of scope; fields are added in the order given.
+// Tracing (trace.cpp). A TraceRecord hands its JSON line to the sink when it
+// goes out of scope; fields are added in the order given.
 bool Tracing();
 struct TraceRecord {
     explicit TraceRecord(const char* op);

@@ -1,15 +1,16 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "platform_state.h"
 
 bool Tracing() {
-    return Platform.trace != nullptr;
+    return static_cast<bool>(Platform.trace);
 }
 
-void TraceTo(std::string* sink) {
-    Platform.trace = sink;
+void TraceTo(TraceSink sink) {
+    Platform.trace = std::move(sink);
 }
 
 TraceRecord::TraceRecord(const char* op) {
@@ -27,7 +28,7 @@ TraceRecord::~TraceRecord() {
         return;
     }
     line += "}\n";
-    *Platform.trace += line;
+    Platform.trace(line);
 }
 
 TraceRecord& TraceRecord::Raw(const char* key, const std::string& json) {

@@ -114,10 +114,16 @@ void TraceFinalState(int exitCode) {
 HeadlessResult RunHeadless(const HeadlessScript& script, void (*mainRoutine)()) {
     HeadlessResult result;
     HeadlessMachine machine(script, result);
-    TraceTo(script.trace ? &result.trace : nullptr);
+    if (script.traceSink) {
+        TraceTo(script.traceSink);
+    } else if (script.trace) {
+        TraceTo([&result](std::string_view line) { result.trace += line; });
+    } else {
+        TraceTo({});
+    }
     result.exitCode = RunProgram(machine, script.poolBytes, mainRoutine);
     TraceFinalState(result.exitCode);
-    TraceTo(nullptr);
+    TraceTo({});
     result.bells = machine.Bells();
     result.frames = WholeScreenWrites();
     return result;

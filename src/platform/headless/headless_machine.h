@@ -32,7 +32,10 @@ struct HeadlessScript {
     std::vector<TimedKey> keys;
     std::vector<int> breaks;  // Ctrl-Break noted right after these writes
     int framesMax = 0;        // > 0: the run is stopped (exit 3) after this many writes
+    // The trace of the run: collected whole in HeadlessResult::trace, or
+    // handed line by line to traceSink as it is made (then nothing is kept).
     bool trace = false;
+    TraceSink traceSink;
     std::function<void(const DisplayEvent&)> observer;
 };
 
@@ -41,7 +44,7 @@ inline constexpr int StoppedRunExitCode = 3;
 
 struct HeadlessResult {
     int exitCode = 0;
-    std::string trace;  // JSON Lines, with the final object
+    std::string trace;  // JSON Lines, with the final object (HeadlessScript::trace)
     int bells = 0;
     // Why the script stopped the run (exit StoppedRunExitCode), if it did.
     enum Stop { NotStopped, FramesMaxReached, WaitsForAKeyNeverSent } stopped = NotStopped;
