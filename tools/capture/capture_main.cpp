@@ -76,7 +76,11 @@ int main(int argc, char** argv) {
         options.script.traceSink = [&trace](std::string_view line) { trace.Write(line); };
     }
     Recording recording(options);
-    options.script.observer = [&recording](const DisplayEvent& event) { recording.Observe(event); };
+    if (recording.Records()) {
+        options.script.observer = [&recording](const DisplayEvent& event) {
+            recording.Observe(event);
+        };
+    }
     HeadlessResult result = RunHeadless(options.script, MainRoutine);
     ReportStop(result);
 

@@ -26,8 +26,13 @@ void Recording::Observe(const DisplayEvent& event) {
         CloseFrame();
         Show(event.count);
     }
-    std::memcpy(current_.pixels.data(), GraphicsMemoryView(), GraphicsMemoryBytes);
-    std::memcpy(current_.dac.data(), DacView(), DacBytes);
+    // The screen as it stands now, copied where the event changed it.
+    if (event.kind == DisplayEvent::ModeChanged || event.kind == DisplayEvent::GraphicsChanged) {
+        std::memcpy(current_.pixels.data(), GraphicsMemoryView(), GraphicsMemoryBytes);
+    }
+    if (event.kind == DisplayEvent::ModeChanged || event.kind == DisplayEvent::DacChanged) {
+        std::memcpy(current_.dac.data(), DacView(), DacBytes);
+    }
     if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen) {
         frameOpen_ = inGraphicsMode_;
         for (size_t i = 0; i < options_.pngs.size(); ++i) {

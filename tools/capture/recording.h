@@ -61,6 +61,9 @@ class GifStream {
 class Recording {
   public:
     explicit Recording(const CaptureOptions& options);
+    // Whether anything is recorded at all: a run without recordings is not
+    // observed, so it costs no more than the frame loop itself.
+    bool Records() const { return gif_.has_value() || !options_.pngs.empty(); }
     void Observe(const DisplayEvent& event);
     // Ends the last frame and closes the files; adds a problem for each file
     // that could not be written and each PNG whose frame never came.
