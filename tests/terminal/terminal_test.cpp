@@ -35,6 +35,26 @@ void ColourOf(int number, int& red, int& green, int& blue) {
     }
 }
 
+// The colour numbers a cell shows above and below: its glyph says which of
+// its two colours each half is (a blank is all background, a full block all
+// foreground).
+void HalvesOf(const ShownCell& cell, int& top, int& bottom) {
+    bool upper = cell.glyph == U'\u2580';
+    bool lower = cell.glyph == U'\u2584';
+    bool full = cell.glyph == U'\u2588';
+    top = upper || full ? cell.foreground : cell.background;
+    bottom = lower || full ? cell.foreground : cell.background;
+    if (!upper && !lower && !full && cell.glyph != U' ') {
+        top = bottom = -1;
+    }
+}
+
+// The picture as the pane shows it, every cell of every row: trailing blanks
+// are kept, since they show the colour of their background.
+std::vector<std::vector<ShownCell>> CapturePicture(TmuxSession& program) {
+    return ParseCapture(program.Tmux("capture-pane -e -p -N -t run"));
+}
+
 // Cells whose pixels all belong to the red disc show red, top and bottom.
 TEST(Terminal, DrawsThePictureInTheTerminalThenLeavesTheFarewell) {
     TmuxSession program(DUSKHORIZON_PROGRAM, "-u DISPLAY -u WAYLAND_DISPLAY", Columns, Rows);
@@ -44,7 +64,7 @@ TEST(Terminal, DrawsThePictureInTheTerminalThenLeavesTheFarewell) {
 
     std::vector<uint8_t> picture(64000);
     DecodeRuns(PictureRuns, PictureRunCount, picture.data());
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
+    std::vector<std::vector<ShownCell>> shown = CapturePicture(program);
     ASSERT_GE(shown.size(), static_cast<size_t>(Rows));
     int checked = 0, red = 0;
     for (int row = 0; row < Rows; ++row) {
@@ -58,13 +78,12 @@ TEST(Terminal, DrawsThePictureInTheTerminalThenLeavesTheFarewell) {
             if (!allDisc || column >= static_cast<int>(shown[row].size())) {
                 continue;
             }
-            const ShownCell& cell = shown[row][column];
-            int r, g, b, br, bg, bb;
-            ColourOf(cell.foreground, r, g, b);
-            ColourOf(cell.background, br, bg, bb);
+            int top, bottom, r, g, b, br, bg, bb;
+            HalvesOf(shown[row][column], top, bottom);
+            ColourOf(top, r, g, b);
+            ColourOf(bottom, br, bg, bb);
             ++checked;
-            red +=
-                cell.glyph == U'\u2580' && r > g + 40 && r > b + 40 && br > bg + 40 && br > bb + 40;
+            red += r > g + 40 && r > b + 40 && br > bg + 40 && br > bb + 40;
         }
     }
     EXPECT_GT(checked, 300);
@@ -108,20 +127,24 @@ TEST(Terminal, AResizeRedrawsAtTheNewSize) {
     std::this_thread::sleep_for(600ms);
     program.Tmux("resize-window -t run -x 100 -y 30");
     std::this_thread::sleep_for(600ms);
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
+    std::vector<std::vector<ShownCell>> shown = CapturePicture(program);
     ASSERT_GE(shown.size(), 30u);
     // 30 rows are 60 samples high, so 80 columns wide: columns 10 to 89.
     int red = 0;
     for (int row = 0; row < 30; ++row) {
         ASSERT_GE(shown[row].size(), 100u) << "row " << row;
         for (int column : {0, 9, 90, 99}) {
-            int r, g, b;
-            ColourOf(shown[row][column].foreground, r, g, b);
-            EXPECT_LE(r + g + b, 3 * 8) << "row " << row << ", column " << column;
+            int top, bottom, r, g, b, br, bg, bb;
+            HalvesOf(shown[row][column], top, bottom);
+            ColourOf(top, r, g, b);
+            ColourOf(bottom, br, bg, bb);
+            EXPECT_TRUE(r >= 0 && br >= 0 && r + g + b <= 3 * 8 && br + bg + bb <= 3 * 8)
+                << "row " << row << ", column " << column;
         }
         for (int column = 10; column < 90; ++column) {
-            int r, g, b;
-            ColourOf(shown[row][column].foreground, r, g, b);
+            int top, bottom, r, g, b;
+            HalvesOf(shown[row][column], top, bottom);
+            ColourOf(top, r, g, b);
             red += r > g + 40 && r > b + 40;
         }
     }
