@@ -464,8 +464,8 @@ Cursor After(const Step& step) {
     return {step.row, step.column + 1};
 }
 
-// The cells to draw: every changed one, and the unchanged ones between
-// changed ones of a row. In 256 colours a cell whose colours changed only
+// The cells to draw: every changed one, and the unchanged ones in short gaps
+// between changed ones of a row. In 256 colours a cell whose colours changed only
 // where the terminal shows them the same has not changed.
 void FindSteps(const std::vector<CellColours>& shown, const std::vector<CellColours>& wanted,
                int columns, int rows, bool trueColour, std::vector<Step>& steps) {
@@ -489,7 +489,10 @@ void FindSteps(const std::vector<CellColours>& shown, const std::vector<CellColo
                 continue;
             }
             int32_t afterGap = -1;
-            if (lastChanged >= 0 && column > lastChanged + 1) {
+            // Drawing takes at least a byte a cell: only a few cells can be
+            // shorter to draw than to jump.
+            int gap = column - lastChanged - 1;
+            if (lastChanged >= 0 && gap > 0 && gap < ForwardLength(gap)) {
                 afterGap = static_cast<int32_t>(steps.size()) - 1;
                 for (int between = lastChanged + 1; between < column; ++between) {
                     const CellColours& cell = wanted[rowStart + between];
