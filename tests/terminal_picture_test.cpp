@@ -1,16 +1,21 @@
 // The terminal picture: where the 4:3 area sits, how cells sample the screen,
-// and the bytes that bring the terminal up to date.
+// and the bytes that bring the terminal up to date, replayed on a fake
+// terminal.
 #include "platform/bare_terminal/terminal_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/program.h"
 #include "platform/core/platform.h"
+#include "platform/headless/headless_machine.h"
 
 namespace {
 
@@ -217,203 +222,418 @@ TEST(TerminalPictureTest, SamplesAverageToTheWholeScreen) {
 
 // --- DrawChangedCells ----------------------------------------------------------
 
-const std::string Glyph = "\u2580";
+const std::string Begin = "\x1b[?2026h";  // a synchronized update
+const std::string End = "\x1b[?2026l";
+const std::string Upper = "\u2580";
+const std::string Lower = "\u2584";
+const std::string Full = "\u2588";
 
 std::vector<CellColours> Cells(int count, CellColours colours) {
     return std::vector<CellColours>(static_cast<size_t>(count), colours);
 }
 
-TEST(TerminalPictureTest, NoChangeSendsNothing) {
-    std::vector<CellColours> shown = Cells(20, {Red, Blue});
-    EXPECT_EQ(DrawChangedCells(shown, shown, 5, 4, true), "");
+// Standard colours 16 to 255 as terminals show them, worked out the slow
+// way: the 6 x 6 x 6 cube, then the 24 greys.
+const std::vector<Rgb>& StandardColours() {
+    static const std::vector<Rgb> standard = [] {
+        const int levels[] = {0, 95, 135, 175, 215, 255};
+        std::vector<Rgb> colours;
+        for (int r : levels) {
+            for (int g : levels) {
+                for (int b : levels) {
+                    colours.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                       static_cast<uint8_t>(b)});
+                }
+            }
+        }
+        for (int k = 0; k < 24; ++k) {
+            auto grey = static_cast<uint8_t>(8 + 10 * k);
+            colours.push_back({grey, grey, grey});
+        }
+        return colours;
+    }();
+    return standard;
 }
 
-TEST(TerminalPictureTest, OneChangedCellIsAMoveAColourAndAGlyph) {
-    for (bool trueColour : {true, false}) {
-        std::vector<CellColours> shown = Cells(20, {Black, Black});
-        std::vector<CellColours> wanted = shown;
-        wanted[2 * 5 + 3] = {Red, Blue};
-        std::string colours =
-            trueColour ? "\x1b[38;2;255;0;0;48;2;0;0;255m" : "\x1b[38;5;196;48;5;21m";
-        EXPECT_EQ(DrawChangedCells(shown, wanted, 5, 4, trueColour), "\x1b[3;4H" + colours + Glyph);
-        EXPECT_TRUE(shown == wanted);
-    }
-}
-
-TEST(TerminalPictureTest, RunOfOneColourSetsItOnce) {
-    std::vector<CellColours> shown = Cells(10, {Black, Black});
-    std::vector<CellColours> wanted = shown;
-    wanted[1] = wanted[2] = {Red, Blue};
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 5, 2, true),
-              "\x1b[1;2H\x1b[38;2;255;0;0;48;2;0;0;255m" + Glyph + Glyph);
-}
-
-TEST(TerminalPictureTest, OnlyTheColourThatChangesIsSet) {
-    std::vector<CellColours> shown = Cells(5, {Black, Black});
-    std::vector<CellColours> wanted = shown;
-    wanted[0] = {Red, Blue};
-    wanted[1] = {White, Blue};
-    wanted[2] = {White, Red};
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 5, 1, true),
-              "\x1b[1;1H\x1b[38;2;255;0;0;48;2;0;0;255m" + Glyph + "\x1b[38;2;255;255;255m" +
-                  Glyph + "\x1b[48;2;255;0;0m" + Glyph);
-}
-
-TEST(TerminalPictureTest, SkippedCellsAreJumpedOver) {
-    std::vector<CellColours> shown = Cells(16, {Black, Black});
-    std::vector<CellColours> wanted = shown;
-    wanted[0] = wanted[3] = {Red, Red};  // same row: forward
-    wanted[8 + 1] = {Red, Red};          // next row: a position
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 8, 2, false),
-              "\x1b[1;1H\x1b[38;5;196;48;5;196m" + Glyph + "\x1b[2C" + Glyph + "\x1b[2;2H" + Glyph);
-}
-
-TEST(TerminalPictureTest, AfterTheLastColumnTheCursorIsPlacedAgain) {
-    // The terminal holds the cursor at the edge waiting to wrap: the next
-    // row's first cell needs a position, not a bare glyph.
-    std::vector<CellColours> shown = Cells(6, {Black, Black});
-    std::vector<CellColours> wanted = Cells(6, {Red, Red});
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 3, 2, false),
-              "\x1b[1;1H\x1b[38;5;196;48;5;196m" + Glyph + Glyph + Glyph + "\x1b[2;1H" + Glyph +
-                  Glyph + Glyph);
-}
-
-TEST(TerminalPictureTest, ShownOfAnotherSizeIsAllSent) {
-    std::vector<CellColours> shown;
-    std::vector<CellColours> wanted = Cells(2, {Black, Black});
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 2, 1, false),
-              "\x1b[1;1H\x1b[38;5;16;48;5;16m" + Glyph + Glyph);
-    EXPECT_TRUE(shown == wanted);
-}
-
-TEST(TerminalPictureTest, ColoursThatLookTheSameIn256AreSetOnce) {
-    std::vector<CellColours> shown = Cells(2, {Black, Black});
-    std::vector<CellColours> wanted = {{Red, Red}, {{250, 0, 0}, {250, 0, 0}}};
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 2, 1, false),
-              "\x1b[1;1H\x1b[38;5;196;48;5;196m" + Glyph + Glyph);
-}
-
-// A terminal just able to follow DrawChangedCells: CUP, CUF, the colour SGRs
-// and the glyph. It fails the test on anything else, and on a glyph or a move
-// forward from the right edge (where terminals wait to wrap).
+// A terminal just able to follow what a terminal picture is sent: CUP, CUF,
+// CNL, the SGRs of colours (0, 38/48 with 5 or 2, 39, 49), the four block
+// glyphs; the marks of a synchronized update are taken and ignored. It fails
+// the test on anything else, and where a real terminal would differ from
+// the intention: a glyph or a move forward from the right edge (where the
+// cursor waits to wrap), a move off the screen, or a glyph whose colours
+// have not been set.
 struct FakeTerminal {
+    FakeTerminal(int columns, int rows, std::vector<CellColours> cells)
+        : columns(columns), rows(rows), cells(std::move(cells)) {}
+
     int columns, rows;
     std::vector<CellColours> cells;
-    int row = -1, column = -1;
-    long foreground = -1, background = -1;
+    int row = -1, column = 0;
+    bool waitingToWrap = false;
+    std::optional<Rgb> foreground, background;
 
-    static int Number(const std::string& text, size_t& at) {
-        int value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            value = value * 10 + (text[at++] - '0');
+    static std::vector<int> Parameters(const std::string& text) {
+        std::vector<int> values(1, 0);
+        for (char c : text) {
+            if (c == ';') {
+                values.push_back(0);
+            } else {
+                values.back() = values.back() * 10 + (c - '0');
+            }
         }
-        return value;
+        return values;
     }
 
-    static Rgb Decode(long code) {
-        return {static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 8),
-                static_cast<uint8_t>(code)};
+    static std::optional<Rgb> Colour(const std::vector<int>& codes, size_t& k) {
+        if (k + 2 < codes.size() && codes[k + 1] == 5) {
+            int number = codes[k + 2];
+            k += 2;
+            if (number < 16 || number > 255) {
+                ADD_FAILURE() << "colour " << number << " depends on the theme";
+                return std::nullopt;
+            }
+            return StandardColours()[number - 16];
+        }
+        if (k + 4 < codes.size() && codes[k + 1] == 2) {
+            Rgb colour{static_cast<uint8_t>(codes[k + 2]), static_cast<uint8_t>(codes[k + 3]),
+                       static_cast<uint8_t>(codes[k + 4])};
+            k += 4;
+            return colour;
+        }
+        ADD_FAILURE() << "incomplete colour";
+        k = codes.size();
+        return std::nullopt;
     }
 
-    // One "38;2;r;g;b" or "38;5;n" from `at`, as 0xRRGGBB or n.
-    static long Colour(const std::string& text, size_t& at) {
-        at += 3;  // "38;" or "48;"
-        int kind = Number(text, at);
-        ++at;
-        if (kind == 5) {
-            return Number(text, at);
+    void Sgr(const std::vector<int>& codes) {
+        for (size_t k = 0; k < codes.size(); ++k) {
+            switch (codes[k]) {
+                case 0:
+                    foreground.reset();
+                    background.reset();
+                    break;
+                case 38:
+                    foreground = Colour(codes, k);
+                    break;
+                case 48:
+                    background = Colour(codes, k);
+                    break;
+                case 39:
+                    foreground.reset();
+                    break;
+                case 49:
+                    background.reset();
+                    break;
+                default:
+                    FAIL() << "SGR " << codes[k];
+            }
         }
-        long r = Number(text, at);
-        long g = Number(text, ++at);
-        long b = Number(text, ++at);
-        return (r << 16) | (g << 8) | b;
     }
 
     void Escape(const std::string& text, size_t& at) {
-        at += 2;  // ESC [
+        ASSERT_EQ(text.compare(at, 2, "\x1b["), 0) << "at byte " << at;
+        at += 2;
         size_t start = at;
         while (at < text.size() && !(text[at] >= '@' && text[at] <= '~')) {
             ++at;
         }
-        ASSERT_LT(at, text.size());
+        ASSERT_LT(at, text.size()) << "unfinished sequence";
         char final = text[at++];
         std::string parameters = text.substr(start, at - 1 - start);
-        size_t p = 0;
-        if (final == 'H') {
-            row = Number(parameters, p) - 1;
-            column = Number(parameters, ++p) - 1;
-        } else if (final == 'C') {
-            ASSERT_GE(row, 0);
-            ASSERT_LT(column, columns - 1);
-            column += Number(parameters, p);
-        } else if (final == 'm') {
-            while (p < parameters.size()) {
-                bool isForeground = parameters[p] == '3';
-                long code = Colour(parameters, p);
-                (isForeground ? foreground : background) = code;
-                if (p < parameters.size()) {
-                    ++p;  // ';'
-                }
-            }
+        if (parameters == "?2026" && (final == 'h' || final == 'l')) {
+            return;
+        }
+        ASSERT_EQ(parameters.find_first_not_of("0123456789;"), std::string::npos) << parameters;
+        std::vector<int> values = Parameters(parameters);
+        int first = std::max(values[0], 1);
+        switch (final) {
+            case 'H':
+                row = first - 1;
+                column = values.size() > 1 ? std::max(values[1], 1) - 1 : 0;
+                waitingToWrap = false;
+                break;
+            case 'C':
+                ASSERT_FALSE(waitingToWrap) << "a move forward from the right edge";
+                column += first;
+                break;
+            case 'E':
+                ASSERT_GE(row, 0) << "the next line from nowhere";
+                row += first;
+                column = 0;
+                waitingToWrap = false;
+                break;
+            case 'm':
+                Sgr(values);
+                return;
+            default:
+                FAIL() << "unexpected sequence ending " << final;
+        }
+        ASSERT_LT(row, rows);
+        ASSERT_LT(column, columns);
+    }
+
+    void Glyph(const std::string& text, size_t& at) {
+        ASSERT_GE(row, 0) << "a glyph before any position";
+        ASSERT_FALSE(waitingToWrap) << "a glyph that wraps";
+        CellColours& cell = cells[static_cast<size_t>(row) * columns + column];
+        bool upper = text.compare(at, Upper.size(), Upper) == 0;
+        bool lower = text.compare(at, Lower.size(), Lower) == 0;
+        bool full = text.compare(at, Full.size(), Full) == 0;
+        bool blank = text[at] == ' ';
+        ASSERT_TRUE(upper || lower || full || blank) << "at byte " << at;
+        ASSERT_TRUE(blank || foreground) << "a glyph with no foreground set";
+        ASSERT_TRUE(full || background) << "a glyph with no background set";
+        cell.top = upper || full ? *foreground : *background;
+        cell.bottom = lower || full ? *foreground : *background;
+        at += blank ? 1 : Upper.size();
+        if (column == columns - 1) {
+            waitingToWrap = true;
         } else {
-            FAIL() << "unexpected sequence ending " << final;
+            ++column;
         }
     }
 
-    void Apply(const std::string& text, bool trueColour) {
-        for (size_t at = 0; at < text.size();) {
+    void Apply(const std::string& text) {
+        for (size_t at = 0; at < text.size() && !testing::Test::HasFatalFailure();) {
             if (text[at] == '\x1b') {
                 Escape(text, at);
-                continue;
+            } else {
+                Glyph(text, at);
             }
-            ASSERT_EQ(text.compare(at, Glyph.size(), Glyph), 0) << "at byte " << at;
-            ASSERT_GE(row, 0);
-            ASSERT_LT(column, columns);
-            ASSERT_GE(foreground, 0);
-            ASSERT_GE(background, 0);
-            CellColours& cell = cells[row * columns + column];
-            cell.top =
-                trueColour ? Decode(foreground) : Rgb{static_cast<uint8_t>(foreground), 0, 0};
-            cell.bottom =
-                trueColour ? Decode(background) : Rgb{static_cast<uint8_t>(background), 0, 0};
-            ++column;
-            at += Glyph.size();
         }
     }
 };
 
-// What a terminal in 256 colours shows for cells: the colour numbers.
-std::vector<CellColours> AsShownIn256(const std::vector<CellColours>& cells) {
-    std::vector<CellColours> shown;
-    for (const CellColours& cell : cells) {
-        shown.push_back({{static_cast<uint8_t>(Nearest256(cell.top)), 0, 0},
-                         {static_cast<uint8_t>(Nearest256(cell.bottom)), 0, 0}});
+// What a terminal shows for cells: the colours themselves, or in 256 colours
+// the nearest standard ones.
+std::vector<CellColours> AsShown(const std::vector<CellColours>& cells, bool trueColour) {
+    std::vector<CellColours> shown = cells;
+    if (!trueColour) {
+        for (CellColours& cell : shown) {
+            cell = {StandardColours()[Nearest256(cell.top) - 16],
+                    StandardColours()[Nearest256(cell.bottom) - 16]};
+        }
     }
     return shown;
 }
 
-TEST(TerminalPictureTest, TerminalFollowingTheBytesShowsTheWantedCells) {
-    const Rgb palette[] = {Black, Red, Blue, White, {10, 200, 30}};
-    std::mt19937 random(11);
-    for (bool trueColour : {true, false}) {
-        const int columns = 13;
-        const int rows = 7;
-        std::vector<CellColours> shown = Cells(columns * rows, {Black, Black});
-        FakeTerminal terminal{columns, rows, trueColour ? shown : AsShownIn256(shown)};
-        for (int frame = 0; frame < 20; ++frame) {
-            std::vector<CellColours> wanted = shown;
-            for (CellColours& cell : wanted) {
-                if (random() % 3 == 0) {
-                    cell = {palette[random() % 5], palette[random() % 5]};
-                }
-            }
-            std::string bytes = DrawChangedCells(shown, wanted, columns, rows, trueColour);
-            terminal.Apply(bytes, trueColour);
-            ASSERT_TRUE(shown == wanted);
-            ASSERT_TRUE(terminal.cells == (trueColour ? wanted : AsShownIn256(wanted)))
-                << "frame " << frame << (trueColour ? " true colour" : " 256 colours");
+std::string Mode(bool trueColour) {
+    return trueColour ? "24-bit colour" : "256 colours";
+}
+
+// Sends frame after frame to a fake terminal that starts as `shown` says and
+// checks that every cell then shows its wanted colours, top and bottom, and
+// that each update is one synchronized update.
+struct Replay {
+    int columns, rows;
+    bool trueColour;
+    std::vector<CellColours> shown;
+    FakeTerminal terminal;
+
+    Replay(int columns, int rows, bool trueColour, CellColours start)
+        : columns(columns),
+          rows(rows),
+          trueColour(trueColour),
+          shown(Cells(columns * rows, start)),
+          terminal(columns, rows, AsShown(shown, trueColour)) {}
+
+    void Frame(const std::vector<CellColours>& wanted, const std::string& name) {
+        std::string bytes = DrawChangedCells(shown, wanted, columns, rows, trueColour);
+        SCOPED_TRACE(name + ", " + Mode(trueColour));
+        if (!bytes.empty()) {
+            ASSERT_EQ(bytes.rfind(Begin, 0), 0u);
+            ASSERT_GE(bytes.size(), Begin.size() + End.size());
+            ASSERT_EQ(bytes.substr(bytes.size() - End.size()), End);
+        }
+        terminal.Apply(bytes);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        std::vector<CellColours> expected = AsShown(wanted, trueColour);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(terminal.cells[i], expected[i])
+                << "cell " << i % columns << "," << i / columns << " shows "
+                << RgbText(terminal.cells[i].top) << " / " << RgbText(terminal.cells[i].bottom)
+                << " for " << RgbText(expected[i].top) << " / " << RgbText(expected[i].bottom);
         }
     }
+};
+
+TEST(TerminalPictureTest, RandomFramesShowTheWantedCells) {
+    // Few colours, so that cells repeat and share colours as a picture's
+    // do; standard colours among them, and near misses of them.
+    const Rgb palette[] = {Black,          Red,
+                           Blue,           White,
+                           {10, 200, 30},  {95, 135, 175},
+                           {96, 135, 175}, {238, 238, 238},
+                           {8, 8, 8},      {250, 0, 0}};
+    constexpr int Colours = sizeof palette / sizeof palette[0];
+    const int sizes[][2] = {{13, 7}, {1, 5}, {160, 3}, {2, 2}, {120, 12}};
+    std::mt19937 random(11);
+    for (bool trueColour : {true, false}) {
+        for (const auto& size : sizes) {
+            Replay replay(size[0], size[1], trueColour, {Black, Black});
+            for (int frame = 0; frame < 40; ++frame) {
+                // From a few changes to all: gaps of every length.
+                unsigned changeOneIn = 1 + frame % 6;
+                std::vector<CellColours> wanted = replay.shown;
+                for (CellColours& cell : wanted) {
+                    if (random() % changeOneIn == 0) {
+                        Rgb top = palette[random() % Colours];
+                        cell = {top, random() % 3 == 0 ? top : palette[random() % Colours]};
+                    }
+                }
+                replay.Frame(wanted, std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                                         " frame " + std::to_string(frame));
+                ASSERT_FALSE(HasFatalFailure());
+            }
+        }
+    }
+}
+
+TEST(TerminalPictureTest, AnimationFramesShowTheWantedCells) {
+    // The real animation, its clouds fading after a key at frame 60, in a
+    // terminal that the picture fills and in one with black margins.
+    // The curtain closing at the end is shown at the pauses between its steps.
+    std::vector<std::vector<uint8_t>> screens, dacs;
+    HeadlessScript script;
+    script.keys = {{60, BiosKey{'a', 0x1E}}};
+    script.observer = [&](const DisplayEvent& event) {
+        if ((event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen) ||
+            event.kind == DisplayEvent::Paused) {
+            screens.emplace_back(GraphicsMemoryView(), GraphicsMemoryView() + GraphicsMemoryBytes);
+            dacs.emplace_back(DacView(), DacView() + DacBytes);
+        }
+    };
+    RunHeadless(script, MainRoutine);
+    ASSERT_GT(screens.size(), 150u);
+    const int sizes[][2] = {{160, 60}, {100, 30}};
+    for (bool trueColour : {true, false}) {
+        for (const auto& size : sizes) {
+            TerminalPicture picture;
+            picture.Resize(size[0], size[1]);
+            Replay replay(size[0], size[1], trueColour, {Black, Black});
+            replay.shown.clear();  // a new picture: every cell is sent
+            std::vector<CellColours> wanted;
+            for (size_t frame = 0; frame < screens.size(); ++frame) {
+                picture.Render(screens[frame].data(), dacs[frame].data(), wanted);
+                if (!trueColour) {
+                    KeepToStandardColours(wanted);
+                }
+                replay.Frame(wanted, std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                                         " frame " + std::to_string(frame));
+                ASSERT_FALSE(HasFatalFailure());
+            }
+        }
+    }
+}
+
+TEST(TerminalPictureTest, NoChangeSendsNothing) {
+    for (bool trueColour : {true, false}) {
+        std::vector<CellColours> shown = Cells(20, {Red, Blue});
+        EXPECT_EQ(DrawChangedCells(shown, shown, 5, 4, trueColour), "") << Mode(trueColour);
+        // In 256 colours both are shown as standard colour 196.
+        std::vector<CellColours> nearlyRed = Cells(20, {{250, 0, 0}, Blue});
+        EXPECT_EQ(DrawChangedCells(shown, nearlyRed, 5, 4, trueColour) == "", !trueColour)
+            << Mode(trueColour);
+    }
+}
+
+TEST(TerminalPictureTest, EachColourTakesItsShortestCode) {
+    // One cell of one colour: the blank in that background.
+    struct Case {
+        Rgb colour;
+        bool trueColour;
+        std::string code;
+    };
+    const Case cases[] = {
+        {Red, true, "5;196"},  // a standard colour exactly: its number
+        {{95, 135, 175}, true, "5;67"},
+        {{8, 8, 8}, true, "5;232"},  // a grey
+        {{238, 238, 238}, true, "5;255"},
+        {{250, 0, 0}, true, "2;250;0;0"},  // anything else in full
+        {{9, 8, 8}, true, "2;9;8;8"},
+        {{250, 0, 0}, false, "5;196"},  // the nearest in 256 colours
+    };
+    for (const Case& c : cases) {
+        std::vector<CellColours> shown = Cells(1, {Black, Black});
+        std::vector<CellColours> wanted = Cells(1, {c.colour, c.colour});
+        EXPECT_EQ(DrawChangedCells(shown, wanted, 1, 1, c.trueColour),
+                  Begin + "\x1b[H\x1b[48;" + c.code + "m " + End)
+            << RgbText(c.colour) << ", " << Mode(c.trueColour);
+    }
+}
+
+TEST(TerminalPictureTest, GlyphsAreChosenToKeepTheColoursSet) {
+    // Red below blue, blue below red, then red, red and blue cells: one SGR
+    // does for all of them with the colours set the way round that makes
+    // the single-colour cells cheapest, red as the background (blanks, one
+    // byte each) and blue as the foreground (the full block).
+    std::vector<CellColours> shown = Cells(5, {Black, Black});
+    std::vector<CellColours> wanted = {
+        {Blue, Red}, {Red, Blue}, {Red, Red}, {Red, Red}, {Blue, Blue}};
+    EXPECT_EQ(DrawChangedCells(shown, wanted, 5, 1, false),
+              Begin + "\x1b[H\x1b[38;5;21;48;5;196m" + Upper + Lower + "  " + Full + End);
+}
+
+TEST(TerminalPictureTest, OnlyTheColourThatChangesIsSet) {
+    // Blue stays the foreground throughout; the background goes from red to
+    // white, and the white cell is a blank in it.
+    std::vector<CellColours> shown = Cells(3, {Black, Black});
+    std::vector<CellColours> wanted = {{Red, Blue}, {White, Blue}, {White, White}};
+    EXPECT_EQ(
+        DrawChangedCells(shown, wanted, 3, 1, false),
+        Begin + "\x1b[H\x1b[38;5;21;48;5;196m" + Lower + "\x1b[48;5;231m" + Lower + " " + End);
+}
+
+TEST(TerminalPictureTest, TheCursorTakesTheShortestWay) {
+    // Blue cells changed (the rest unchanged red) in rows of 12.
+    struct Case {
+        std::vector<int> changed;  // cells, from 0
+        std::string moves;         // the moves before the blanks, "|" for each blank
+    };
+    const Case cases[] = {
+        {{0}, "\x1b[H|"},
+        {{13}, "\x1b[2;2H|"},
+        {{30}, "\x1b[3;7H|"},
+        {{0, 2}, "\x1b[H|\x1b[C|"},         // one cell jumped over
+        {{0, 5}, "\x1b[H|\x1b[4C|"},        // more
+        {{0, 12}, "\x1b[H|\x1b[E|"},        // the start of the next row
+        {{0, 15}, "\x1b[H|\x1b[2;4H|"},     // a position is shorter than both
+        {{11, 12}, "\x1b[1;12H|\x1b[E|"},   // from the right edge
+        {{0, 35}, "\x1b[H|\x1b[3;12H|"},    // two rows down
+        {{3, 14}, "\x1b[1;4H|\x1b[2;3H|"},  // back along the next row
+        {{0, 1, 2}, "\x1b[H|||"},
+    };
+    for (const Case& c : cases) {
+        std::vector<CellColours> shown = Cells(36, {Red, Red});
+        std::vector<CellColours> wanted = shown;
+        std::string expected = c.moves;
+        for (int cell : c.changed) {
+            wanted[cell] = {Blue, Blue};
+        }
+        std::string bytes = DrawChangedCells(shown, wanted, 12, 3, false);
+        std::string colour = "\x1b[48;5;21m";
+        size_t set = bytes.find(colour);
+        ASSERT_NE(set, std::string::npos);
+        bytes.erase(set, colour.size());
+        std::replace(bytes.begin(), bytes.end(), ' ', '|');
+        EXPECT_EQ(bytes, Begin + c.moves + End) << "cells " << testing::PrintToString(c.changed);
+    }
+}
+
+TEST(TerminalPictureTest, UnchangedCellsAreDrawnWhereThatIsShorterThanAJump) {
+    // The middle cell is red already, but a blank in the red just set takes
+    // one byte and a jump over it three.
+    std::vector<CellColours> shown = {{Blue, Blue}, {Red, Red}, {Blue, Blue}};
+    std::vector<CellColours> wanted = Cells(3, {Red, Red});
+    EXPECT_EQ(DrawChangedCells(shown, wanted, 3, 1, false),
+              Begin + "\x1b[H\x1b[48;5;196m   " + End);
+}
+
+TEST(TerminalPictureTest, ShownOfAnotherSizeIsAllSent) {
+    std::vector<CellColours> shown;
+    std::vector<CellColours> wanted = Cells(2, {Red, Red});
+    EXPECT_EQ(DrawChangedCells(shown, wanted, 2, 1, false), Begin + "\x1b[H\x1b[48;5;196m  " + End);
+    EXPECT_TRUE(shown == wanted);
 }
 
 // --- Nearest256 ----------------------------------------------------------------
@@ -443,20 +663,7 @@ TEST(TerminalPictureTest, NearestStandardColours) {
 
 TEST(TerminalPictureTest, NearestIsNeverFartherThanAnyStandardColour) {
     // Every one of colours 16 to 255, searched the slow way.
-    const int levels[] = {0, 95, 135, 175, 215, 255};
-    std::vector<Rgb> standard;
-    for (int r : levels) {
-        for (int g : levels) {
-            for (int b : levels) {
-                standard.push_back(
-                    {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
-            }
-        }
-    }
-    for (int k = 0; k < 24; ++k) {
-        auto grey = static_cast<uint8_t>(8 + 10 * k);
-        standard.push_back({grey, grey, grey});
-    }
+    const std::vector<Rgb>& standard = StandardColours();
     auto distance = [](Rgb a, Rgb b) {
         return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
     };
@@ -498,7 +705,8 @@ TEST(TerminalPicture, KeepingToStandardColoursSendsOnlyCellsThatLookDifferent) {
     EXPECT_EQ(exact[0].top, StandardColour(231));
     EXPECT_EQ(exact[0].bottom, StandardColour(244));
     std::string out = DrawChangedCells(shown, wanted, 2, 1, false);
-    EXPECT_EQ(out.find("\x1b[1;1H"), std::string::npos);  // the first cell is not sent
+    EXPECT_EQ(out.find("\x1b[H"), std::string::npos);  // the first cell is not sent
+    EXPECT_NE(out.find("\x1b[1;2H"), std::string::npos);
 }
 
 }  // namespace

@@ -47,16 +47,33 @@ bool Red(int number) {
     return r > g + 40 && r > b + 40;
 }
 
-// Every cell of the pane is a half block: a whole frame of the picture has
-// been drawn (the cells around the picture are black half blocks).
+// The colour numbers a cell shows above and below: its glyph says which of
+// its two colours each half is (a blank is all background, a full block all
+// foreground); -1 where the cell shows the terminal's own colours or text.
+void HalvesOf(const ShownCell& cell, int& top, int& bottom) {
+    bool upper = cell.glyph == U'\u2580';
+    bool lower = cell.glyph == U'\u2584';
+    bool full = cell.glyph == U'\u2588';
+    top = upper || full ? cell.foreground : cell.background;
+    bottom = lower || full ? cell.foreground : cell.background;
+    if (!upper && !lower && !full && cell.glyph != U' ') {
+        top = bottom = -1;
+    }
+}
+
+// Every cell of the pane shows two picture colours: a whole frame has been
+// drawn (the cells around the picture are black).
 testing::AssertionResult AWholeFrame(const Shown& shown, int columns, int rows) {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            if (row >= static_cast<int>(shown.size()) ||
-                column >= static_cast<int>(shown[row].size()) ||
-                shown[row][column].glyph != U'\u2580') {
+            int top = -1, bottom = -1;
+            if (row < static_cast<int>(shown.size()) &&
+                column < static_cast<int>(shown[row].size())) {
+                HalvesOf(shown[row][column], top, bottom);
+            }
+            if (top < 0 || bottom < 0) {
                 return testing::AssertionFailure()
-                       << "no half block at row " << row + 1 << ", column " << column + 1;
+                       << "no picture cell at row " << row + 1 << ", column " << column + 1;
             }
         }
     }
@@ -95,10 +112,11 @@ testing::AssertionResult ShowsThePicture(const Shown& shown, int left, int colum
                    << "row " << row + 1 << " has " << shown[row].size() << " cells";
         }
         for (int column = 0; column < paneColumns; ++column) {
-            const ShownCell& cell = shown[row][column];
+            int top, bottom;
+            HalvesOf(shown[row][column], top, bottom);
             int inside = column - left;
             if (inside < 0 || inside >= columns) {
-                if (!Dark(cell.foreground) || !Dark(cell.background)) {
+                if (!Dark(top) || !Dark(bottom)) {
                     return testing::AssertionFailure()
                            << "row " << row + 1 << ", column " << column + 1
                            << " beside the picture is not black";
@@ -113,7 +131,7 @@ testing::AssertionResult ShowsThePicture(const Shown& shown, int left, int colum
             }
             if (allDisc) {
                 ++checked;
-                red += cell.glyph == U'\u2580' && Red(cell.foreground) && Red(cell.background);
+                red += Red(top) && Red(bottom);
             }
         }
     }

@@ -190,7 +190,8 @@ testing::AssertionResult TmuxSession::WaitForFormat(const std::string& format,
 }
 
 std::string TmuxSession::Capture() {
-    return Tmux("capture-pane -e -p -t run");
+    // -N keeps trailing blanks: they show the colour of their background.
+    return Tmux("capture-pane -e -p -N -t run");
 }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds limit) {

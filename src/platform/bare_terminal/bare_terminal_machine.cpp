@@ -16,6 +16,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/shared/vga_colour.h"
 #include "terminal_keys.h"
 #include "terminal_modes.h"
 #include "terminal_picture.h"
@@ -219,26 +220,44 @@ class BareTerminalMachine : public Machine {
     // --- Drawing ------------------------------------------------------------------
 
     // False when the terminal had not taken the last frame yet: then this one
-    // is skipped, never queued, so the animation keeps its pace.
+    // is skipped, never queued, so the animation keeps its pace. What lies
+    // between us and the terminal (a pty) holds only some ten kilobytes, less
+    // than a frame in 24-bit colour, while the terminal takes them in far
+    // faster than the refreshes come: so it is given up to half a refresh to
+    // take each frame, time in which the program would only sleep.
     bool DrawFrame(bool wholeScreen) {
-        SendBacklog();
+        Clock::time_point began = Clock::now();
+        auto sendUntilTaken = [this, until = began + VgaRefreshPeriod / 2] {
+            SendBacklog();
+            while (!backlog_.empty() && errno == EAGAIN) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+                if (left.count() <= 0) {
+                    break;
+                }
+                pollfd output{STDOUT_FILENO, POLLOUT, 0};
+                poll(&output, 1, static_cast<int>(left.count()));
+                SendBacklog();
+            }
+        };
+        sendUntilTaken();
         if (!backlog_.empty()) {
             if (observer_) {
                 observer_->FrameSkipped();
             }
             return false;
         }
-        Clock::time_point began = Clock::now();
+        Clock::time_point drawingBegan = Clock::now();
         cells_.Render(GraphicsMemoryView(), DacView(), wanted_);
         if (!trueColour_) {
             KeepToStandardColours(wanted_);
         }
         backlog_ = DrawChangedCells(shown_, wanted_, cells_.columns, cells_.rows, trueColour_);
         if (observer_) {
-            double drawn = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+            double drawn =
+                std::chrono::duration<double, std::milli>(Clock::now() - drawingBegan).count();
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
         }
-        SendBacklog();
+        sendUntilTaken();
         return true;
     }
 

@@ -10,7 +10,9 @@
 namespace {
 
 constexpr char EnterPictureBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-constexpr char LeavePictureBytes[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// A synchronized update cut short (a frame half sent when the program
+// ended) is closed too, or the terminal would wait for its end.
+constexpr char LeavePictureBytes[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char ClearBytes[] = "\x1b[0m\x1b[2J";
 
 // The output as found, where a signal handler can reach it.

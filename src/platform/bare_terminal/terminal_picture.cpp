@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -154,160 +155,6 @@ void TerminalPicture::Render(const uint8_t* screen, const uint8_t* dac,
 
 namespace {
 
-constexpr std::string_view UpperHalfBlock = "\u2580";
-
-// The most one cell takes: a cursor position (two numbers of up to 11
-// characters), both colours in full and the glyph.
-constexpr size_t MostCellBytes = sizeof("\x1b[;H") - 1 + 2 * 11 +
-                                 sizeof("\x1b[38;2;255;255;255;48;2;255;255;255m") - 1 +
-                                 UpperHalfBlock.size();
-
-// The decimal text of 0 to 255, for colour levels and numbers.
-struct ByteDigits {
-    char text[3];
-    uint8_t length;
-};
-
-constexpr std::array<ByteDigits, 256> Decimal = [] {
-    std::array<ByteDigits, 256> table{};
-    for (int value = 0; value < 256; ++value) {
-        ByteDigits& digits = table[value];
-        if (value >= 100) {
-            digits.text[digits.length++] = static_cast<char>('0' + value / 100);
-        }
-        if (value >= 10) {
-            digits.text[digits.length++] = static_cast<char>('0' + value / 10 % 10);
-        }
-        digits.text[digits.length++] = static_cast<char>('0' + value % 10);
-    }
-    return table;
-}();
-
-// The output is written through a plain pointer (a local, so the compiler
-// need not reload it after every byte) into room made for the worst case.
-char* Put(char* at, std::string_view bytes) {
-    std::memcpy(at, bytes.data(), bytes.size());
-    return at + bytes.size();
-}
-
-char* PutByte(char* at, uint8_t value) {
-    const ByteDigits& digits = Decimal[value];
-    std::memcpy(at, digits.text, sizeof digits.text);
-    return at + digits.length;
-}
-
-char* PutNumber(char* at, int value) {
-    return std::to_chars(at, at + 11, value).ptr;
-}
-
-int DigitCount(int number) {
-    int count = 1;
-    while (number >= 10) {
-        number /= 10;
-        ++count;
-    }
-    return count;
-}
-
-// What the output has done to the terminal so far.
-struct Pen {
-    bool trueColour;
-    int row = -1;  // the cursor, from 0; -1 when not known
-    int column = 0;
-    // The colours set, as 0xRRGGBB or a colour number (-1 for none set yet),
-    // and the last cell colour found to give each.
-    int32_t foreground = -1;
-    int32_t background = -1;
-    Rgb foregroundRgb{};
-    Rgb backgroundRgb{};
-};
-
-char* MoveTo(char* at, Pen& pen, int row, int column) {
-    if (pen.row == row && pen.column == column) {
-        return at;
-    }
-    // CUF "ESC[nC" against CUP "ESC[row;columnH".
-    bool forward = pen.row == row && column > pen.column;
-    at = Put(at, "\x1b[");
-    if (forward &&
-        DigitCount(column - pen.column) < DigitCount(row + 1) + 1 + DigitCount(column + 1)) {
-        at = PutNumber(at, column - pen.column);
-        *at++ = 'C';
-    } else {
-        at = PutNumber(at, row + 1);
-        *at++ = ';';
-        at = PutNumber(at, column + 1);
-        *at++ = 'H';
-    }
-    pen.row = row;
-    pen.column = column;
-    return at;
-}
-
-int32_t ColourCode(Rgb colour, bool trueColour) {
-    return trueColour ? (colour.r << 16) | (colour.g << 8) | colour.b : Nearest256(colour);
-}
-
-// "38;..." or "48;..." for a colour code; `layer` is '3' or '4'.
-char* PutColour(char* at, char layer, int32_t code, bool trueColour) {
-    *at++ = layer;
-    if (!trueColour) {
-        at = Put(at, "8;5;");
-        return PutByte(at, static_cast<uint8_t>(code));
-    }
-    at = Put(at, "8;2;");
-    at = PutByte(at, static_cast<uint8_t>(code >> 16));
-    *at++ = ';';
-    at = PutByte(at, static_cast<uint8_t>(code >> 8));
-    *at++ = ';';
-    return PutByte(at, static_cast<uint8_t>(code));
-}
-
-// Whether `colour` needs setting, its code then in `code`. Neighbouring
-// cells mostly share colours, so the code is worked out again only for a
-// colour other than the last one that gave it.
-bool NeedsSetting(Rgb colour, Rgb& lastRgb, int32_t& code, bool trueColour) {
-    if (code >= 0 && colour == lastRgb) {
-        return false;
-    }
-    int32_t newCode = ColourCode(colour, trueColour);
-    lastRgb = colour;
-    bool changed = newCode != code;
-    code = newCode;
-    return changed;
-}
-
-char* SetColours(char* at, Pen& pen, const CellColours& cell) {
-    bool newForeground = NeedsSetting(cell.top, pen.foregroundRgb, pen.foreground, pen.trueColour);
-    bool newBackground =
-        NeedsSetting(cell.bottom, pen.backgroundRgb, pen.background, pen.trueColour);
-    if (!newForeground && !newBackground) {
-        return at;
-    }
-    at = Put(at, "\x1b[");
-    if (newForeground) {
-        at = PutColour(at, '3', pen.foreground, pen.trueColour);
-    }
-    if (newForeground && newBackground) {
-        *at++ = ';';
-    }
-    if (newBackground) {
-        at = PutColour(at, '4', pen.background, pen.trueColour);
-    }
-    *at++ = 'm';
-    return at;
-}
-
-char* DrawCell(char* at, Pen& pen, int row, int column, const CellColours& cell) {
-    at = MoveTo(at, pen, row, column);
-    at = SetColours(at, pen, cell);
-    at = Put(at, UpperHalfBlock);
-    // Past the last column the cursor waits at the edge to wrap, but the
-    // next cell drawn is then on a later row, reached with a full position.
-    pen.column = column + 1;
-    return at;
-}
-
 // The levels of each channel of the terminals' 6 x 6 x 6 colour cube.
 constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
@@ -338,6 +185,471 @@ constexpr std::array<CubeChannel, 256> CubeChannels = [] {
     return table;
 }();
 
+// The decimal text of 0 to 255, for colour levels and numbers.
+struct ByteDigits {
+    char text[3];
+    uint8_t length;
+};
+
+constexpr std::array<ByteDigits, 256> Decimal = [] {
+    std::array<ByteDigits, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        ByteDigits& digits = table[value];
+        if (value >= 100) {
+            digits.text[digits.length++] = static_cast<char>('0' + value / 100);
+        }
+        if (value >= 10) {
+            digits.text[digits.length++] = static_cast<char>('0' + value / 10 % 10);
+        }
+        digits.text[digits.length++] = static_cast<char>('0' + value % 10);
+    }
+    return table;
+}();
+
+int DigitCount(int number) {
+    int count = 1;
+    while (number >= 10) {
+        number /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// The output is written through a plain pointer (a local, so the compiler
+// need not reload it after every byte) into room made beforehand.
+char* Put(char* at, std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
+char* PutByte(char* at, uint8_t value) {
+    const ByteDigits& digits = Decimal[value];
+    std::memcpy(at, digits.text, sizeof digits.text);
+    return at + digits.length;
+}
+
+char* PutNumber(char* at, int value) {
+    return std::to_chars(at, at + 11, value).ptr;
+}
+
+// --- What a cell is sent as ----------------------------------------------------
+
+// A terminal draws a cell from its two colours four ways: the upper half
+// block shows the foreground above the background, the lower half block the
+// other way up, the full block is all foreground and the blank all
+// background. So two colours can be set either way round, and a cell of one
+// colour needs only one of them: whichever the colours already set make
+// cheaper.
+enum class Glyph : uint8_t { Blank, Full, Upper, Lower };
+
+constexpr std::string_view GlyphBytes[] = {" ", "\u2588", "\u2580", "\u2584"};
+
+// A colour as it follows "38;" or "48;": a standard colour number as "5;N",
+// any other colour as "2;R;G;B" (flagged above the 24 bits of 0xRRGGBB).
+using ColourCode = int32_t;
+constexpr ColourCode NoColour = -1;  // not set yet in this output
+constexpr ColourCode RgbCode = 1 << 24;
+
+// The standard colour (16 to 255) that is exactly `colour`, or -1. Colours
+// 0 to 15 are never used: each terminal theme sets them its own way.
+int ExactStandard(Rgb colour) {
+    const CubeChannel& r = CubeChannels[colour.r];
+    const CubeChannel& g = CubeChannels[colour.g];
+    const CubeChannel& b = CubeChannels[colour.b];
+    if (r.error == 0 && g.error == 0 && b.error == 0) {
+        return 16 + 36 * r.step + 6 * g.step + b.step;
+    }
+    if (colour.r == colour.g && colour.g == colour.b && colour.r >= 8 && colour.r <= 238 &&
+        (colour.r - 8) % 10 == 0) {
+        return 232 + (colour.r - 8) / 10;
+    }
+    return -1;
+}
+
+ColourCode CodeOf(Rgb colour, bool trueColour) {
+    if (!trueColour) {
+        return Nearest256(colour);
+    }
+    int standard = ExactStandard(colour);
+    return standard >= 0 ? standard : RgbCode | (colour.r << 16) | (colour.g << 8) | colour.b;
+}
+
+// The length of "38;5;N" or "38;2;R;G;B" for `code`.
+int ColourLength(ColourCode code) {
+    if (code < RgbCode) {
+        return 5 + Decimal[code].length;
+    }
+    return 8 + Decimal[(code >> 16) & 0xFF].length + Decimal[(code >> 8) & 0xFF].length +
+           Decimal[code & 0xFF].length;
+}
+
+// "38;..." or "48;..." for `code`; `layer` is '3' or '4'.
+char* PutColour(char* at, char layer, ColourCode code) {
+    *at++ = layer;
+    if (code < RgbCode) {
+        at = Put(at, "8;5;");
+        return PutByte(at, static_cast<uint8_t>(code));
+    }
+    at = Put(at, "8;2;");
+    at = PutByte(at, static_cast<uint8_t>(code >> 16));
+    *at++ = ';';
+    at = PutByte(at, static_cast<uint8_t>(code >> 8));
+    *at++ = ';';
+    return PutByte(at, static_cast<uint8_t>(code));
+}
+
+// The colours set: both in one SGR.
+struct Pen {
+    ColourCode foreground = NoColour;
+    ColourCode background = NoColour;
+};
+
+char* PutSet(char* at, const Pen& from, const Pen& to) {
+    bool foreground = to.foreground != from.foreground;
+    bool background = to.background != from.background;
+    if (!foreground && !background) {
+        return at;
+    }
+    at = Put(at, "\x1b[");
+    if (foreground) {
+        at = PutColour(at, '3', to.foreground);
+    }
+    if (foreground && background) {
+        *at++ = ';';
+    }
+    if (background) {
+        at = PutColour(at, '4', to.background);
+    }
+    *at++ = 'm';
+    return at;
+}
+
+// --- Where the cursor goes -----------------------------------------------------
+
+// The cursor, from 0; `row` -1 while not known. Past the last column the
+// cursor waits at the edge to wrap (`column` is the number of columns): only
+// a move to another row is safe from there.
+struct Cursor {
+    int row = -1;
+    int column = 0;
+};
+
+// The shortest way to a cell: CUF "ESC[nC" along the row, CNL "ESC[E" to the
+// start of the next row (and on along it), or CUP "ESC[row;columnH"; a 1 is
+// left out where it is the default.
+struct Move {
+    enum Kind : uint8_t { Stay, Forward, NextLine, Position } kind;
+    int length;
+};
+
+int ForwardLength(int count) {
+    return count == 1 ? 3 : 3 + DigitCount(count);
+}
+
+Move ChooseMove(const Cursor& from, int row, int column) {
+    if (from.row == row && from.column == column) {
+        return {Move::Stay, 0};
+    }
+    Move best{Move::Position,
+              row == 0 && column == 0
+                  ? 3
+                  : 3 + DigitCount(row + 1) + (column > 0 ? 1 + DigitCount(column + 1) : 0)};
+    if (from.row == row && column > from.column) {
+        int length = ForwardLength(column - from.column);
+        if (length < best.length) {
+            best = {Move::Forward, length};
+        }
+    }
+    if (from.row >= 0 && row == from.row + 1) {
+        int length = 3 + (column > 0 ? ForwardLength(column) : 0);
+        if (length < best.length) {
+            best = {Move::NextLine, length};
+        }
+    }
+    return best;
+}
+
+char* PutForward(char* at, int count) {
+    at = Put(at, "\x1b[");
+    if (count != 1) {
+        at = PutNumber(at, count);
+    }
+    *at++ = 'C';
+    return at;
+}
+
+char* PutMove(char* at, const Move& move, const Cursor& from, int row, int column) {
+    switch (move.kind) {
+        case Move::Stay:
+            return at;
+        case Move::Forward:
+            return PutForward(at, column - from.column);
+        case Move::NextLine:
+            at = Put(at, "\x1b[E");
+            return column > 0 ? PutForward(at, column) : at;
+        case Move::Position:
+            at = Put(at, "\x1b[");
+            if (row > 0 || column > 0) {
+                at = PutNumber(at, row + 1);
+            }
+            if (column > 0) {
+                *at++ = ';';
+                at = PutNumber(at, column + 1);
+            }
+            *at++ = 'H';
+            return at;
+    }
+    return at;
+}
+
+// --- Choosing the cheapest bytes -----------------------------------------------
+
+// A cell to draw, in the order drawn. A cell that has not changed but lies
+// between changed ones of its row may be drawn too, where that costs less
+// than jumping over it.
+struct Step {
+    int row, column;
+    ColourCode top, bottom;
+    // For the first changed cell after unchanged ones: the step before them.
+    int32_t afterGap;
+};
+
+// One way of reaching a step: the colours set after it, the bytes so far,
+// and how the cell was drawn.
+struct Choice {
+    Pen pen;
+    uint32_t cost;
+    int32_t parent;  // index in the choices; -1 before the first step
+    Glyph glyph;
+};
+
+// The ways of drawing kept per step: the cheapest for each of a few pens.
+// More find a few bytes less and take longer.
+constexpr int KeptChoices = 4;
+
+// The length of an SGR that sets the foreground (its colour `foregroundLength`
+// long), the background, both or neither.
+int SetLength(bool foreground, int foregroundLength, bool background, int backgroundLength) {
+    if (!foreground && !background) {
+        return 0;
+    }
+    return 3 + (foreground ? foregroundLength : 0) + (background ? backgroundLength : 0) +
+           (foreground && background ? 1 : 0);
+}
+
+// A way of drawing a cell from a pen: the glyph, the colours then set, the
+// bytes for both.
+struct Way {
+    Glyph glyph;
+    Pen pen;
+    int length;
+};
+
+int WaysOfDrawing(const Pen& pen, const Step& step, int topLength, int bottomLength, Way ways[2]) {
+    ColourCode top = step.top;
+    ColourCode bottom = step.bottom;
+    if (top != bottom) {
+        ways[0] = {
+            Glyph::Upper,
+            {top, bottom},
+            SetLength(pen.foreground != top, topLength, pen.background != bottom, bottomLength) +
+                3};
+        ways[1] = {
+            Glyph::Lower,
+            {bottom, top},
+            SetLength(pen.foreground != bottom, bottomLength, pen.background != top, topLength) +
+                3};
+        return 2;
+    }
+    if (pen.background == top) {
+        ways[0] = {Glyph::Blank, pen, 1};
+        return 1;
+    }
+    if (pen.foreground == top) {
+        ways[0] = {Glyph::Full, pen, 3};
+        return 1;
+    }
+    ways[0] = {Glyph::Blank, {pen.foreground, top}, 3 + topLength + 1};
+    ways[1] = {Glyph::Full, {top, pen.background}, 3 + topLength + 3};
+    return 2;
+}
+
+// The most one step and the end of the update take: a cursor position (two
+// numbers of up to 11 characters), both colours in full, the glyph.
+constexpr size_t MostStepBytes = sizeof("\x1b[;H") - 1 + 2 * 11 +
+                                 sizeof("\x1b[38;2;255;255;255;48;2;255;255;255m") - 1 + 3 +
+                                 sizeof("\x1b[?2026l") - 1;
+
+Cursor After(const Step& step) {
+    return {step.row, step.column + 1};
+}
+
+// The cells to draw: every changed one, and the unchanged ones in short gaps
+// between changed ones of a row. In 256 colours a cell whose colours changed only
+// where the terminal shows them the same has not changed.
+void FindSteps(const std::vector<CellColours>& shown, const std::vector<CellColours>& wanted,
+               int columns, int rows, bool trueColour, std::vector<Step>& steps) {
+    bool drawAll = shown.size() != wanted.size();
+    auto changed = [&](size_t i) {
+        if (drawAll) {
+            return true;
+        }
+        if (shown[i] == wanted[i]) {
+            return false;
+        }
+        return trueColour || Nearest256(shown[i].top) != Nearest256(wanted[i].top) ||
+               Nearest256(shown[i].bottom) != Nearest256(wanted[i].bottom);
+    };
+    steps.clear();
+    for (int row = 0; row < rows; ++row) {
+        size_t rowStart = static_cast<size_t>(row) * columns;
+        int lastChanged = -1;
+        for (int column = 0; column < columns; ++column) {
+            if (!changed(rowStart + column)) {
+                continue;
+            }
+            int32_t afterGap = -1;
+            // Drawing takes at least a byte a cell: only a few cells can be
+            // shorter to draw than to jump.
+            int gap = column - lastChanged - 1;
+            if (lastChanged >= 0 && gap > 0 && gap < ForwardLength(gap)) {
+                afterGap = static_cast<int32_t>(steps.size()) - 1;
+                for (int between = lastChanged + 1; between < column; ++between) {
+                    const CellColours& cell = wanted[rowStart + between];
+                    steps.push_back({row, between, CodeOf(cell.top, trueColour),
+                                     CodeOf(cell.bottom, trueColour), -1});
+                }
+            }
+            const CellColours& cell = wanted[rowStart + column];
+            steps.push_back({row, column, CodeOf(cell.top, trueColour),
+                             CodeOf(cell.bottom, trueColour), afterGap});
+            lastChanged = column;
+        }
+    }
+}
+
+// The cheapest ways of drawing the steps, step after step: each step's few
+// cheapest (KeptChoices slots a step in `choices`, the cheapest first, their
+// count in `kept`), each reached from the choices of the step before, or,
+// jumping over unchanged cells, from those of the last changed cell. Only
+// the pen tells apart the ways to one step; where the cursor is does not.
+void FindCheapest(const std::vector<Step>& steps, std::vector<Choice>& choices,
+                  std::vector<uint8_t>& kept) {
+    choices.resize(steps.size() * KeptChoices);
+    kept.resize(steps.size());
+    const Choice start{{}, 0, -1, Glyph::Blank};
+    for (size_t s = 0; s < steps.size(); ++s) {
+        const Step& step = steps[s];
+        // The ways found, one per pen, side by side (copying whole choices
+        // about costs more than the rest).
+        constexpr int MostFound = 4 * KeptChoices;
+        ColourCode foundForeground[MostFound];
+        ColourCode foundBackground[MostFound];
+        uint32_t foundCost[MostFound];
+        int32_t foundParent[MostFound];
+        Glyph foundGlyph[MostFound];
+        int foundCount = 0;
+        int topLength = ColourLength(step.top);
+        int bottomLength = ColourLength(step.bottom);
+        auto reachFrom = [&](const Choice& from, int32_t fromIndex, uint32_t moveCost) {
+            Way ways[2];
+            int wayCount = WaysOfDrawing(from.pen, step, topLength, bottomLength, ways);
+            for (int way = 0; way < wayCount; ++way) {
+                uint32_t cost = from.cost + moveCost + ways[way].length;
+                const Pen& pen = ways[way].pen;
+                int same = 0;
+                while (same < foundCount && (foundForeground[same] != pen.foreground ||
+                                             foundBackground[same] != pen.background)) {
+                    ++same;
+                }
+                if (same == foundCount) {
+                    ++foundCount;
+                    foundForeground[same] = pen.foreground;
+                    foundBackground[same] = pen.background;
+                } else if (cost >= foundCost[same]) {
+                    continue;
+                }
+                foundCost[same] = cost;
+                foundParent[same] = fromIndex;
+                foundGlyph[same] = ways[way].glyph;
+            }
+        };
+        auto reachFromStep = [&](size_t before) {
+            uint32_t moveCost = ChooseMove(After(steps[before]), step.row, step.column).length;
+            for (int k = 0; k < kept[before]; ++k) {
+                int32_t index = static_cast<int32_t>(before * KeptChoices + k);
+                reachFrom(choices[index], index, moveCost);
+            }
+        };
+        if (s == 0) {
+            reachFrom(start, -1, ChooseMove(Cursor{}, step.row, step.column).length);
+        } else {
+            reachFromStep(s - 1);
+        }
+        if (step.afterGap >= 0) {
+            reachFromStep(static_cast<size_t>(step.afterGap));
+        }
+        int keep = std::min(foundCount, KeptChoices);
+        Choice* into = &choices[s * KeptChoices];
+        for (int k = 0; k < keep; ++k) {
+            int cheapest = k;
+            for (int other = k + 1; other < foundCount; ++other) {
+                if (foundCost[other] < foundCost[cheapest]) {
+                    cheapest = other;
+                }
+            }
+            into[k] = {{foundForeground[cheapest], foundBackground[cheapest]},
+                       foundCost[cheapest],
+                       foundParent[cheapest],
+                       foundGlyph[cheapest]};
+            std::swap(foundForeground[k], foundForeground[cheapest]);
+            std::swap(foundBackground[k], foundBackground[cheapest]);
+            std::swap(foundCost[k], foundCost[cheapest]);
+            std::swap(foundParent[k], foundParent[cheapest]);
+            std::swap(foundGlyph[k], foundGlyph[cheapest]);
+        }
+        kept[s] = static_cast<uint8_t>(keep);
+    }
+}
+
+constexpr std::string_view BeginUpdate = "\x1b[?2026h";
+constexpr std::string_view EndUpdate = "\x1b[?2026l";
+
+// The bytes of the cheapest way through the steps, as one synchronized
+// update: the terminal shows none of it until all of it has come.
+std::string WriteCheapest(const std::vector<Step>& steps, const std::vector<Choice>& choices) {
+    thread_local std::vector<int32_t> path;
+    path.clear();
+    int32_t last = static_cast<int32_t>((steps.size() - 1) * KeptChoices);
+    for (int32_t index = last; index >= 0; index = choices[index].parent) {
+        path.push_back(index);
+    }
+    // The bytes counted are the bytes written: the room made first is
+    // enough, and checking it for every step only keeps a slip from
+    // writing past the end.
+    std::string out(BeginUpdate.size() + choices[last].cost + MostStepBytes, '\0');
+    char* at = Put(out.data(), BeginUpdate);
+    Cursor cursor;
+    Pen pen;
+    for (auto index = path.rbegin(); index != path.rend(); ++index) {
+        if (out.data() + out.size() - at < static_cast<std::ptrdiff_t>(MostStepBytes)) {
+            size_t used = static_cast<size_t>(at - out.data());
+            out.resize(2 * out.size());
+            at = out.data() + used;
+        }
+        const Choice& choice = choices[*index];
+        const Step& step = steps[static_cast<size_t>(*index / KeptChoices)];
+        at = PutMove(at, ChooseMove(cursor, step.row, step.column), cursor, step.row, step.column);
+        at = PutSet(at, pen, choice.pen);
+        at = Put(at, GlyphBytes[static_cast<int>(choice.glyph)]);
+        pen = choice.pen;
+        cursor = After(step);
+    }
+    at = Put(at, EndUpdate);
+    out.resize(static_cast<size_t>(at - out.data()));
+    return out;
+}
+
 }  // namespace
 
 std::string DrawChangedCells(std::vector<CellColours>& shown,
@@ -348,26 +660,17 @@ std::string DrawChangedCells(std::vector<CellColours>& shown,
     if (static_cast<size_t>(columns) * rows > wanted.size()) {
         rows = columns == 0 ? 0 : static_cast<int>(wanted.size() / columns);
     }
-    bool drawAll = shown.size() != wanted.size();
-    auto changed = [&](size_t i) { return drawAll || shown[i] != wanted[i]; };
-    size_t changedCount = 0;
-    for (size_t i = 0; i < static_cast<size_t>(columns) * rows; ++i) {
-        changedCount += changed(i);
-    }
-    std::string out(changedCount * MostCellBytes, '\0');
-    char* at = out.data();
-    Pen pen{trueColour};
-    for (int row = 0; row < rows; ++row) {
-        size_t rowStart = static_cast<size_t>(row) * columns;
-        for (int column = 0; column < columns; ++column) {
-            if (changed(rowStart + column)) {
-                at = DrawCell(at, pen, row, column, wanted[rowStart + column]);
-            }
-        }
-    }
-    out.resize(static_cast<size_t>(at - out.data()));
+    // Kept from frame to frame, so that their room is made once.
+    thread_local std::vector<Step> steps;
+    thread_local std::vector<Choice> choices;
+    thread_local std::vector<uint8_t> kept;
+    FindSteps(shown, wanted, columns, rows, trueColour, steps);
     shown = wanted;
-    return out;
+    if (steps.empty()) {
+        return {};
+    }
+    FindCheapest(steps, choices, kept);
+    return WriteCheapest(steps, choices);
 }
 
 int Nearest256(Rgb colour) {

@@ -1,8 +1,8 @@
-// The 320 x 200 graphics screen drawn in a terminal: each character cell is
-// "▀" (upper half block) with the foreground as its top half and the
-// background as its bottom half, so one cell shows two stacked picture
-// samples. The picture keeps 4:3 and is centred; only the cells that change
-// are sent.
+// The 320 x 200 graphics screen drawn in a terminal: each character cell
+// shows two stacked picture samples, drawn with the half blocks "▀" and "▄"
+// in its foreground and background colours (a full block or a blank where
+// both are one colour). The picture keeps 4:3 and is centred; only the cells
+// that change are sent.
 #pragma once
 
 #include <cstdint>
@@ -69,11 +69,15 @@ struct TerminalPicture {
 
 // The bytes that turn what the terminal shows (`shown`) into `wanted`
 // (`columns` x `rows` cells, row-major), then makes `shown` equal `wanted`.
-// Only changed cells are sent; the cursor jumps over the others; colours
-// are set only when they change from the last ones set in this output (none
-// at first). When `shown` is of another size, every cell is sent. With
-// `trueColour` the colours are exact, otherwise the nearest of the 256
-// standard colours. No reset at the end.
+// The fewest bytes found: only changed cells are sent (and unchanged ones
+// between them where that is shorter than jumping); each cell is an upper or
+// lower half block, a full block or a blank, whichever reuses the colours
+// already set in this output (none at first); the cursor takes the shortest
+// move. When `shown` is of another size, every cell is sent. With
+// `trueColour` the colours are exact (a standard colour by its number),
+// otherwise the nearest of the 256 standard colours, and a cell whose nearest
+// colours did not change is not sent. All of it is one synchronized update
+// (nothing at all when nothing changed); no reset at the end.
 std::string DrawChangedCells(std::vector<CellColours>& shown,
                              const std::vector<CellColours>& wanted, int columns, int rows,
                              bool trueColour);
