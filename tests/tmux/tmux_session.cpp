@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -88,7 +89,8 @@ char ProcessState(int pid) {
 
 namespace {
 
-int sessions = 0;
+// Sessions may be made on several threads at once (the soak's trials).
+std::atomic<int> sessions = 0;
 
 std::string Quote(const std::string& text) {
     return "'" + text + "'";
@@ -119,26 +121,32 @@ TmuxSession::TmuxSession(int columns, int rows) {
 TmuxSession::TmuxSession(const std::string& command, const std::string& environment, int columns,
                          int rows) {
     Prepare();
+    // The pane stays open, without a prompt, once the program has ended.
+    std::ofstream(Path("pane.sh")) << RecordingScript(command, environment) << "exec sleep 600\n";
+    Start(columns, rows, "sh " + Path("pane.sh"));
+}
+
+std::string TmuxSession::RecordingScript(const std::string& command,
+                                         const std::string& environment) const {
     // A Ctrl+C typed for the program reaches this shell too: the trap keeps
     // it going (the program starts with SIGINT's default handling all the
     // same: a trap is not handed on to a command). No core file of a program
     // ended by a signal in the working folder. The output's flags are those
     // of the pane's terminal, shared with the program (read with this shell's
     // output left where it is). The exit code goes last: once it is there,
-    // all else is. The pane stays open, without a prompt, once the program
-    // has ended.
+    // all else is.
     std::string outputFlags = "cp /proc/$$/fdinfo/1 ";
-    std::ofstream(Path("pane.sh")) << "trap : INT\n"
-                                   << "ulimit -c 0\n"
-                                   << "stty -g >" << Path("before") << "\n"
-                                   << outputFlags << Path("output-before") << "\n"
-                                   << NotingPid("env " + environment + " " + command) << "\n"
-                                   << "code=$?\n"
-                                   << "stty -g >" << Path("after") << "\n"
-                                   << outputFlags << Path("output-after") << "\n"
-                                   << "echo $code >" << Path("exit") << "\n"
-                                   << "exec sleep 600\n";
-    Start(columns, rows, "sh " + Path("pane.sh"));
+    std::ostringstream script;
+    script << "trap : INT\n"
+           << "ulimit -c 0\n"
+           << "stty -g >" << Path("before") << "\n"
+           << outputFlags << Path("output-before") << "\n"
+           << NotingPid("env " + environment + " " + command) << "\n"
+           << "code=$?\n"
+           << "stty -g >" << Path("after") << "\n"
+           << outputFlags << Path("output-after") << "\n"
+           << "echo $code >" << Path("exit") << "\n";
+    return script.str();
 }
 
 void TmuxSession::Prepare() {

@@ -62,6 +62,11 @@ class TmuxSession {
     // `command` as a shell command that first notes its process ID, which
     // stays the program's as the command execs it (for ProgramPid).
     std::string NotingPid(const std::string& command) const;
+    // The lines of a shell script that runs `command` with `environment` and
+    // records what the constructor's pane records (for TerminalSettingsKept,
+    // OutputFlagsKept, WaitForExit and ProgramPid): for a script typed into
+    // the interactive shell.
+    std::string RecordingScript(const std::string& command, const std::string& environment) const;
     // The process ID of the program the pane started, or 0 when it has not
     // been noted within `limit`.
     int ProgramPid(std::chrono::milliseconds limit = Patience);
