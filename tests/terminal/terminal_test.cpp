@@ -175,6 +175,20 @@ TEST(Terminal, CtrlCIsACtrlBreakShownOnTheNormalScreen) {
     }));
 }
 
+// Ctrl+S is a key like any other, as on the machine the program re-creates:
+// it must not stop the terminal's output, or the run would wait at its end
+// for a Ctrl+Q.
+TEST(Terminal, CtrlSIsAKeyNotAStopOfTheOutput) {
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    program.Tmux("send-keys -t run C-s");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    ExpectTheTerminalAsFound(program);
+    EXPECT_TRUE(
+        Eventually("the farewell", [&] { return ShowsFarewell(ParseCapture(program.Capture())); }));
+}
+
 // A smaller terminal: the picture is drawn again in its largest 4:3 area,
 // black columns on both sides.
 TEST(Terminal, AResizeRedrawsAtTheNewSize) {
