@@ -23,6 +23,7 @@ class TerminalKeyboard {
     void Take(Mode mode);
     // Wherever the program is: giving the terminal back never stops it.
     void GiveBack();
+    bool Taken() const { return taken_; }
 
   private:
     bool isTerminal_ = false;
