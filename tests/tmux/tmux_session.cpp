@@ -128,16 +128,16 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& environm
 
 std::string TmuxSession::RecordingScript(const std::string& command,
                                          const std::string& environment) const {
-    // A Ctrl+C typed for the program reaches this shell too: the trap keeps
-    // it going (the program starts with SIGINT's default handling all the
-    // same: a trap is not handed on to a command). No core file of a program
-    // ended by a signal in the working folder. The output's flags are those
-    // of the pane's terminal, shared with the program (read with this shell's
-    // output left where it is). The exit code goes last: once it is there,
-    // all else is.
+    // A Ctrl+C or Ctrl+\ typed for the program reaches this shell too: the
+    // trap keeps it going (the program starts with the signals' default
+    // handling all the same: a trap is not handed on to a command). No core
+    // file of a program ended by a signal in the working folder. The output's
+    // flags are those of the pane's terminal, shared with the program (read
+    // with this shell's output left where it is). The exit code goes last:
+    // once it is there, all else is.
     std::string outputFlags = "cp /proc/$$/fdinfo/1 ";
     std::ostringstream script;
-    script << "trap : INT\n"
+    script << "trap : INT QUIT\n"
            << "ulimit -c 0\n"
            << "stty -g >" << Path("before") << "\n"
            << outputFlags << Path("output-before") << "\n"
