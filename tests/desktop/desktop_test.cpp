@@ -5,116 +5,44 @@
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "artwork/artwork.h"
 #include "artwork/run_coding.h"
+#include "desktop/x_server.h"
 #include "tmux/tmux_session.h"
 
 namespace {
 
-// Xlib's default handler ends the test program on any error. A window may
-// go between finding it and asking about it: that call fails instead.
-int IgnoreXError(Display* /*display*/, XErrorEvent* /*error*/) {
-    return 0;
-}
-
-// An X server of our own for the whole suite. It picks a free display
-// number itself and tells which once it takes connections.
+// An X server of our own for the whole suite.
 class Desktop : public testing::Environment {
   public:
     void SetUp() override {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        server = fork();
-        if (server == 0) {
-            close(ready[0]);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number = ReadDisplayNumber(ready[0]);
-        close(ready[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        name = ":" + number;
-        display = XOpenDisplay(name.c_str());
-        ASSERT_NE(display, nullptr) << "could not open Xvfb's display " << name;
-        XSetErrorHandler(IgnoreXError);
+        server = std::make_unique<XServer>();
+        std::string why;
+        ASSERT_TRUE(server->Start("1280x1024x24", why)) << why;
+        display = server->Connection();
+        name = server->Name();
     }
     void TearDown() override {
-        if (display) {
-            XCloseDisplay(display);
-        }
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        display = nullptr;
+        server.reset();
     }
     static inline Display* display = nullptr;
     static inline std::string name;
-    pid_t server = -1;
 
   private:
-    // The line Xvfb writes to `fd`, without its end; empty when it ends first.
-    static std::string ReadDisplayNumber(int fd) {
-        std::string line;
-        auto until = std::chrono::steady_clock::now() + Patience;
-        while (line.find('\n') == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            pollfd waiting{fd, POLLIN, 0};
-            char bytes[16];
-            ssize_t n = 0;
-            if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0 ||
-                (n = read(fd, bytes, sizeof bytes)) <= 0) {
-                return {};
-            }
-            line.append(bytes, static_cast<size_t>(n));
-        }
-        return line.substr(0, line.find('\n'));
-    }
+    std::unique_ptr<XServer> server;
 };
-
-Window FindWindow(Display* display, Window under, const char* title) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, under, &root, &parent, &children, &count)) {
-        return 0;
-    }
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (std::string(name) == title) {
-                found = children[i];
-            }
-            XFree(name);
-        }
-        if (!found) {
-            found = FindWindow(display, children[i], title);
-        }
-    }
-    if (children) {
-        XFree(children);
-    }
-    return found;
-}
 
 Window ProgramWindow() {
     return FindWindow(Desktop::display, DefaultRootWindow(Desktop::display), "Dusk Horizon");

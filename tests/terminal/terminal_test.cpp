@@ -47,39 +47,6 @@ bool Red(int number) {
     return r > g + 40 && r > b + 40;
 }
 
-// The colour numbers a cell shows above and below: its glyph says which of
-// its two colours each half is (a blank is all background, a full block all
-// foreground); -1 where the cell shows the terminal's own colours or text.
-void HalvesOf(const ShownCell& cell, int& top, int& bottom) {
-    bool upper = cell.glyph == U'\u2580';
-    bool lower = cell.glyph == U'\u2584';
-    bool full = cell.glyph == U'\u2588';
-    top = upper || full ? cell.foreground : cell.background;
-    bottom = lower || full ? cell.foreground : cell.background;
-    if (!upper && !lower && !full && cell.glyph != U' ') {
-        top = bottom = -1;
-    }
-}
-
-// Every cell of the pane shows two picture colours: a whole frame has been
-// drawn (the cells around the picture are black).
-testing::AssertionResult AWholeFrame(const Shown& shown, int columns, int rows) {
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            int top = -1, bottom = -1;
-            if (row < static_cast<int>(shown.size()) &&
-                column < static_cast<int>(shown[row].size())) {
-                HalvesOf(shown[row][column], top, bottom);
-            }
-            if (top < 0 || bottom < 0) {
-                return testing::AssertionFailure()
-                       << "no picture cell at row " << row + 1 << ", column " << column + 1;
-            }
-        }
-    }
-    return testing::AssertionSuccess();
-}
-
 testing::AssertionResult WaitForAWholeFrame(TmuxSession& pane, int columns, int rows) {
     return Eventually("a whole frame in the pane",
                       [&] { return AWholeFrame(ParseCapture(pane.Capture()), columns, rows); });
@@ -191,6 +158,20 @@ TEST(Terminal, CtrlCIsACtrlBreakShownOnTheNormalScreen) {
     EXPECT_TRUE(Eventually("^C on the normal screen", [&] {
         return testing::AssertionResult(program.Capture().find("^C") != std::string::npos);
     }));
+}
+
+// Ctrl+S is a key like any other, as on the machine the program re-creates:
+// it must not stop the terminal's output, or the run would wait at its end
+// for a Ctrl+Q.
+TEST(Terminal, CtrlSIsAKeyNotAStopOfTheOutput) {
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    program.Tmux("send-keys -t run C-s");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    ExpectTheTerminalAsFound(program);
+    EXPECT_TRUE(
+        Eventually("the farewell", [&] { return ShowsFarewell(ParseCapture(program.Capture())); }));
 }
 
 // A smaller terminal: the picture is drawn again in its largest 4:3 area,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -88,7 +89,8 @@ char ProcessState(int pid) {
 
 namespace {
 
-int sessions = 0;
+// Sessions may be made on several threads at once (the soak's trials).
+std::atomic<int> sessions = 0;
 
 std::string Quote(const std::string& text) {
     return "'" + text + "'";
@@ -119,26 +121,32 @@ TmuxSession::TmuxSession(int columns, int rows) {
 TmuxSession::TmuxSession(const std::string& command, const std::string& environment, int columns,
                          int rows) {
     Prepare();
-    // A Ctrl+C typed for the program reaches this shell too: the trap keeps
-    // it going (the program starts with SIGINT's default handling all the
-    // same: a trap is not handed on to a command). No core file of a program
-    // ended by a signal in the working folder. The output's flags are those
-    // of the pane's terminal, shared with the program (read with this shell's
-    // output left where it is). The exit code goes last: once it is there,
-    // all else is. The pane stays open, without a prompt, once the program
-    // has ended.
-    std::string outputFlags = "cp /proc/$$/fdinfo/1 ";
-    std::ofstream(Path("pane.sh")) << "trap : INT\n"
-                                   << "ulimit -c 0\n"
-                                   << "stty -g >" << Path("before") << "\n"
-                                   << outputFlags << Path("output-before") << "\n"
-                                   << NotingPid("env " + environment + " " + command) << "\n"
-                                   << "code=$?\n"
-                                   << "stty -g >" << Path("after") << "\n"
-                                   << outputFlags << Path("output-after") << "\n"
-                                   << "echo $code >" << Path("exit") << "\n"
-                                   << "exec sleep 600\n";
+    // The pane stays open, without a prompt, once the program has ended.
+    std::ofstream(Path("pane.sh")) << RecordingScript(command, environment) << "exec sleep 600\n";
     Start(columns, rows, "sh " + Path("pane.sh"));
+}
+
+std::string TmuxSession::RecordingScript(const std::string& command,
+                                         const std::string& environment) const {
+    // A Ctrl+C or Ctrl+\ typed for the program reaches this shell too: the
+    // trap keeps it going (the program starts with the signals' default
+    // handling all the same: a trap is not handed on to a command). No core
+    // file of a program ended by a signal in the working folder. The output's
+    // flags are those of the pane's terminal, shared with the program (read
+    // with this shell's output left where it is). The exit code goes last:
+    // once it is there, all else is.
+    std::string outputFlags = "cp /proc/$$/fdinfo/1 ";
+    std::ostringstream script;
+    script << "trap : INT QUIT\n"
+           << "ulimit -c 0\n"
+           << "stty -g >" << Path("before") << "\n"
+           << outputFlags << Path("output-before") << "\n"
+           << NotingPid("env " + environment + " " + command) << "\n"
+           << "code=$?\n"
+           << "stty -g >" << Path("after") << "\n"
+           << outputFlags << Path("output-after") << "\n"
+           << "echo $code >" << Path("exit") << "\n";
+    return script.str();
 }
 
 void TmuxSession::Prepare() {
@@ -230,6 +238,35 @@ std::string TmuxSession::NotingPid(const std::string& command) const {
 int TmuxSession::ProgramPid(std::chrono::milliseconds limit) {
     std::string line = WaitForLine(Path("pid"), limit);
     return line.empty() ? 0 : std::stoi(line);
+}
+
+void HalvesOf(const ShownCell& cell, int& top, int& bottom) {
+    bool upper = cell.glyph == U'\u2580';
+    bool lower = cell.glyph == U'\u2584';
+    bool full = cell.glyph == U'\u2588';
+    top = upper || full ? cell.foreground : cell.background;
+    bottom = lower || full ? cell.foreground : cell.background;
+    if (!upper && !lower && !full && cell.glyph != U' ') {
+        top = bottom = -1;
+    }
+}
+
+testing::AssertionResult AWholeFrame(const std::vector<std::vector<ShownCell>>& shown, int columns,
+                                     int rows) {
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            int top = -1, bottom = -1;
+            if (row < static_cast<int>(shown.size()) &&
+                column < static_cast<int>(shown[row].size())) {
+                HalvesOf(shown[row][column], top, bottom);
+            }
+            if (top < 0 || bottom < 0) {
+                return testing::AssertionFailure()
+                       << "no picture cell at row " << row + 1 << ", column " << column + 1;
+            }
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {

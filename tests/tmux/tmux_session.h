@@ -62,6 +62,11 @@ class TmuxSession {
     // `command` as a shell command that first notes its process ID, which
     // stays the program's as the command execs it (for ProgramPid).
     std::string NotingPid(const std::string& command) const;
+    // The lines of a shell script that runs `command` with `environment` and
+    // records what the constructor's pane records (for TerminalSettingsKept,
+    // OutputFlagsKept, WaitForExit and ProgramPid): for a script typed into
+    // the interactive shell.
+    std::string RecordingScript(const std::string& command, const std::string& environment) const;
     // The process ID of the program the pane started, or 0 when it has not
     // been noted within `limit`.
     int ProgramPid(std::chrono::milliseconds limit = Patience);
@@ -83,6 +88,17 @@ struct ShownCell {
     int backRed = -1, backGreen = -1, backBlue = -1;
 };
 std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture);
+
+// The colour numbers a picture cell shows above and below: its glyph says
+// which of its two colours each half is (a blank is all background, a full
+// block all foreground); -1 where the cell shows the terminal's own colours
+// or text.
+void HalvesOf(const ShownCell& cell, int& top, int& bottom);
+// Every cell of the first `columns` x `rows` shows two picture colours: a
+// whole frame has been drawn at that size (the cells around the picture are
+// black).
+testing::AssertionResult AWholeFrame(const std::vector<std::vector<ShownCell>>& shown, int columns,
+                                     int rows);
 
 // The farewell screen in rows 1 to 16 in its colours, on a terminal whose
 // default colours are the console's starting light grey on black.

@@ -101,6 +101,7 @@ class BareTerminalMachine : public Machine {
     uint64_t Milliseconds() override { return HostMilliseconds(); }
 
     void Ending(int /*code*/) override {
+        ending_ = true;
         signals_.EndingBegins();
         HidePicture();
         modes_.GiveKeyboardBack();
@@ -179,6 +180,16 @@ class BareTerminalMachine : public Machine {
         if (resized) {
             resized = 0;
             if (display_.Showing()) {
+                Redraw();
+            }
+        }
+        // bash's fg of a job already running in the background sends no
+        // SIGCONT: whenever the program finds itself in the foreground
+        // without the keyboard, it takes it, and draws anew over what the
+        // shell wrote meanwhile.
+        if (!ending_ && !modes_.KeyboardTaken()) {
+            modes_.TakeKeyboard();
+            if (modes_.KeyboardTaken() && display_.Showing()) {
                 Redraw();
             }
         }
@@ -267,6 +278,11 @@ class BareTerminalMachine : public Machine {
     // --- Keys -------------------------------------------------------------------
 
     void ReadKeys() {
+        // Not from the background: there a read stops the program (SIGTTIN)
+        // with its picture on the screen, and what is typed is the shell's.
+        if (!modes_.KeyboardTaken()) {
+            return;
+        }
         std::vector<BiosKey> keys;
         if (!typedEarly_.empty()) {
             ParseTerminalKeys(parser_, typedEarly_, keys);
@@ -316,6 +332,7 @@ class BareTerminalMachine : public Machine {
     std::string typedEarly_;  // keys that came while the terminal was asked its cell size
     Clock::time_point lastInput_ = Clock::now();
     bool inputEnded_ = false;
+    bool ending_ = false;
     PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                           [this] { AnswerHost(); }};
 };

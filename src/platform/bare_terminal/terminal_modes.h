@@ -19,6 +19,7 @@ class TerminalModes {
     // Only in the foreground; call again when continued.
     void TakeKeyboard() { keyboard_.Take(TerminalKeyboard::KeysOneByOne); }
     void GiveKeyboardBack() { keyboard_.GiveBack(); }
+    bool KeyboardTaken() const { return keyboard_.Taken(); }
 
     // The alternate screen, cleared, cursor hidden; output that never waits
     // (a frame the terminal cannot take is skipped).

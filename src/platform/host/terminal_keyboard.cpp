@@ -49,6 +49,10 @@ void TerminalKeyboard::Take(Mode mode) {
     taken.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     if (mode == KeysOneByOne) {
         taken.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        // Ctrl+S and Ctrl+Q are keys like the others. Left to the terminal,
+        // Ctrl+S would stop its output, and the run would wait at its end
+        // for a Ctrl+Q nobody knows to type.
+        taken.c_iflag &= ~static_cast<tcflag_t>(IXON);
         taken.c_cc[VMIN] = 0;
         taken.c_cc[VTIME] = 0;
     }

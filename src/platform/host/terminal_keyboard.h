@@ -15,7 +15,7 @@ class TerminalKeyboard {
     TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
     enum Mode {
-        KeysOneByOne,  // unechoed, not waiting for a line: the bare terminal's keys
+        KeysOneByOne,  // unechoed, not waiting for a line, Ctrl+S a key: the bare terminal's keys
         Unechoed,      // lines as usual, but nothing typed (nor ^C) shows over the console
     };
     // Only in the foreground: from the background the terminal would stop
@@ -23,6 +23,7 @@ class TerminalKeyboard {
     void Take(Mode mode);
     // Wherever the program is: giving the terminal back never stops it.
     void GiveBack();
+    bool Taken() const { return taken_; }
 
   private:
     bool isTerminal_ = false;
