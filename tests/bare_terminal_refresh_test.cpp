@@ -20,46 +20,21 @@
 
 namespace {
 
-constexpr int KeyAfterFrame = 20;
-
-struct Watcher : FrameObserver {
-    void FrameDrawn(double, long, bool wholeScreen) override {
-        if (!wholeScreen) {
-            return;
-        }
-        shown.push_back({WholeScreenWrites(), FrameNow()});
-        if (WholeScreenWrites() == KeyAfterFrame) {
-            PushKeystroke('a', KeyForCharacter('a')->scanCode);
-        }
-    }
-    std::vector<std::pair<int, ShownFrame>> shown;
-};
-
 // In the child, on the terminal: the exit status says how the frames held.
 enum ChildStatus { AllFramesWhole = 0, AFrameMixed = 1, TooFewFrames = 2, RunFailed = 3 };
 
 [[noreturn]] void RunOnTheTerminal() {
-    // The key is taken in the frame after the one it came in.
-    std::vector<ShownFrame> expected = HeadlessFrames(KeyAfterFrame + 1);
-    Watcher watcher;
+    RefreshWatcher watcher([] { PushKeystroke('a', KeyForCharacter('a')->scanCode); });
     std::unique_ptr<Machine> machine = MakeBareTerminalMachine(&watcher);
     if (RunProgram(*machine, ShippedPoolBytes, MainRoutine) != 0) {
         _exit(RunFailed);
     }
     machine.reset();
-    int checked = 0;
-    for (const auto& [frame, shown] : watcher.shown) {
-        // Before the first frame, the black screen mode 13h starts with;
-        // after the last, shown in the hold, the clear of the ending.
-        if (frame == 0 || frame >= static_cast<int>(expected.size())) {
-            continue;
-        }
-        if (!(shown == expected[frame - 1])) {
-            _exit(AFrameMixed);
-        }
-        ++checked;
-    }
-    _exit(checked >= 10 ? AllFramesWhole : TooFewFrames);
+    std::string failure;
+    int matched = FramesShownWhole(watcher, failure);
+    // A frame the terminal could not take in time is skipped, never drawn
+    // late: most are drawn, and every one drawn is whole.
+    _exit(matched < 0 ? AFrameMixed : matched >= 10 ? AllFramesWhole : TooFewFrames);
 }
 
 TEST(BareTerminalRefresh, EachRefreshShowsOneWholeFrameInItsOwnColours) {

@@ -56,3 +56,29 @@ std::vector<ShownFrame> HeadlessFrames(int keyFrame) {
     RunHeadless(script, MainRoutine);
     return frames;
 }
+
+void RefreshWatcher::FrameDrawn(double /*drawMilliseconds*/, long /*bytes*/, bool wholeScreen) {
+    if (!wholeScreen) {
+        return;
+    }
+    shown.push_back({WholeScreenWrites(), FrameNow()});
+    if (WholeScreenWrites() == KeyAfterFrame) {
+        pressKey();
+    }
+}
+
+int FramesShownWhole(const RefreshWatcher& watcher, std::string& failure) {
+    static const std::vector<ShownFrame> expected = HeadlessFrames(KeyAfterFrame + 1);
+    int matched = 0;
+    for (const auto& [frame, shown] : watcher.shown) {
+        if (frame == 0 || frame >= static_cast<int>(expected.size())) {
+            continue;
+        }
+        if (!(shown == expected[frame - 1])) {
+            failure = "frame " + std::to_string(frame) + " shown in other colours or pixels";
+            return -1;
+        }
+        ++matched;
+    }
+    return matched;
+}

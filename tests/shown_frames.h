@@ -6,7 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "platform/host/paced_display.h"
 
 struct ShownFrame {
     uint32_t pixels = 0;              // a digest of graphics memory
@@ -20,3 +24,24 @@ ShownFrame FrameNow();
 // Frame n (from 1) of the real program with a key right after write
 // `keyFrame`, as the display should show it: index n - 1.
 std::vector<ShownFrame> HeadlessFrames(int keyFrame);
+
+// The key of a run held against HeadlessFrames: it comes while the refresh
+// after this frame is drawn, so the program takes it in the frame after.
+inline constexpr int KeyAfterFrame = 20;
+
+// A real machine's refreshes drawn for whole-screen writes, each with the
+// number of the frame graphics memory held; `pressKey` is called once frame
+// KeyAfterFrame has been shown.
+struct RefreshWatcher : FrameObserver {
+    explicit RefreshWatcher(std::function<void()> pressKey) : pressKey(std::move(pressKey)) {}
+    void FrameDrawn(double drawMilliseconds, long bytes, bool wholeScreen) override;
+
+    std::function<void()> pressKey;
+    std::vector<std::pair<int, ShownFrame>> shown;
+};
+
+// Every refresh `watcher` saw, held against the headless run with the same
+// key: the number of frames that matched, or -1 with `failure` naming the
+// first that did not. The black screen before the first frame and the
+// ending's clear after the last are not frames of the run.
+int FramesShownWhole(const RefreshWatcher& watcher, std::string& failure);

@@ -151,46 +151,26 @@ TEST(ScreenScaler, DrawsThePaletteColoursAndBlackAroundThem) {
 
 // Every refresh the window draws for a whole-screen write shows one whole
 // frame: its pixels with its own pulse and fade colours, as the same run
-// on the headless machine has them. A key comes after frame 20.
+// on the headless machine has them.
 TEST(WindowRefresh, EachRefreshShowsOneWholeFrameInItsOwnColours) {
-    constexpr int KeyAfterFrame = 20;
-    struct Watcher : FrameObserver {
-        void FrameDrawn(double, long, bool wholeScreen) override {
-            if (!wholeScreen) {
-                return;
-            }
-            shown.push_back({WholeScreenWrites(), FrameNow()});
-            if (WholeScreenWrites() == KeyAfterFrame) {
-                SDL_Event event{};
-                event.type = SDL_TEXTINPUT;
-                event.text.text[0] = 'a';
-                SDL_PushEvent(&event);
-            }
-        }
-        std::vector<std::pair<int, ShownFrame>> shown;
-    } watcher;
-    // The key is taken in the frame after the one it came in.
-    std::vector<ShownFrame> expected = HeadlessFrames(KeyAfterFrame + 1);
-
+    RefreshWatcher watcher([] {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.text[0] = 'a';
+        SDL_PushEvent(&event);
+    });
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     std::unique_ptr<Machine> machine = MakeWindowMachine(&watcher);
     EXPECT_EQ(RunProgram(*machine, ShippedPoolBytes, MainRoutine), 0);
     machine.reset();
 
-    ASSERT_GT(watcher.shown.size(), 30u);
-    int checked = 0;
-    for (const auto& [frame, shown] : watcher.shown) {
-        // Before the first frame, the black screen mode 13h starts with;
-        // after the last, shown in the hold, the clear of the ending.
-        if (frame == 0 || frame >= static_cast<int>(expected.size())) {
-            continue;
-        }
-        EXPECT_TRUE(shown == expected[frame - 1]) << "frame " << frame;
-        ++checked;
-    }
-    EXPECT_EQ(checked,
-              static_cast<int>(expected.size()) - 1);  // all but the last, shown in the hold
+    std::string failure;
+    int matched = FramesShownWhole(watcher, failure);
+    EXPECT_EQ(failure, "");
+    // The window misses no refresh: every frame but the last, which the
+    // hold shows, was drawn for the write that replaced it.
+    EXPECT_EQ(matched, static_cast<int>(HeadlessFrames(KeyAfterFrame + 1).size()) - 1);
 }
 
 }  // namespace
