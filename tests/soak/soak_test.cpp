@@ -481,6 +481,17 @@ void SuspendInTheShell(const TerminalWay& way, int trial) {
         shell.Tmux("send-keys -t run Space");
         // The keyboard stays the shell's while the program is in the background.
         EXPECT_EQ(settingsNow("background"), found);
+        if (!moments.key.empty() && !Running(program.pid)) {
+            // A key came first: the rest of the run may well have gone by
+            // in the background, and the run ended there as it ends anywhere.
+            EXPECT_TRUE(Eventually("the run's end recorded", [&] {
+                return testing::AssertionResult(!ReadFile(shell.Path("exit")).empty());
+            })) << "stopped in the background";
+            EXPECT_EQ(shell.WaitForExit(), 0);
+            ExpectTheTerminalAsFound(shell);
+            ExpectTheLastWords(shell, 0);
+            return;
+        }
         EXPECT_TRUE(Running(program.pid)) << "stopped in the background";
     }
     shell.Tmux("send-keys -t run fg Enter");
