@@ -202,16 +202,7 @@ TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
     ASSERT_TRUE(WaitForWindow(window));
     ASSERT_TRUE(WaitForThePicture(window));
 
-    Display* display = Desktop::display;
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
+    SendClose(Desktop::display, window);
 
     EXPECT_EQ(program.WaitForExit(), 255);
     EXPECT_TRUE(program.TerminalSettingsKept());

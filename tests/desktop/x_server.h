@@ -31,3 +31,6 @@ class XServer {
 
 // The first window titled `title` under `under`, or 0.
 Window FindWindow(Display* display, Window under, const char* title);
+
+// As a desktop asks a window to close (WM_DELETE_WINDOW).
+void SendClose(Display* display, Window window);

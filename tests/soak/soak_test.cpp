@@ -623,19 +623,6 @@ testing::AssertionResult WaitForNoWindow(Display* display) {
                       [&] { return testing::AssertionResult(ProgramWindow(display) == 0); });
 }
 
-// As a desktop asks a window to close.
-void SendClose(Display* display, Window window) {
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
-}
-
 // Keys (X keysym names, "ctrl+a" and such) pressed in the window; what
 // xdotool says.
 std::string PressInWindow(const XServer& server, Window window, const std::string& keys) {
