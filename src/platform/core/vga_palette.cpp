@@ -1,6 +1,7 @@
 // The colour tables a VGA BIOS loads on a mode change.
 #include <cstring>
 
+#include "platform/shared/vga_colour.h"
 #include "platform_state.h"
 
 namespace {
@@ -10,12 +11,6 @@ void SetEntry(uint8_t* dac, int entry, int red, int green, int blue) {
     dac[3 * entry + 1] = static_cast<uint8_t>(green);
     dac[3 * entry + 2] = static_cast<uint8_t>(blue);
 }
-
-// The 16 text colours, in the order of the attribute's colour numbers.
-constexpr int TextColours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 constexpr int Greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
 
@@ -54,8 +49,8 @@ void HueRing(uint8_t* dac, int first, const int level[5]) {
 
 void LoadGraphicsDefault(uint8_t* dac) {
     for (int colour = 0; colour < 16; ++colour) {
-        SetEntry(dac, colour, TextColours[colour][0], TextColours[colour][1],
-                 TextColours[colour][2]);
+        SetEntry(dac, colour, VgaTextColours[colour][0], VgaTextColours[colour][1],
+                 VgaTextColours[colour][2]);
         SetEntry(dac, 16 + colour, Greys[colour], Greys[colour], Greys[colour]);
     }
     // Three intensities, each at three saturations.

@@ -1,5 +1,5 @@
-// The colours and the pace of a VGA display in mode 13h, which every real
-// display, the recordings and the artwork tools keep.
+// The colours and the pace of a VGA display, which every real display, the
+// recordings and the artwork tools keep.
 #pragma once
 
 #include <chrono>
@@ -26,3 +26,10 @@ constexpr std::optional<uint8_t> SixBitLevel(uint8_t eightBit) {
     }
     return std::nullopt;
 }
+
+// The 16 text colours as 6-bit levels (red, green, blue), in the order of an
+// attribute's colour numbers: what a VGA loads for them on a mode change.
+inline constexpr uint8_t VgaTextColours[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
