@@ -220,6 +220,9 @@ bool IsBlockGlyph(unsigned char g) {
            g == 178;
 }
 
+// The credit line: a bullet, a blank, then the credit in grey.
+constexpr int CreditEnd = 2 + 38;
+
 void CheckFarewell(const TextScreen& s) {
     Expect(artwork_rules::CheckFarewellScreen(Cells(s)), "farewell screen");
     Extent dusk, horizon;
@@ -227,8 +230,7 @@ void CheckFarewell(const TextScreen& s) {
         for (int c = 0; c < kTextColumns; ++c) {
             unsigned char g = s.glyph[r][c], a = s.attribute[r][c];
             bool in_words = r <= 12 && r != 6 && (r < 6 ? c >= 16 && c <= 64 : c >= 9 && c <= 70);
-            bool signature = r == 12 && c >= 72 && c <= 76;
-            bool credit = r == 15 && c <= 44;
+            bool credit = r == 15 && c < CreditEnd;
             if (in_words) {
                 bool blank = g == ' ' && (a == 0x0F || a == 0x44 || a == 0x4C);
                 Expect(blank || IsBlockGlyph(g), "block letters use block glyphs only");
@@ -238,16 +240,10 @@ void CheckFarewell(const TextScreen& s) {
                     Expect(ok, "block letter attributes");
                     (r < 6 ? dusk : horizon).Add(c, r);
                 }
-            } else if (signature) {
-                Expect(g >= 'a' && g <= 'z' && a == 0x08, "signature in dark grey");
             } else if (credit) {
-                bool ok = c == 0    ? g == 254 && a == 0x08
-                          : c == 1  ? g == ' '
-                          : c <= 33 ? g >= 0x20 && g < 0x7F && a == 0x07
-                          : c == 34 ? g == ' '
-                          : c == 35 ? g == '[' && a == 0x08
-                          : c == 44 ? g == ']' && a == 0x08
-                                    : g > ' ' && g < 0x7F && a == 0x07;
+                bool ok = c == 0   ? g == 254 && a == 0x08
+                          : c == 1 ? g == ' '
+                                   : g >= 0x20 && g < 0x7F && a == 0x07;
                 Expect(ok, "credit line cell " + std::to_string(c));
             } else {
                 Expect(g == ' ' && a == 0x0F,

@@ -127,10 +127,8 @@ void PutText(TextScreen& screen, const std::string& text, unsigned char attribut
     }
 }
 
-// The invented artist, signature and group.
-constexpr const char* kSignature = "ylver";
-constexpr const char* kCredit = "art and code by Ysolde Marrowick";  // exactly 32 characters
-constexpr const char* kGroup = "NULLHAZE";
+// The credit names the project: the screen is ours, not any one person's.
+constexpr const char* kCredit = "art and code: the Dusk Horizon authors";
 
 // Legend letter of each attribute the screen uses.
 struct LegendEntry {
@@ -157,14 +155,10 @@ TextScreen DrawFarewell() {
 
     PutBlockWord(screen, "DUSK", 2, 0, 16);    // columns 16..64
     PutBlockWord(screen, "HORIZON", 2, 7, 9);  // columns 9..70
-    PutText(screen, kSignature, kDarkGrey, 12, 72);
 
     screen.glyph[15][0] = kBullet;
     screen.attribute[15][0] = kDarkGrey;
     PutText(screen, kCredit, kGrey, 15, 2);
-    PutText(screen, "[", kDarkGrey, 15, 35);
-    PutText(screen, kGroup, kGrey, 15, 36);
-    PutText(screen, "]", kDarkGrey, 15, 44);
     return screen;
 }
 
