@@ -1,9 +1,35 @@
-#include <zlib.h>
-
+#include <array>
 #include <cstdio>
 #include <utility>
 
 #include "platform_state.h"
+
+namespace {
+
+// CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320), so a
+// trace's checksums can be checked with any common tool.
+constexpr std::array<uint32_t, 256> Crc32Table() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) {
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        table[n] = c;
+    }
+    return table;
+}
+
+uint32_t Crc32Of(const uint8_t* bytes, int count) {
+    static constexpr std::array<uint32_t, 256> table = Crc32Table();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (int i = 0; i < count; ++i) {
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+}  // namespace
 
 bool Tracing() {
     return static_cast<bool>(Platform.trace);
@@ -70,9 +96,8 @@ TraceRecord& TraceRecord::Crc32(const char* key, const uint8_t* bytes, int count
     if (!Tracing()) {
         return *this;
     }
-    unsigned long crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, bytes, static_cast<uInt>(count));
     char text[16];
-    std::snprintf(text, sizeof text, "\"%08lx\"", crc);
+    std::snprintf(text, sizeof text, "\"%08lx\"",
+                  static_cast<unsigned long>(Crc32Of(bytes, count)));
     return Raw(key, text);
 }
