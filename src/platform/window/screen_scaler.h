@@ -1,11 +1,17 @@
-// Draws the 320 x 200 screen into an output of any size: letterboxed at 4:3
-// (each pixel 1.2 times as tall as wide, as on a VGA monitor), scaled up by
-// whole numbers with nearest neighbours, then smoothly to the exact size, so
-// whole multiples stay crisp and sizes in between have no uneven pixels.
+// Draws a screen (the 320 x 200 graphics screen, or a text screen's pixels)
+// into an output of any size: letterboxed at 4:3 (as a VGA monitor shows
+// every mode: a mode 13h pixel 1.2 times as tall as wide), scaled up by whole
+// numbers with nearest neighbours, then smoothly to the exact size, so whole
+// multiples stay crisp and sizes in between have no uneven pixels.
+//
+// Colours are four 8-bit channels in a 32-bit word, each blended on its own:
+// 0x00RRGGBB for a window, bytes in the order R, G, B, A for a web canvas.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/core/platform.h"
 
 struct ScreenArea {
     int left, top, width, height;
@@ -25,16 +31,26 @@ struct AxisSample {
 std::vector<AxisSample> AxisSamples(int source, int output);
 
 struct ScreenScaler {
-    // The output is `width` x `height` pixels of 0x00RRGGBB, `pitch` pixels a row.
-    void Resize(int width, int height);
+    // The output is `width` x `height` pixels, `pitch` pixels a row; the
+    // screen is `screenWidth` x `screenHeight` pixels.
+    void Resize(int width, int height, int screenWidth = ScreenWidth,
+                int screenHeight = ScreenHeight);
+    // A screen of palette entries, in the palette's colours.
     void Draw(const uint8_t* screen, const uint32_t* palette, uint32_t* output, int pitch);
+    // A screen of colours.
+    void Draw(const uint32_t* screen, uint32_t* output, int pitch);
 
     int outputWidth = 0;
     int outputHeight = 0;
+    int sourceWidth = ScreenWidth;
+    int sourceHeight = ScreenHeight;
     ScreenArea area{0, 0, 0, 0};
 
   private:
-    const uint32_t* ScaledRow(int sourceRow, const uint8_t* screen, const uint32_t* palette);
+    template <typename Rows>
+    void DrawRows(const Rows& rows, uint32_t* output, int pitch);
+    template <typename Rows>
+    const uint32_t* ScaledRow(int sourceRow, const Rows& rows);
 
     std::vector<AxisSample> columns_;
     int wholeColumns_ = 0;  // > 0: the width is this whole multiple of 320
