@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/shared/vga_colour.h"
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -14,26 +12,6 @@ constexpr auto LongestNap = std::chrono::milliseconds(10);
 
 }  // namespace
 
-void RefreshClock::WaitForNext() {
-    Clock::time_point now = Clock::now();
-    if (next + VgaRefreshPeriod < now) {
-        next = now;  // fell behind (a stall): go on from here, no burst
-    }
-    if (now < next) {
-        std::this_thread::sleep_until(next);
-    }
-    next += VgaRefreshPeriod;
-}
-
-bool RefreshClock::TakeIfDue() {
-    Clock::time_point now = Clock::now();
-    if (now < next) {
-        return false;
-    }
-    next = std::max(next + VgaRefreshPeriod, now - VgaRefreshPeriod);
-    return true;
-}
-
 PacedDisplay::PacedDisplay(std::function<bool(bool wholeScreen)> present,
                            std::function<void()> answerHost)
     : present_(std::move(present)), answerHost_(std::move(answerHost)) {}
@@ -41,7 +19,7 @@ PacedDisplay::PacedDisplay(std::function<bool(bool wholeScreen)> present,
 void PacedDisplay::Show() {
     showing_ = true;
     changed_ = true;
-    refresh_.Restart();
+    refresh_.Restart(Clock::now());
 }
 
 void PacedDisplay::Hide() {
@@ -56,14 +34,14 @@ void PacedDisplay::Present(bool wholeScreen) {
 
 void PacedDisplay::WholeScreenComing() {
     if (showing_) {
-        refresh_.WaitForNext();
+        std::this_thread::sleep_until(refresh_.TakeNext(Clock::now()));
         answerHost_();
         Present(true);
     }
 }
 
 void PacedDisplay::PresentIfDue() {
-    if (showing_ && changed_ && refresh_.TakeIfDue()) {
+    if (showing_ && changed_ && refresh_.TakeIfDue(Clock::now())) {
         Present(false);
     }
 }

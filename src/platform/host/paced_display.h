@@ -7,18 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-// The refreshes of a display, one after another at the VGA's pace.
-struct RefreshClock {
-    using Clock = std::chrono::steady_clock;
-
-    void Restart() { next = Clock::now(); }
-    // Waits for the next refresh and takes it (a whole-screen write).
-    void WaitForNext();
-    // Takes the refresh if it is due (to show other changes); false if not yet.
-    bool TakeIfDue();
-
-    Clock::time_point next = Clock::now();
-};
+#include "platform/shared/refresh_clock.h"
 
 // Measuring from outside: what a benchmark learns of each refresh drawn.
 struct FrameObserver {
