@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text_encoding.h"
+
 namespace {
 
 // Scan codes of the keys that carry the printable characters, as
@@ -58,4 +60,26 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+std::vector<BiosKey> BiosKeysForText(std::string_view utf8) {
+    std::vector<BiosKey> keys;
+    while (!utf8.empty()) {
+        Utf8Character decoded = DecodeUtf8(utf8);
+        if (decoded.kind == Utf8Character::Incomplete) {
+            break;
+        }
+        if (decoded.kind == Utf8Character::Complete) {
+            char32_t c = decoded.character;
+            if (c < 0x80) {
+                if (std::optional<BiosKey> key = KeyForCharacter(static_cast<char>(c))) {
+                    keys.push_back(*key);
+                }
+            } else if (std::optional<uint8_t> code = UnicodeToCp437(c)) {
+                keys.push_back({*code, 0});
+            }
+        }
+        utf8.remove_prefix(decoded.length);
+    }
+    return keys;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 struct BiosKey {
     uint8_t character;
@@ -16,3 +17,7 @@ std::optional<BiosKey> KeyForCharacter(char character);
 // A named key: enter, esc, space, tab, backspace, left, right, up, down,
 // home, end, pgup, pgdn, ins, del, f1 to f12.
 std::optional<BiosKey> KeyForName(std::string_view name);
+// The keystrokes of typed text (UTF-8), as a desktop or a browser gives it: a
+// printable ASCII character with its key's scan code, any other character
+// that code page 437 has as its code with scan code 0; others give nothing.
+std::vector<BiosKey> BiosKeysForText(std::string_view utf8);

@@ -1,7 +1,5 @@
 #include "sdl_keys.h"
 
-#include "platform/shared/text_encoding.h"
-
 namespace {
 
 struct ExtendedKey {
@@ -49,28 +47,6 @@ std::optional<BiosKey> BiosKeyForKeyDown(SDL_Keycode key, uint16_t modifiers) {
         return BiosKey{static_cast<uint8_t>(key - SDLK_a + 1), letter->scanCode};
     }
     return std::nullopt;
-}
-
-std::vector<BiosKey> BiosKeysForText(std::string_view utf8) {
-    std::vector<BiosKey> keys;
-    while (!utf8.empty()) {
-        Utf8Character decoded = DecodeUtf8(utf8);
-        if (decoded.kind == Utf8Character::Incomplete) {
-            break;
-        }
-        if (decoded.kind == Utf8Character::Complete) {
-            char32_t c = decoded.character;
-            if (c < 0x80) {
-                if (std::optional<BiosKey> key = KeyForCharacter(static_cast<char>(c))) {
-                    keys.push_back(*key);
-                }
-            } else if (std::optional<uint8_t> code = UnicodeToCp437(c)) {
-                keys.push_back({*code, 0});
-            }
-        }
-        utf8.remove_prefix(decoded.length);
-    }
-    return keys;
 }
 
 bool IsBreakKey(SDL_Keycode key, uint16_t modifiers) {

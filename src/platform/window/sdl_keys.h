@@ -4,8 +4,6 @@
 #include <SDL2/SDL_keyboard.h>
 
 #include <optional>
-#include <string_view>
-#include <vector>
 
 #include "platform/shared/bios_keys.h"
 
@@ -13,11 +11,6 @@
 // Backspace, Tab, the extended keys, Ctrl with a letter. Printable
 // characters come from text input (BiosKeysForText) and give nothing here.
 std::optional<BiosKey> BiosKeyForKeyDown(SDL_Keycode key, uint16_t modifiers);
-
-// The keystrokes of typed text (UTF-8): a printable ASCII character with
-// its key's scan code, any other character that code page 437 has as its
-// code with scan code 0; others give nothing.
-std::vector<BiosKey> BiosKeysForText(std::string_view utf8);
 
 // Ctrl+Break, Ctrl+C: the keys that act as Ctrl-Break.
 bool IsBreakKey(SDL_Keycode key, uint16_t modifiers);
