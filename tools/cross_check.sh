@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Compiles every source file of the tree but the SDL ones for aarch64 with
-# Debian's cross-compiler (g++-aarch64-linux-gnu), warnings as errors: the
-# tree must build on machines that are not x86-64. Needs the baked artwork
+# Compiles every source file of the tree but the SDL ones and the web
+# machine (Emscripten's) for aarch64 with Debian's cross-compiler
+# (g++-aarch64-linux-gnu), warnings as errors: the tree must build on
+# machines that are not x86-64. Needs the baked artwork
 # of a native build (build/generated) for the files that include it.
 #
 #   tools/cross_check.sh [BUILD_DIR]
@@ -25,7 +26,7 @@ done
 export compiler
 files=$(git ls-files '*.cpp' | grep -v -e '^src/platform/window/window_machine.cpp$' \
             -e '^src/platform/window/sdl_keys.cpp$' -e '^tests/window_test.cpp$' \
-            -e '^bench/window/' -e '^tests/desktop/')
+            -e '^bench/window/' -e '^tests/desktop/' -e '^src/platform/web/web_machine.cpp$')
 if [ -f "$build/generated/embedded_artwork.cpp" ]; then
     files+=$'\n'"$build/generated/embedded_artwork.cpp"
 fi

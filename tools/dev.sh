@@ -9,6 +9,13 @@
 #                        build-fuzz/) and run each for SECONDS (30) on a copy
 #                        of its corpus in fuzz/corpus; fails when one finds a
 #                        crash, whose input is kept in build-fuzz/fuzz-runs/
+#   tools/dev.sh web [PORT]
+#                        build the web page into build/web/ (Emscripten, with
+#                        the native build's tools) and serve it on 127.0.0.1
+#                        at PORT (8070, or any free one), until Ctrl+C
+#   tools/dev.sh web-test
+#                        build the page, then run its tests in headless
+#                        Chromium (tests/web)
 # Installs the Debian packages it needs when they are missing (needs root or
 # sudo), configures into build/ and builds; executables land in build/bin/.
 # DUSKHORIZON_WARNINGS_AS_ERRORS=ON in the environment makes warnings errors.
@@ -20,6 +27,8 @@ packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2-dev
 check_packages=(clang-16 clang-format g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 fuzz_targets=(terminal-keys run-coding farewell-text baker-png capture-options)
+web_packages=(emscripten)
+web_test_packages=(emscripten chromium)
 
 install_missing_packages() {
     local missing=()
@@ -70,6 +79,20 @@ run_fuzz_targets() {  # SECONDS
     [ ${#failed[@]} -eq 0 ]
 }
 
+# The page: the native tree first, whose tools the web build runs.
+build_page() {
+    configure_and_build build
+    emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=Release \
+        -DDUSKHORIZON_WARNINGS_AS_ERRORS="${DUSKHORIZON_WARNINGS_AS_ERRORS:-OFF}" \
+        -DDUSKHORIZON_HOST_TOOLS="$PWD/build/bin" -DDUSKHORIZON_PAGE_DIR="$PWD/build/web" >/dev/null
+    cmake --build build/emscripten -j "$(nproc)"
+}
+
+# Debian's npm, where no npm came with the machine's Node.js.
+install_npm() {
+    command -v npm >/dev/null || install_missing_packages npm
+}
+
 case "${1:-}" in
     run)
         install_missing_packages "${packages[@]}"
@@ -96,8 +119,21 @@ case "${1:-}" in
             -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_WINDOW=OFF
         run_fuzz_targets "$seconds"
         ;;
+    web)
+        install_missing_packages "${packages[@]}" "${web_packages[@]}"
+        build_page
+        echo "Dusk Horizon: open the address below in a browser; Ctrl+C ends"
+        exec node tools/web/serve_page.mjs build/web "${2:-8070}"
+        ;;
+    web-test)
+        install_missing_packages "${packages[@]}" "${web_test_packages[@]}"
+        install_npm
+        build_page
+        (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+        node --test tests/web/page_test.mjs
+        ;;
     *)
-        echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]" >&2
+        echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]|web [PORT]|web-test" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,52 @@
+// Serves a folder as a static page on 127.0.0.1 and prints its address
+// (http://127.0.0.1:PORT/) as the first line on standard output, until
+// ended. The port is PORT if it is free, else one the system picks.
+//
+//   node tools/web/serve_page.mjs DIR [PORT]
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+const [folder, port = '0'] = process.argv.slice(2);
+if (!folder) {
+  console.error('usage: node tools/web/serve_page.mjs DIR [PORT]');
+  process.exit(2);
+}
+const root = resolve(folder);
+
+const server = createServer(async (request, response) => {
+  const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+  const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+  const type = types[extname(file)];
+  if (!file.startsWith(root + sep) || !type || !['GET', 'HEAD'].includes(request.method)) {
+    response.writeHead(404).end();
+    return;
+  }
+  try {
+    const body = await readFile(file);
+    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
+    response.end(request.method === 'HEAD' ? undefined : body);
+  } catch {
+    response.writeHead(404).end();
+  }
+});
+
+server.on('error', (error) => {
+  if (error.code === 'EADDRINUSE' && server.address() === null) {
+    server.listen(0, '127.0.0.1');
+  } else {
+    throw error;
+  }
+});
+server.on('listening', () => console.log(`http://127.0.0.1:${server.address().port}/`));
+server.listen(Number(port), '127.0.0.1');
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => process.exit(0));
+}
