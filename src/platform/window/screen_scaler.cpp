@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "platform/core/platform.h"
 
 namespace {
@@ -18,6 +22,34 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
 // The same blend over whole rows, byte by byte, which compilers vectorise;
 // on x86-64 built for AVX2 and for any x86-64, the better one chosen at load
 // time.
+#if defined(__wasm_simd128__)
+// WebAssembly's compiler leaves this loop nearly scalar: spelled out, eight
+// bytes a multiply, it takes half the time of the frame's scaling.
+void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, uint32_t* out,
+               int pixels) {
+    const auto* a = reinterpret_cast<const uint8_t*>(upper);
+    const auto* b = reinterpret_cast<const uint8_t*>(lower);
+    auto* target = reinterpret_cast<uint8_t*>(out);
+    const v128_t keep = wasm_i16x8_splat(static_cast<int16_t>(256 - weight));
+    const v128_t take = wasm_i16x8_splat(static_cast<int16_t>(weight));
+    auto blendHalf = [&](v128_t first, v128_t second) {  // at most 255 * 256: fits 16 bits
+        return wasm_u16x8_shr(
+            wasm_i16x8_add(wasm_i16x8_mul(first, keep), wasm_i16x8_mul(second, take)), 8);
+    };
+    int bytes = pixels * 4;
+    int i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        v128_t x = wasm_v128_load(a + i);
+        v128_t y = wasm_v128_load(b + i);
+        v128_t low = blendHalf(wasm_u16x8_extend_low_u8x16(x), wasm_u16x8_extend_low_u8x16(y));
+        v128_t high = blendHalf(wasm_u16x8_extend_high_u8x16(x), wasm_u16x8_extend_high_u8x16(y));
+        wasm_v128_store(target + i, wasm_u8x16_narrow_i16x8(low, high));
+    }
+    for (; i < bytes; ++i) {
+        target[i] = static_cast<uint8_t>((a[i] * (256 - weight) + b[i] * weight) >> 8);
+    }
+}
+#else
 #if defined(__x86_64__)
 #define DUSKHORIZON_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
 #else
@@ -34,6 +66,7 @@ DUSKHORIZON_VECTOR_CLONES void BlendRows(const uint32_t* upper, const uint32_t* 
         target[i] = static_cast<uint8_t>((a[i] * keep + b[i] * take) >> 8);
     }
 }
+#endif
 
 // The rows of a screen of palette entries, as colours.
 struct PaletteRows {
