@@ -1,6 +1,7 @@
 #include "web_machine.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "platform/core/platform.h"
 #include "platform/shared/refresh_clock.h"
+#include "platform/shared/vga_colour.h"
 #include "platform/text_screen/text_screen.h"
 #include "platform/window/screen_scaler.h"
 #include "web_canvas.h"
@@ -168,8 +170,10 @@ void ListenToThePage() {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
 }
 
-// Once the program is over, the text screen it left goes on blinking.
-EM_BOOL OnFrameAfterTheRun(double /*time*/, void* /*data*/) {
+// Once the program is over, the text screen it left goes on blinking: looked
+// at every refresh on a timer, not in animation frames, which would have the
+// browser compose the page sixty times a second for nothing.
+EM_BOOL OnRefreshAfterTheRun(double /*time*/, void* /*data*/) {
     ShowTextScreen(ThePage());
     return EM_TRUE;
 }
@@ -248,7 +252,7 @@ class WebMachine : public Machine {
         page.waiting.clear();
         page.shownText.clear();
         ShowTextScreen(page);
-        emscripten_request_animation_frame_loop(OnFrameAfterTheRun, nullptr);
+        emscripten_set_timeout_loop(OnRefreshAfterTheRun, VgaRefreshMilliseconds, nullptr);
         web_run_ended(code);
     }
 
