@@ -35,6 +35,14 @@ export function launchBrowser() {
   return chromium.launch({ executablePath: chromiumPath });
 }
 
+// The same browser as a child process of its own, for what is measured of
+// it: `pid` is that child's, the root of all of Chromium's processes.
+export async function launchMeasuredBrowser() {
+  const launched = await chromium.launchServer({ executablePath: chromiumPath });
+  const browser = await chromium.connect(launched.wsEndpoint());
+  return { browser, pid: launched.process().pid, close: () => launched.close() };
+}
+
 // A page with everything that went wrong on it kept in `problems`: console
 // errors and warnings, uncaught errors, failed requests, error statuses.
 // `requested`: the path of every request.

@@ -1,0 +1,131 @@
+// The web page's figures in Debian's headless Chromium: frames per second on
+// the canvas, CPU per frame of all of Chromium's processes, CPU a second
+// once the run is over, the page's size compressed with gzip, and the time
+// from navigation to the first frame of the title.
+//
+//   node bench/web/page_figures.mjs [SECONDS]   (after tools/dev.sh web-test)
+//
+// Uses the page tests' playwright-core (tests/web/node_modules).
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import {
+  exitCode,
+  figures,
+  firstPicture,
+  launchMeasuredBrowser,
+  openPage,
+  pageFolder,
+  servePage,
+  until,
+} from '../../tests/web/page_session.mjs';
+
+const seconds = Number(process.argv[2] ?? 5);
+const Loads = 5;
+const ClockTicks = 100; // a second, in /proc/PID/stat (USER_HZ)
+
+// CPU seconds so far of a process and all its descendants.
+function treeCpuSeconds(root) {
+  const parents = new Map();
+  const cpu = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+      cpu.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ClockTicks);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const inTree = (pid) => {
+    for (let at = pid; at > 1; at = parents.get(at)) if (at === root) return true;
+    return false;
+  };
+  let total = 0;
+  for (const [pid, seconds] of cpu) if (inTree(pid)) total += seconds;
+  return total;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const range = (values) => `${Math.min(...values).toFixed(1)} to ${Math.max(...values).toFixed(1)}`;
+
+async function sleep(milliseconds) {
+  await new Promise((resolve) => setTimeout(resolve, milliseconds));
+}
+
+// Frames shown and Chromium's CPU over `seconds` of the title at a viewport.
+async function titleFigures({ browser, pid: root }, address, viewport) {
+  const { page, problems } = await openPage(browser, address, { viewport });
+  await firstPicture(page);
+  const cpuBefore = treeCpuSeconds(root);
+  const before = await page.evaluate(() => [window.duskHorizon.framesShown, performance.now()]);
+  await sleep(seconds * 1000);
+  const after = await page.evaluate(() => [window.duskHorizon.framesShown, performance.now()]);
+  const cpu = treeCpuSeconds(root) - cpuBefore;
+  const frames = after[0] - before[0];
+  const elapsed = (after[1] - before[1]) / 1000;
+  const canvas = await page.evaluate(() => [screen.width, document.getElementById('screen').width,
+    document.getElementById('screen').height]);
+
+  // Once the run is over: the blinking text screen alone.
+  await page.keyboard.press('a');
+  await until(() => exitCode(page), 'the end of the run');
+  const idleBefore = treeCpuSeconds(root);
+  await sleep(seconds * 1000);
+  const idle = (treeCpuSeconds(root) - idleBefore) / seconds;
+  await page.close();
+  return {
+    fps: frames / elapsed,
+    cpuPerFrameMs: (cpu / frames) * 1000,
+    cpuShare: cpu / elapsed,
+    idleShare: idle,
+    canvas: `${canvas[1]} x ${canvas[2]}`,
+    problems,
+  };
+}
+
+function pageSizes() {
+  const files = ['index.html', 'duskhorizon.js', 'duskhorizon.wasm', 'favicon.png'];
+  return files.map((name) => {
+    const bytes = readFileSync(join(pageFolder, name));
+    return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
+  });
+}
+
+const server = await servePage();
+const measured = await launchMeasuredBrowser();
+const { browser } = measured;
+try {
+  const firstFrames = [];
+  for (let load = 0; load < Loads; load++) {
+    const { page } = await openPage(browser, server.address);
+    await firstPicture(page);
+    firstFrames.push((await figures(page)).firstPictureMs);
+    await page.close();
+  }
+  console.log(`navigation to the first frame of the title: median ${median(firstFrames).toFixed(1)} ms ` +
+    `(${range(firstFrames)} over ${Loads} loads)`);
+
+  for (const viewport of [{ width: 1280, height: 720 }, { width: 1920, height: 1080 }]) {
+    const shown = await titleFigures(measured, server.address, viewport);
+    console.log(`viewport ${viewport.width} x ${viewport.height} (canvas ${shown.canvas}), ${seconds} s of the title:`);
+    console.log(`  frames per second on the canvas: ${shown.fps.toFixed(1)}`);
+    console.log(`  Chromium's CPU per frame, all its processes: ${shown.cpuPerFrameMs.toFixed(2)} ms ` +
+      `(${(shown.cpuShare * 100).toFixed(0)}% of a core)`);
+    console.log(`  after the run, the blinking text screen: ${(shown.idleShare * 100).toFixed(1)}% of a core`);
+    if (shown.problems.length) console.log(`  problems: ${shown.problems.join('; ')}`);
+  }
+
+  const sizes = pageSizes();
+  for (const { name, bytes, gzipped } of sizes) {
+    console.log(`${name}: ${bytes} bytes, ${gzipped} gzipped`);
+  }
+  const total = sizes.reduce((sum, file) => sum + file.gzipped, 0);
+  console.log(`the whole page gzipped: ${(total / 1024).toFixed(1)} KB`);
+} finally {
+  await measured.close();
+  server.stop();
+}
