@@ -10,6 +10,8 @@
 #                        build-fuzz/) and run each for SECONDS (30) on a copy
 #                        of its corpus in fuzz/corpus; fails when one finds a
 #                        crash, whose input is kept in build-fuzz/fuzz-runs/
+#   tools/dev.sh package build the Debian package of the program alone into
+#                        build-package/, then check it (tools/check_package.sh)
 # Installs the Debian packages each command needs when they are missing
 # (needs root or sudo; apt's own output goes to build-logs/apt.log),
 # configures into build/ and builds; executables land in build/bin/.
@@ -23,6 +25,7 @@ test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xd
                fonts-dejavu-core)
 check_packages=(clang-16 clang-format g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
+package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 fuzz_targets=(terminal-keys run-coding farewell-text baker-png capture-options)
 apt_log=build-logs/apt.log
 
@@ -139,8 +142,26 @@ case "${1:-}" in
             -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_WINDOW=OFF
         run_fuzz_targets "$seconds"
         ;;
+    package)
+        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
+            "${package_packages[@]}"
+        configure_and_build build "${everything[@]}"  # the tests that try the package
+        # Debian's hardening flags; the last commit's date on the package.
+        export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+        export SOURCE_DATE_EPOCH
+        configure_and_build build-package -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+            -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF \
+            -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+            -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+        rm -f build-package/*.deb
+        step "packaging build-package"
+        (cd build-package && cpack -G DEB) >>build-logs/build-package.log 2>&1
+        step "checking build-package/duskhorizon_*.deb"
+        tools/check_package.sh build-package/duskhorizon_*.deb
+        ;;
     *)
-        echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]" >&2
+        echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]|package" >&2
         exit 2
         ;;
 esac
