@@ -6,8 +6,17 @@
 
 #include "platform/headless/headless_machine.h"
 
+// How the recordings draw the screen: graphics memory's 320 x 200 with square
+// pixels, or the shape a VGA monitor gives it, 4:3.
+enum class Aspect { SquarePixels, FourByThree };
+
 struct PngRequest {
     int frame;  // the screen right after this whole-screen write
+    std::string path;
+};
+
+struct PngAtTimeRequest {
+    int milliseconds;  // the screen shown at this moment of the recordings' clock
     std::string path;
 };
 
@@ -16,7 +25,9 @@ struct CaptureOptions {
     std::string tracePath;
     std::string dumpArtwork;
     std::string gifPath;
+    Aspect aspect = Aspect::SquarePixels;
     std::vector<PngRequest> pngs;
+    std::vector<PngAtTimeRequest> pngsAtTime;
 };
 
 extern const char* const CaptureUsage;
