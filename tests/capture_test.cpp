@@ -195,6 +195,7 @@ TEST_F(CaptureTest, ExitCodesOfTheProgramAndOfTheTool) {
         {"--frames-max 5", 3, ""},
         {"--key 5:nosuchkey", 2, ""},
         {"--frobnicate", 2, ""},
+        {"--help", 0, "--png-at MS:FILE"},
         {"--aspect 16:9", 2, ""},
     };
     for (const Case& c : cases) {
@@ -571,6 +572,30 @@ TEST_F(CaptureTest, AFrameOrMomentOutOfRangeIsToldAndTheRestWritten) {
     EXPECT_EQ(Op(trace.back()), "final");
     EXPECT_EQ(Field(trace.back(), "exit"), "0");
     EXPECT_NE(run.out.find("\u2588"), std::string::npos);
+}
+
+// A run that waits for a key nobody sends ends after 30 s of its time, and
+// says so; a run whose script goes on longer is not cut short.
+TEST_F(CaptureTest, ARunWithoutAnEndStopsAfterThirtySeconds) {
+    Outcome waiting = Capture("--trace " + File("run.jsonl"));
+    EXPECT_EQ(waiting.exitCode, 3);
+    EXPECT_NE(waiting.err.find("still running 30 s after"), std::string::npos) << waiting.err;
+    EXPECT_NE(waiting.err.find("--frames-max"), std::string::npos) << waiting.err;
+    std::vector<std::string> writes = TraceOps(ReadAll(File("run.jsonl")), "GraphicsWrite");
+    ASSERT_FALSE(writes.empty());
+    int frames = std::stoi(Field(writes.back(), "frame"));
+    EXPECT_GE(frames * VgaRefreshMilliseconds, 30000);
+    EXPECT_LT((frames - 1) * VgaRefreshMilliseconds, 30000);
+
+    struct Case {
+        const char* arguments;
+        int exitCode;
+    } cases[] = {{"--key 2500:a", 0}, {"--break-at 2500", 255}, {"--frames-max 2500", 3}};
+    for (const Case& c : cases) {
+        Outcome run = Capture(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+        EXPECT_EQ(run.err.find("30 s"), std::string::npos) << c.arguments << ": " << run.err;
+    }
 }
 
 }  // namespace

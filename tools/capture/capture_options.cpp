@@ -1,7 +1,11 @@
 #include "capture_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
+
+#include "platform/shared/vga_colour.h"
 
 const char* const CaptureUsage =
     "usage: duskhorizon-capture [options]\n"
@@ -12,7 +16,8 @@ const char* const CaptureUsage =
     "                     backspace, left, right, up, down, home, end, pgup, pgdn, ins, del,\n"
     "                     f1 to f12\n"
     "  --break-at F       Ctrl-Break at the same point\n"
-    "  --frames-max N     end the run (exit 3) after the N-th whole-screen write\n"
+    "  --frames-max N     end the run (exit 3) after the N-th whole-screen write; without\n"
+    "                     it, a run still going 30 s after the last key or break is ended\n"
     "  --trace FILE       JSON Lines trace of every platform call\n"
     "  --png F:FILE       the screen right after the F-th whole-screen write (repeatable)\n"
     "  --png-at MS:FILE   the screen shown MS milliseconds after mode 13h came on, each\n"
@@ -24,7 +29,8 @@ const char* const CaptureUsage =
     "                     4:3: as a VGA monitor shows it, PNGs at 960 x 720 drawn by the\n"
     "                     window's scaler, the GIF at 320 x 240 in its 256 colours, each\n"
     "                     row the nearest one (every fifth shown twice)\n"
-    "  --dump-artwork DIR write the embedded blocks as compiled in, then exit\n";
+    "  --dump-artwork DIR write the embedded blocks as compiled in, then exit\n"
+    "  --help             this text, then exit\n";
 
 namespace {
 
@@ -64,6 +70,24 @@ std::optional<Aspect> ParseAspect(std::string_view name) {
     return std::nullopt;
 }
 
+// Without --frames-max, the run may go on for DefaultLimitSeconds after
+// the last thing the script does.
+void LimitTheRun(CaptureOptions& options) {
+    if (options.script.framesMax > 0) {
+        return;
+    }
+    int lastScripted = 0;
+    for (const HeadlessScript::TimedKey& key : options.script.keys) {
+        lastScripted = std::max(lastScripted, key.frame);
+    }
+    for (int frame : options.script.breaks) {
+        lastScripted = std::max(lastScripted, frame);
+    }
+    options.script.framesMax =
+        lastScripted + static_cast<int>(std::ceil(DefaultLimitSeconds * VgaRefreshHz));
+    options.defaultLimit = true;
+}
+
 }  // namespace
 
 bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
@@ -71,6 +95,10 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         std::string_view option = argv[i];
         if (option == "--no-vga") {
             options.script.vga = false;
+            continue;
+        }
+        if (option == "--help") {
+            options.help = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -112,5 +140,6 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             return false;
         }
     }
+    LimitTheRun(options);
     return true;
 }

@@ -20,14 +20,20 @@ struct PngAtTimeRequest {
     std::string path;
 };
 
+// A run with no --frames-max is stopped this long after the last scripted
+// key or break, so that one left waiting for a key ends all the same.
+inline constexpr int DefaultLimitSeconds = 30;
+
 struct CaptureOptions {
     HeadlessScript script;
+    bool defaultLimit = false;  // script.framesMax is DefaultLimitSeconds' worth of frames
     std::string tracePath;
     std::string dumpArtwork;
     std::string gifPath;
     Aspect aspect = Aspect::SquarePixels;
     std::vector<PngRequest> pngs;
     std::vector<PngAtTimeRequest> pngsAtTime;
+    bool help = false;
 };
 
 extern const char* const CaptureUsage;
