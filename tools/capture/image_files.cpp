@@ -136,6 +136,12 @@ bool PutFrame(GifFileType* gif, const IndexedPicture* before, const IndexedPictu
     size_t length = EGifGCBToExtension(&control, extension);
     GifColours colours(after.colours);
     ColorMapObject* ownColours = after.colours == fileColours ? nullptr : colours.map;
+    // giflib drops its copy of the frame before's own colours, unfreed, when
+    // a frame has none.
+    if (!ownColours && gif->Image.ColorMap) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
             GIF_OK ||
         EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, ownColours) !=
