@@ -36,19 +36,17 @@ std::array<uint8_t, 768> EightBitColours(const Screen& screen) {
     return colours;
 }
 
-uint32_t Rgb(const IndexedPicture& picture, int pixel) {
-    const uint8_t* entry = picture.colours.data() + 3 * picture.pixels[pixel];
-    return uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
-}
-
-std::array<uint32_t, 256> RgbColours(const Screen& screen) {
+std::array<uint32_t, 256> RgbColours(const std::array<uint8_t, 768>& levels) {
     std::array<uint32_t, 256> colours;
-    std::array<uint8_t, 768> levels = EightBitColours(screen);
     for (int entry = 0; entry < 256; ++entry) {
         colours[entry] = uint32_t{levels[3 * entry]} << 16 | uint32_t{levels[3 * entry + 1]} << 8 |
                          levels[3 * entry + 2];
     }
     return colours;
+}
+
+std::array<uint32_t, 256> RgbColours(const Screen& screen) {
+    return RgbColours(EightBitColours(screen));
 }
 
 bool LooksTheSame(const Screen& a, const Screen& b) {
@@ -65,13 +63,25 @@ bool LooksTheSame(const Screen& a, const Screen& b) {
     return true;
 }
 
-// The smallest rectangle outside which both pictures look the same.
-Rectangle ChangedArea(const IndexedPicture& before, const IndexedPicture& after) {
+// Where two pictures look different: each pixel, and the smallest rectangle
+// outside which they look the same (empty when they look alike).
+struct Change {
+    Rectangle area;
+    std::vector<uint8_t> changed;  // 1 where the pixel looks different
+};
+
+Change ChangeBetween(const IndexedPicture& before, const IndexedPicture& after) {
+    std::array<uint32_t, 256> coloursBefore = RgbColours(before.colours);
+    std::array<uint32_t, 256> coloursAfter = RgbColours(after.colours);
+    Change change;
+    change.changed.resize(after.pixels.size());
     int left = after.width, right = -1, top = after.height, bottom = -1;
     for (int y = 0; y < after.height; ++y) {
         for (int x = 0; x < after.width; ++x) {
             int pixel = y * after.width + x;
-            if (Rgb(before, pixel) != Rgb(after, pixel)) {
+            bool changed = coloursBefore[before.pixels[pixel]] != coloursAfter[after.pixels[pixel]];
+            change.changed[pixel] = changed;
+            if (changed) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -79,26 +89,32 @@ Rectangle ChangedArea(const IndexedPicture& before, const IndexedPicture& after)
             }
         }
     }
-    if (right < 0) {
-        return {};
+    if (right >= 0) {
+        change.area = {left, top, right - left + 1, bottom - top + 1};
     }
-    return {left, top, right - left + 1, bottom - top + 1};
+    return change;
 }
 
-// The colour index that no changed pixel of `area` needs, to stand for the
-// unchanged ones: runs of it pack to almost nothing. -1 when all are needed.
-int FreeIndex(const IndexedPicture& before, const IndexedPicture& after, Rectangle area) {
+// The first frame: all of it.
+Change WholePicture(const IndexedPicture& picture) {
+    return {{0, 0, picture.width, picture.height}, std::vector<uint8_t>(picture.pixels.size(), 1)};
+}
+
+// The colour index that no changed pixel of the rectangle needs, to stand
+// for the unchanged ones: runs of it pack to almost nothing. None when all
+// are needed, or no pixel is unchanged.
+int FreeIndex(const IndexedPicture& picture, const Change& change, Rectangle area) {
     bool used[256] = {};
+    bool anyKept = false;
     for (int y = area.top; y < area.top + area.height; ++y) {
         for (int x = area.left; x < area.left + area.width; ++x) {
-            int pixel = y * after.width + x;
-            if (Rgb(before, pixel) != Rgb(after, pixel)) {
-                used[after.pixels[pixel]] = true;
-            }
+            int pixel = y * picture.width + x;
+            anyKept = anyKept || !change.changed[pixel];
+            used[picture.pixels[pixel]] = used[picture.pixels[pixel]] || change.changed[pixel];
         }
     }
     const bool* free = std::find(used, used + 256, false);
-    return free == used + 256 ? NO_TRANSPARENT_COLOR : static_cast<int>(free - used);
+    return !anyKept || free == used + 256 ? NO_TRANSPARENT_COLOR : static_cast<int>(free - used);
 }
 
 struct GifColours {
@@ -123,19 +139,21 @@ bool PutLoopForever(GifFileType* gif) {
            EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-// One frame: the rectangle `area` of `after` over the frame before, which
-// stays where the rectangle is transparent. `before` is null for the first
-// frame, which is whole. Colours the file already has are not repeated.
-bool PutFrame(GifFileType* gif, const IndexedPicture* before, const IndexedPicture& after,
-              Rectangle area, int delayHundredths, const std::array<uint8_t, 768>& fileColours) {
+// One frame: the changed rectangle of `picture` over the frame before,
+// which stays where the rectangle is transparent. Colours the file already
+// has are not repeated.
+bool PutFrame(GifFileType* gif, const IndexedPicture& picture, const Change& change,
+              int delayHundredths, const std::array<uint8_t, 768>& fileColours) {
+    // A frame that changes nothing still lasts its delay: one pixel, kept.
+    Rectangle area = change.area.width > 0 ? change.area : Rectangle{0, 0, 1, 1};
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = delayHundredths;
-    control.TransparentColor = before ? FreeIndex(*before, after, area) : NO_TRANSPARENT_COLOR;
+    control.TransparentColor = FreeIndex(picture, change, area);
     GifByteType extension[4];
     size_t length = EGifGCBToExtension(&control, extension);
-    GifColours colours(after.colours);
-    ColorMapObject* ownColours = after.colours == fileColours ? nullptr : colours.map;
+    GifColours colours(picture.colours);
+    ColorMapObject* ownColours = picture.colours == fileColours ? nullptr : colours.map;
     // giflib drops its copy of the frame before's own colours, unfreed, when
     // a frame has none.
     if (!ownColours && gif->Image.ColorMap) {
@@ -151,11 +169,10 @@ bool PutFrame(GifFileType* gif, const IndexedPicture* before, const IndexedPictu
     std::vector<GifPixelType> line(static_cast<size_t>(area.width));
     for (int y = area.top; y < area.top + area.height; ++y) {
         for (int x = 0; x < area.width; ++x) {
-            int pixel = y * after.width + area.left + x;
-            bool kept = control.TransparentColor != NO_TRANSPARENT_COLOR &&
-                        Rgb(*before, pixel) == Rgb(after, pixel);
+            int pixel = y * picture.width + area.left + x;
+            bool kept = control.TransparentColor != NO_TRANSPARENT_COLOR && !change.changed[pixel];
             line[x] =
-                kept ? static_cast<GifPixelType>(control.TransparentColor) : after.pixels[pixel];
+                kept ? static_cast<GifPixelType>(control.TransparentColor) : picture.pixels[pixel];
         }
         if (EGifPutLine(gif, line.data(), area.width) != GIF_OK) {
             return false;
@@ -337,12 +354,8 @@ void GifStream::PutPending(double endMilliseconds) {
     // Once the file is lost, compressing more frames for it is wasted.
     ok_ = ok_ && !file_.Lost();
     if (ok_) {
-        Rectangle whole{0, 0, picture_.width, picture_.height};
-        Rectangle area = first ? whole : ChangedArea(previous_, picture_);
-        if (area.width == 0) {
-            area = {0, 0, 1, 1};
-        }
-        ok_ = PutFrame(gif_, first ? nullptr : &previous_, picture_, area, delay, fileColours_);
+        Change change = first ? WholePicture(picture_) : ChangeBetween(previous_, picture_);
+        ok_ = PutFrame(gif_, picture_, change, delay, fileColours_);
     }
     std::swap(previous_, picture_);
 }
