@@ -238,8 +238,7 @@ void PutFourByThreePng(png_structp png, png_infop info, const Screen& screen) {
     }
 }
 
-}  // namespace
-
+// The screen as the GIF shows it.
 void DrawIndexed(const Screen& screen, Aspect aspect, IndexedPicture& picture) {
     picture.colours = EightBitColours(screen);
     picture.width = ScreenWidth;
@@ -256,6 +255,8 @@ void DrawIndexed(const Screen& screen, Aspect aspect, IndexedPicture& picture) {
                     screen.pixels.data() + rows[y] * ScreenWidth, ScreenWidth);
     }
 }
+
+}  // namespace
 
 bool WritePng(const std::string& path, const Screen& screen, Aspect aspect, std::string& error) {
     OutputFile file;

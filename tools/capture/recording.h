@@ -28,11 +28,6 @@ struct IndexedPicture {
     std::array<uint8_t, 768> colours{};  // 8-bit levels
 };
 
-// The screen as the GIF shows it: at 4:3, 320 x 240 with each row the
-// nearest of the screen's, since blending rows would need colours the
-// palette does not have.
-void DrawIndexed(const Screen& screen, Aspect aspect, IndexedPicture& picture);
-
 // False with `error` set when the file could not be written. At 4:3 the
 // picture is the window's at 960 x 720, in the colours it blends.
 bool WritePng(const std::string& path, const Screen& screen, Aspect aspect, std::string& error);
@@ -43,8 +38,10 @@ inline constexpr double GifFrameMilliseconds = 20;
 
 // An animated GIF written as the run goes. The display is looked at every
 // GifFrameMilliseconds of the run's time; a frame lasts until a look finds
-// it changed, and stores only the rectangle that changed, the rest of the
-// rectangle transparent where it did not. Each frame ends where the running
+// it changed, and stores only the rectangle that changed, with the pixels
+// in it that did not change transparent. At 4:3 the GIF is 320 x 240, each
+// row the nearest of the screen's, since blending rows as the window does
+// would need colours the palette does not have. Each frame ends where the running
 // total of the shown time says, so the GIF keeps the run's pace however long
 // it is. Only the look waiting to be kept, the frame being lengthened and
 // the one written before it are held, whatever the length of the run.
