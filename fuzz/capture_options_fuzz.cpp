@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cmath>
+
 #include "capture_options.h"
 #include "fuzz_check.h"
+#include "platform/shared/vga_colour.h"
 
 namespace {
 
@@ -51,9 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame : options.script.breaks) {
         FuzzCheck(IsFrame(frame, 0));
     }
-    FuzzCheck(options.script.framesMax == 0 || IsFrame(options.script.framesMax, 1));
+    // Every run has an end: the one asked for, or 30 s after the last thing
+    // the script does.
+    int lastScripted = 0;
+    for (const HeadlessScript::TimedKey& key : options.script.keys) {
+        lastScripted = std::max(lastScripted, key.frame);
+    }
+    for (int frame : options.script.breaks) {
+        lastScripted = std::max(lastScripted, frame);
+    }
+    long long defaultEnd =
+        lastScripted + static_cast<long long>(std::ceil(DefaultLimitSeconds * VgaRefreshHz));
+    FuzzCheck(options.defaultLimit ? options.script.framesMax == defaultEnd
+                                   : IsFrame(options.script.framesMax, 1));
     for (const PngRequest& png : options.pngs) {
         FuzzCheck(IsFrame(png.frame, 1) && !png.path.empty());
     }
+    for (const PngAtTimeRequest& png : options.pngsAtTime) {
+        FuzzCheck(png.milliseconds >= 0 && png.milliseconds <= LargestFrame && !png.path.empty());
+    }
+    FuzzCheck(options.aspect == Aspect::SquarePixels || options.aspect == Aspect::FourByThree);
     return 0;
 }

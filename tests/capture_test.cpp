@@ -24,6 +24,10 @@
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "headless_run.h"
+#include "platform/core/platform.h"
+#include "platform/shared/vga_colour.h"
+#include "platform/window/screen_scaler.h"
+#include "played_gif.h"
 
 // GCC says so with a macro, Clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -48,6 +52,69 @@ std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// A PNG as written: its pixels (an index or three levels each) and palette.
+struct PngFile {
+    bool read = false;
+    int width = 0;
+    int height = 0;
+    int colourType = 0;
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<png_color> palette;
+};
+
+PngFile ReadPng(const std::string& path) {
+    PngFile picture;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        return picture;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        picture.width = static_cast<int>(png_get_image_width(png, info));
+        picture.height = static_cast<int>(png_get_image_height(png, info));
+        picture.colourType = png_get_color_type(png, info);
+        png_bytepp rows = png_get_rows(png, info);
+        size_t rowBytes = png_get_rowbytes(png, info);
+        for (int y = 0; y < picture.height; ++y) {
+            picture.rows.emplace_back(rows[y], rows[y] + rowBytes);
+        }
+        png_colorp colours = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &colours, &count) != 0) {
+            picture.palette.assign(colours, colours + count);
+        }
+        picture.read = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return picture;
+}
+
+bool IsBlack(const png_color& colour) {
+    return colour.red == 0 && colour.green == 0 && colour.blue == 0;
+}
+
+// The lines of what the tool said on standard error.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// With a key at frame 20 the program writes 31 frames; the hold comes
+// after them, then the wipe, 100 steps of 10 ms.
+constexpr int LastFrameWithKeyAt20 = 31;
+constexpr double HoldStartWithKeyAt20 = LastFrameWithKeyAt20 * VgaRefreshMilliseconds;
+constexpr double WipeStartWithKeyAt20 = HoldStartWithKeyAt20 + 750;
 
 // One run of the tool with its output thrown away: its exit code, and its
 // peak resident memory in kilobytes.
@@ -128,6 +195,8 @@ TEST_F(CaptureTest, ExitCodesOfTheProgramAndOfTheTool) {
         {"--frames-max 5", 3, ""},
         {"--key 5:nosuchkey", 2, ""},
         {"--frobnicate", 2, ""},
+        {"--help", 0, "--png-at MS:FILE"},
+        {"--aspect 16:9", 2, ""},
     };
     for (const Case& c : cases) {
         Outcome run = Capture(c.arguments);
@@ -139,9 +208,9 @@ TEST_F(CaptureTest, ExitCodesOfTheProgramAndOfTheTool) {
 
 // An empty FILE or DIR is a mistake on the command line, never "no file".
 TEST_F(CaptureTest, AnEmptyPathIsABadCommandLine) {
-    for (const char* arguments :
-         {"--key 20:a --trace ''", "--key 20:a --gif ''",
-          "--key 20:a --png 1:", "--key 20:a --dump-artwork ''", "--dump-artwork '' --key 20:a"}) {
+    for (const char* arguments : {"--key 20:a --trace ''", "--key 20:a --gif ''",
+                                  "--key 20:a --png 1:", "--key 20:a --png-at 5:",
+                                  "--key 20:a --dump-artwork ''", "--dump-artwork '' --key 20:a"}) {
         Outcome run = Capture(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_NE(run.err.find("usage: duskhorizon-capture"), std::string::npos) << arguments;
@@ -163,6 +232,8 @@ TEST_F(CaptureTest, LostOutputIsAFailureThatNamesWhatWasLost) {
         {"--key 20:a --trace /dev/full", "", "/dev/full: No space left on device"},
         {"--key 20:a --gif /dev/full", "", "/dev/full: No space left on device"},
         {"--key 20:a --png 10:/dev/full", "", "/dev/full: No space left on device"},
+        {"--key 20:a --png-at 900:/dev/full", "", "/dev/full: No space left on device"},
+        {"--key 20:a --aspect 4:3 --png 10:/dev/full", "", "/dev/full: No space left on device"},
         {"--key 20:a --trace /nonexistent/run.jsonl", "", "/nonexistent/run.jsonl: No such file"},
         {"--key 20:a --gif /nonexistent/run.gif", "", "/nonexistent/run.gif: No such file"},
         {"--key 20:a --png 10:/nonexistent/f.png", "", "/nonexistent/f.png: No such file"},
@@ -208,19 +279,22 @@ TEST_F(CaptureTest, DumpsTheEmbeddedBlocksExactly) {
 }
 
 TEST_F(CaptureTest, TheSameOptionsGiveTheSameBytes) {
-    const std::string options = " --key 40:a --png 1:" + File("a1.png") +
-                                " --png 45:" + File("a45.png") + " --gif " + File("a.gif") +
-                                " --trace " + File("a.jsonl");
-    ASSERT_EQ(Capture(options).exitCode, 0);
-    std::string again = options;
-    for (size_t at; (at = again.find("/a")) != std::string::npos;) {
-        again.replace(at, 2, "/b");
-    }
-    ASSERT_EQ(Capture(again).exitCode, 0);
-    for (const char* name : {"1.png", "45.png", ".gif", ".jsonl"}) {
-        std::string first = ReadAll(File(std::string("a") + name));
-        EXPECT_FALSE(first.empty()) << name;
-        EXPECT_EQ(first, ReadAll(File(std::string("b") + name))) << name;
+    for (const char* aspect : {"square", "4:3"}) {
+        const std::string options =
+            std::string(" --aspect ") + aspect + " --key 40:a --png 1:" + File("a1.png") +
+            " --png 45:" + File("a45.png") + " --png-at 1500:" + File("a1500.png") + " --gif " +
+            File("a.gif") + " --trace " + File("a.jsonl");
+        ASSERT_EQ(Capture(options).exitCode, 0) << aspect;
+        std::string again = options;
+        for (size_t at; (at = again.find("/a")) != std::string::npos;) {
+            again.replace(at, 2, "/b");
+        }
+        ASSERT_EQ(Capture(again).exitCode, 0) << aspect;
+        for (const char* name : {"1.png", "45.png", "1500.png", ".gif", ".jsonl"}) {
+            std::string first = ReadAll(File(std::string("a") + name));
+            EXPECT_FALSE(first.empty()) << aspect << " " << name;
+            EXPECT_EQ(first, ReadAll(File(std::string("b") + name))) << aspect << " " << name;
+        }
     }
 }
 
@@ -339,27 +413,189 @@ TEST_F(CaptureTest, APngShowsTheScreenInTheColoursOfTheMoment) {
     std::fclose(file);
 }
 
-// Frames at 70.086 Hz, the hold and the wipe at their real length; the
-// delays are whole hundredths whose running total stays right.
+// The whole run at its own pace in a browser, at either shape: no delay
+// under 2 hundredths (browsers play those as 10), and in all as long as the
+// run: 31 animation frames and ShutDown's clear, then 750 + 100 x 10 ms.
 TEST_F(CaptureTest, TheGifPlaysAtTheDisplaysPace) {
-    ASSERT_EQ(Capture("--key 20:a --gif " + File("run.gif")).exitCode, 0);
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(File("run.gif").c_str(), &error);
-    ASSERT_NE(gif, nullptr);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    EXPECT_EQ(gif->SWidth, 320);
-    EXPECT_EQ(gif->SHeight, 200);
-    long total = 0;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        GraphicsControlBlock control;
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-        EXPECT_GE(control.DelayTime, 1) << "frame " << i;
-        total += control.DelayTime;
+    struct Case {
+        const char* aspect;
+        int width, height;
+    } cases[] = {{"square", 320, 200}, {"4:3", 320, 240}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(
+            Capture(std::string("--aspect ") + c.aspect + " --key 20:a --gif " + File("run.gif"))
+                .exitCode,
+            0)
+            << c.aspect;
+        PlayedGif played = PlayGif(File("run.gif"));
+        ASSERT_TRUE(played.read) << c.aspect;
+        EXPECT_EQ(played.width, c.width) << c.aspect;
+        EXPECT_EQ(played.height, c.height) << c.aspect;
+        long total = 0;
+        for (const PlayedFrame& frame : played.frames) {
+            EXPECT_GE(frame.delayHundredths, 2) << c.aspect << ", at " << total;
+            total += frame.delayHundredths;
+        }
+        double milliseconds = (LastFrameWithKeyAt20 + 1) * VgaRefreshMilliseconds + 1750;
+        EXPECT_EQ(total, std::lround(milliseconds / 10)) << c.aspect;
     }
-    // 31 animation frames and ShutDown's clear, then 750 + 100 x 10 ms.
-    double milliseconds = 32 * 1000.0 / 70.086 + 1750;
-    EXPECT_EQ(total, std::lround(milliseconds / 10));
-    DGifCloseFile(gif, &error);
+}
+
+// At 4:3 the GIF keeps the screen's own colours: each of its rows is one of
+// the screen's rows, in order, none left out and none more than twice.
+TEST_F(CaptureTest, TheGifAtFourByThreeRepeatsRowsWithoutNewColours) {
+    ASSERT_EQ(Capture("--frames-max 1 --gif " + File("square.gif")).exitCode, 3);
+    ASSERT_EQ(Capture("--frames-max 1 --aspect 4:3 --gif " + File("tall.gif")).exitCode, 3);
+    PlayedGif square = PlayGif(File("square.gif"));
+    PlayedGif tall = PlayGif(File("tall.gif"));
+    ASSERT_TRUE(square.read && tall.read);
+    ASSERT_EQ(tall.height, 240);
+    // Runs of alike rows, each with its length: alike rows may stand in for
+    // each other.
+    auto runs = [](const PlayedGif& gif) {
+        const std::vector<uint32_t>& canvas = gif.frames.back().canvas;
+        std::vector<std::pair<std::vector<uint32_t>, int>> runs;
+        for (int y = 0; y < gif.height; ++y) {
+            std::vector<uint32_t> row(canvas.begin() + y * gif.width,
+                                      canvas.begin() + (y + 1) * gif.width);
+            if (!runs.empty() && runs.back().first == row) {
+                ++runs.back().second;
+            } else {
+                runs.emplace_back(std::move(row), 1);
+            }
+        }
+        return runs;
+    };
+    auto screenRuns = runs(square);
+    auto tallRuns = runs(tall);
+    ASSERT_EQ(tallRuns.size(), screenRuns.size());
+    for (size_t i = 0; i < screenRuns.size(); ++i) {
+        ASSERT_EQ(tallRuns[i].first, screenRuns[i].first) << "run " << i;
+        EXPECT_GE(tallRuns[i].second, screenRuns[i].second) << "run " << i;
+        EXPECT_LE(tallRuns[i].second, 2 * screenRuns[i].second) << "run " << i;
+    }
+}
+
+// At 4:3 a PNG is what the window draws at 960 x 720 for the same screen.
+TEST_F(CaptureTest, APngAtFourByThreeIsTheWindowsPicture) {
+    ASSERT_EQ(Capture("--key 40:a --png 45:" + File("square.png")).exitCode, 0);
+    ASSERT_EQ(Capture("--key 40:a --aspect 4:3 --png 45:" + File("tall.png")).exitCode, 0);
+    PngFile square = ReadPng(File("square.png"));
+    PngFile tall = ReadPng(File("tall.png"));
+    ASSERT_TRUE(square.read && tall.read);
+    ASSERT_EQ(tall.width, 960);
+    ASSERT_EQ(tall.height, 720);
+    ASSERT_EQ(tall.colourType, PNG_COLOR_TYPE_RGB);
+    std::vector<uint8_t> screen;
+    for (const std::vector<uint8_t>& row : square.rows) {
+        screen.insert(screen.end(), row.begin(), row.end());
+    }
+    uint32_t palette[256] = {};
+    for (size_t entry = 0; entry < square.palette.size(); ++entry) {
+        const png_color& colour = square.palette[entry];
+        palette[entry] = uint32_t{colour.red} << 16 | uint32_t{colour.green} << 8 | colour.blue;
+    }
+    ScreenScaler scaler;
+    scaler.Resize(960, 720);
+    std::vector<uint32_t> window(960 * 720);
+    scaler.Draw(screen.data(), palette, window.data(), 960);
+    for (int y = 0; y < 720; ++y) {
+        for (int x = 0; x < 960; ++x) {
+            const uint8_t* pixel = tall.rows[y].data() + 3 * x;
+            uint32_t colour = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+            ASSERT_EQ(colour, window[y * 960 + x]) << x << "," << y;
+        }
+    }
+}
+
+// --png-at saves what happens after the last whole-screen write: the hold,
+// the picture with its clouds gone black, and the wipe closing in.
+TEST_F(CaptureTest, APngAtAMomentShowsTheHoldAndTheWipe) {
+    long inHold = std::lround(HoldStartWithKeyAt20 + 375);
+    long inWipe = std::lround(WipeStartWithKeyAt20 + 505);  // 50 or 51 steps done
+    ASSERT_EQ(
+        Capture("--key 20:a --png " + std::to_string(LastFrameWithKeyAt20) + ":" +
+                File("last.png") + " --png-at " + std::to_string(inHold) + ":" + File("hold.png") +
+                " --png-at " + std::to_string(inWipe) + ":" + File("wipe.png"))
+            .exitCode,
+        0);
+    PngFile last = ReadPng(File("last.png"));
+    PngFile hold = ReadPng(File("hold.png"));
+    PngFile wipe = ReadPng(File("wipe.png"));
+    ASSERT_TRUE(last.read && hold.read && wipe.read);
+    ASSERT_EQ(hold.palette.size(), 256u);
+    EXPECT_EQ(hold.rows, last.rows);
+    for (int entry = 9; entry <= 49; ++entry) {
+        EXPECT_TRUE(IsBlack(hold.palette[entry])) << "cloud colour " << entry;
+    }
+    std::vector<uint8_t> cleared(320, 0);
+    for (int y = 0; y < 200; ++y) {
+        if (y < 50 || y >= 150) {
+            EXPECT_EQ(wipe.rows[y], cleared) << "row " << y;
+        } else if (y >= 52 && y < 148) {
+            EXPECT_EQ(wipe.rows[y], last.rows[y]) << "row " << y;
+        }
+    }
+    EXPECT_NE(wipe.rows[100], cleared);
+}
+
+// A frame or a moment that never comes is told, one line each, and fails
+// the run at its end; every other file is still written whole.
+TEST_F(CaptureTest, AFrameOrMomentOutOfRangeIsToldAndTheRestWritten) {
+    Outcome run =
+        Capture("--key 20:a --png 5:" + File("5.png") + " --png 900:" + File("900.png") +
+                " --png-at 800:" + File("800ms.png") + " --png-at 5000:" + File("5000ms.png") +
+                " --gif " + File("run.gif") + " --trace " + File("run.jsonl"));
+    EXPECT_EQ(run.exitCode, 2);
+    std::vector<std::string> told = Lines(run.err);
+    ASSERT_EQ(told.size(), 2u) << run.err;
+    EXPECT_EQ(told[0], "duskhorizon-capture: no frame 900 was shown for " + File("900.png"));
+    EXPECT_EQ(told[1].rfind("duskhorizon-capture: nothing was shown at 5000 ms for " +
+                                File("5000ms.png") + ": ",
+                            0),
+              0u)
+        << told[1];
+    EXPECT_FALSE(fs::exists(File("900.png")));
+    EXPECT_FALSE(fs::exists(File("5000ms.png")));
+    EXPECT_TRUE(ReadPng(File("5.png")).read);
+    EXPECT_TRUE(ReadPng(File("800ms.png")).read);
+    PlayedGif played = PlayGif(File("run.gif"));
+    ASSERT_TRUE(played.read);
+    long total = 0;
+    for (const PlayedFrame& frame : played.frames) {
+        total += frame.delayHundredths;
+    }
+    EXPECT_EQ(total,
+              std::lround(((LastFrameWithKeyAt20 + 1) * VgaRefreshMilliseconds + 1750) / 10));
+    std::vector<std::string> trace = TraceLines(ReadAll(File("run.jsonl")));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(Op(trace.back()), "final");
+    EXPECT_EQ(Field(trace.back(), "exit"), "0");
+    EXPECT_NE(run.out.find("\u2588"), std::string::npos);
+}
+
+// A run that waits for a key nobody sends ends after 30 s of its time, and
+// says so; a run whose script goes on longer is not cut short.
+TEST_F(CaptureTest, ARunWithoutAnEndStopsAfterThirtySeconds) {
+    Outcome waiting = Capture("--trace " + File("run.jsonl"));
+    EXPECT_EQ(waiting.exitCode, 3);
+    EXPECT_NE(waiting.err.find("still running 30 s after"), std::string::npos) << waiting.err;
+    EXPECT_NE(waiting.err.find("--frames-max"), std::string::npos) << waiting.err;
+    std::vector<std::string> writes = TraceOps(ReadAll(File("run.jsonl")), "GraphicsWrite");
+    ASSERT_FALSE(writes.empty());
+    int frames = std::stoi(Field(writes.back(), "frame"));
+    EXPECT_GE(frames * VgaRefreshMilliseconds, 30000);
+    EXPECT_LT((frames - 1) * VgaRefreshMilliseconds, 30000);
+
+    struct Case {
+        const char* arguments;
+        int exitCode;
+    } cases[] = {{"--key 2500:a", 0}, {"--break-at 2500", 255}, {"--frames-max 2500", 3}};
+    for (const Case& c : cases) {
+        Outcome run = Capture(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+        EXPECT_EQ(run.err.find("30 s"), std::string::npos) << c.arguments << ": " << run.err;
+    }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 # Compiles every source file of the tree but the SDL ones and the web
 # machine (Emscripten's) for aarch64 with Debian's cross-compiler
 # (g++-aarch64-linux-gnu), warnings as errors: the tree must build on
-# machines that are not x86-64. Needs the baked artwork
-# of a native build (build/generated) for the files that include it.
+# machines that are not x86-64. Needs the baked artwork and the version
+# header of a native build (build/generated) for the files that include them.
 #
 #   tools/cross_check.sh [BUILD_DIR]
 set -euo pipefail
@@ -18,7 +18,7 @@ command -v "$compiler" >/dev/null || { echo "cross_check: $compiler is not insta
 # The paths the build passes to the tests (every NAME="…" definition in
 # tests/CMakeLists.txt) are not needed to compile them.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
-       -Isrc -Itools/capture -Itools/artwork_rules -Itools/bake_artwork -Itests
+       -Isrc -I"$build/generated" -Itools/capture -Itools/artwork_rules -Itools/bake_artwork -Itests
        -idirafter /usr/include -idirafter /usr/include/libpng16)
 for name in $(grep -o 'DUSKHORIZON_[A-Z_]*="' tests/CMakeLists.txt | tr -d '="' | sort -u); do
     flags+=("-D$name=\"\"")

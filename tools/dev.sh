@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run for Dusk Horizon on Debian 12.
-#   tools/dev.sh run     build, then show a whole run of the intro
-#   tools/dev.sh test    build, then run every test
+#   tools/dev.sh run     build the program alone, then show a whole run of it
+#   tools/dev.sh test    build everything (tools, tests, benchmarks), then run
+#                        every test
 #   tools/dev.sh check   what CI adds: the format, a Clang build with its
 #                        tests, the aarch64 cross-check
 #   tools/dev.sh fuzz [SECONDS]
@@ -9,49 +10,90 @@
 #                        build-fuzz/) and run each for SECONDS (30) on a copy
 #                        of its corpus in fuzz/corpus; fails when one finds a
 #                        crash, whose input is kept in build-fuzz/fuzz-runs/
+#   tools/dev.sh package build the Debian package of the program alone into
+#                        build-package/, then check it (tools/check_package.sh)
 #   tools/dev.sh web [PORT]
-#                        build the web page into build/web/ (Emscripten, with
-#                        the native build's tools) and serve it on 127.0.0.1
-#                        at PORT (8070, or any free one), until Ctrl+C
+#                        build the web page into build/web/ (Emscripten, into
+#                        build-web/, with the native build's tools) and serve
+#                        it on 127.0.0.1 at PORT (8070, or any free one),
+#                        until Ctrl+C
 #   tools/dev.sh web-test
 #                        build the page, then run its tests in headless
 #                        Chromium (tests/web)
-# Installs the Debian packages it needs when they are missing (needs root or
-# sudo), configures into build/ and builds; executables land in build/bin/.
+# Installs the Debian packages each command needs when they are missing
+# (needs root or sudo; apt's own output goes to build-logs/apt.log),
+# configures into build/ and builds; executables land in build/bin/.
 # DUSKHORIZON_WARNINGS_AS_ERRORS=ON in the environment makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2-dev libx11-dev
-          libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm fonts-dejavu-core)
+# What the program needs to build and run, and what everything else adds.
+program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev)
+test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
+               fonts-dejavu-core)
 check_packages=(clang-16 clang-format g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
-fuzz_targets=(terminal-keys run-coding farewell-text baker-png capture-options)
+package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 web_packages=(emscripten)
 web_test_packages=(emscripten chromium)
+fuzz_targets=(terminal-keys run-coding farewell-text baker-png capture-options)
+apt_log=build-logs/apt.log
 
-install_missing_packages() {
-    local missing=()
+step() { echo "dev.sh: $*"; }
+
+missing_packages() {  # PACKAGES...: prints those not installed
+    local package
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
+            echo "$package"
     done
+}
+
+install_missing_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "dev.sh: missing packages ${missing[*]}; install them as root with:" \
+                "apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
+    mkdir -p "$(dirname "$apt_log")"
+    step "installing ${missing[*]} (apt's output in $apt_log)"
+    if ! { "${sudo[@]}" apt-get update &&
+           DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
+               "${missing[@]}"; } >>"$apt_log" 2>&1; then
+        tail -n 20 "$apt_log" >&2
+        echo "dev.sh: installing ${missing[*]} failed; the whole of apt's output is in $apt_log" >&2
+        exit 1
+    fi
 }
 
 configure_and_build() {  # BUILD_DIR [CMAKE_ARGUMENTS...]
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DDUSKHORIZON_WARNINGS_AS_ERRORS="${DUSKHORIZON_WARNINGS_AS_ERRORS:-OFF}" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    local log=build-logs/$dir.log
+    mkdir -p build-logs
+    step "building $dir (the compiler's output in $log)"
+    if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+               -DDUSKHORIZON_WARNINGS_AS_ERRORS="${DUSKHORIZON_WARNINGS_AS_ERRORS:-OFF}" "$@" &&
+           cmake --build "$dir" -j "$(nproc)"; } >"$log" 2>&1; then
+        grep -E -B2 -A8 'error|Error' "$log" | head -n 60 >&2 || tail -n 40 "$log" >&2
+        echo "dev.sh: building $dir failed; the whole output is in $log" >&2
+        exit 1
+    fi
+    if grep -q 'warning:' "$log"; then
+        grep -E -A4 'warning:' "$log" >&2
+        echo "dev.sh: $dir built with warnings (above; all of them in $log)" >&2
+    fi
 }
+
+# Every part of the tree, whatever an earlier `run` left switched off.
+everything=(-DDUSKHORIZON_TESTS=ON -DDUSKHORIZON_BENCHMARKS=ON -DDUSKHORIZON_TOOLS=ON)
 
 # Every fuzz target at once, each on a fresh copy of its corpus, so what it
 # finds stays out of the source tree.
@@ -79,61 +121,83 @@ run_fuzz_targets() {  # SECONDS
     [ ${#failed[@]} -eq 0 ]
 }
 
-# The page: the native tree first, whose tools the web build runs.
-build_page() {
-    configure_and_build build
-    emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=Release \
-        -DDUSKHORIZON_WARNINGS_AS_ERRORS="${DUSKHORIZON_WARNINGS_AS_ERRORS:-OFF}" \
-        -DDUSKHORIZON_HOST_TOOLS="$PWD/build/bin" -DDUSKHORIZON_PAGE_DIR="$PWD/build/web" >/dev/null
-    cmake --build build/emscripten -j "$(nproc)"
-}
-
-# Debian's npm, where no npm came with the machine's Node.js.
-install_npm() {
-    command -v npm >/dev/null || install_missing_packages npm
+# The web page, after the native tree whose tools its build runs (NATIVE
+# CMAKE ARGUMENTS): Emscripten's build in build-web/, the page in build/web/.
+build_page() {  # NATIVE_CMAKE_ARGUMENTS...
+    configure_and_build build "$@"
+    configure_and_build build-web \
+        -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DDUSKHORIZON_HOST_TOOLS="$PWD/build/bin" \
+        -DDUSKHORIZON_PAGE_DIR="$PWD/build/web"
 }
 
 case "${1:-}" in
     run)
-        install_missing_packages "${packages[@]}"
-        configure_and_build build
+        install_missing_packages "${program_packages[@]}"
+        configure_and_build build -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF \
+            -DDUSKHORIZON_TOOLS=OFF
+        step "starting build/bin/duskhorizon"
         exec build/bin/duskhorizon
         ;;
     test)
-        install_missing_packages "${packages[@]}"
-        configure_and_build build
+        install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
+        configure_and_build build "${everything[@]}"
+        step "running the tests"
         ctest --test-dir build --output-on-failure -j "$(nproc)"
         ;;
     check)
-        install_missing_packages "${packages[@]}" "${check_packages[@]}"
+        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
+            "${check_packages[@]}"
         git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
         echo "clang-format: every file formatted"
-        configure_and_build build-clang -DCMAKE_CXX_COMPILER=clang++-16
+        configure_and_build build-clang -DCMAKE_CXX_COMPILER=clang++-16 "${everything[@]}"
         ctest --test-dir build-clang --output-on-failure -j "$(nproc)"
         tools/cross_check.sh build-clang
         ;;
     fuzz)
         seconds=${2:-30}
-        install_missing_packages "${packages[@]}" "${fuzz_packages[@]}"
+        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
+            "${fuzz_packages[@]}"
         configure_and_build build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DDUSKHORIZON_FUZZ=ON \
             -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_WINDOW=OFF
         run_fuzz_targets "$seconds"
         ;;
+    package)
+        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
+            "${package_packages[@]}"
+        configure_and_build build "${everything[@]}"  # the tests that try the package
+        # Debian's hardening flags; the last commit's date on the package.
+        export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+        export SOURCE_DATE_EPOCH
+        configure_and_build build-package -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+            -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF \
+            -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+            -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+        rm -f build-package/*.deb
+        step "packaging build-package"
+        (cd build-package && cpack -G DEB) >>build-logs/build-package.log 2>&1
+        step "checking build-package/duskhorizon_*.deb"
+        tools/check_package.sh build-package/duskhorizon_*.deb
+        ;;
     web)
-        install_missing_packages "${packages[@]}" "${web_packages[@]}"
+        install_missing_packages "${program_packages[@]}" "${web_packages[@]}"
         build_page
-        echo "Dusk Horizon: open the address below in a browser; Ctrl+C ends"
+        step "serving build/web: open the address below in a browser; Ctrl+C ends"
         exec node tools/web/serve_page.mjs build/web "${2:-8070}"
         ;;
     web-test)
-        install_missing_packages "${packages[@]}" "${web_test_packages[@]}"
-        install_npm
-        build_page
+        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
+            "${web_test_packages[@]}"
+        command -v npm >/dev/null || install_missing_packages npm
+        build_page "${everything[@]}"  # the capture tool: the same run, headless
+        step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+        step "running the page's tests"
         node --test tests/web/page_test.mjs
         ;;
     *)
-        echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]|web [PORT]|web-test" >&2
+        echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]|package|web [PORT]|web-test" >&2
         exit 2
         ;;
 esac

@@ -1,6 +1,8 @@
 // The real program in a real window: Xvfb with no window manager, the
 // program started inside tmux as its terminal, keys and a window close sent
 // as a desktop sends them. Run by .ci/run (needs Xvfb, tmux and xdotool).
+// DUSKHORIZON_PROGRAM in the environment names another program to run, such
+// as an installed package's (tools/dev.sh package).
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
@@ -44,6 +46,12 @@ class Desktop : public testing::Environment {
     std::unique_ptr<XServer> server;
 };
 
+// The program this build made, unless the environment names another.
+std::string Program() {
+    const char* named = std::getenv("DUSKHORIZON_PROGRAM");
+    return named && *named ? named : DUSKHORIZON_PROGRAM;
+}
+
 Window ProgramWindow() {
     return FindWindow(Desktop::display, DefaultRootWindow(Desktop::display), "Dusk Horizon");
 }
@@ -71,7 +79,7 @@ testing::AssertionResult WaitForNoWindow() {
 }
 
 TmuxSession StartInTmux() {
-    return TmuxSession(DUSKHORIZON_PROGRAM, "DISPLAY=" + Desktop::name, 100, 30);
+    return TmuxSession(Program(), "DISPLAY=" + Desktop::name, 100, 30);
 }
 
 uint32_t Expected(int colour) {
@@ -225,7 +233,7 @@ TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {
     ASSERT_TRUE(WaitForWindow(window));
     ASSERT_TRUE(WaitForThePicture(window));
     int pid = program.ProgramPid();
-    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
+    ASSERT_TRUE(RunsProgram(pid, Program()));
     kill(pid, SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 143);
     EXPECT_TRUE(program.TerminalSettingsKept());

@@ -39,8 +39,16 @@ int DumpArtwork(const std::string& folder) {
     return ok ? 0 : 2;
 }
 
-void ReportStop(const HeadlessResult& result) {
-    if (result.stopped == HeadlessResult::FramesMaxReached) {
+void ReportStop(const HeadlessResult& result, const CaptureOptions& options) {
+    bool scripted = !options.script.keys.empty() || !options.script.breaks.empty();
+    if (result.stopped == HeadlessResult::FramesMaxReached && options.defaultLimit) {
+        std::fprintf(stderr,
+                     "duskhorizon-capture: still running %d s after %s (%d frames), so stopped "
+                     "there; --frames-max N sets another limit\n",
+                     DefaultLimitSeconds,
+                     scripted ? "the last key or break of the script" : "the start, with no key",
+                     result.frames);
+    } else if (result.stopped == HeadlessResult::FramesMaxReached) {
         std::fprintf(stderr, "duskhorizon-capture: still running after %d frames (--frames-max)\n",
                      result.frames);
     } else if (result.stopped == HeadlessResult::WaitsForAKeyNeverSent) {
@@ -59,6 +67,10 @@ int main(int argc, char** argv) {
     if (!ParseCaptureOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "duskhorizon-capture: %s\n%s", error.c_str(), CaptureUsage);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(CaptureUsage, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
     }
     if (!options.dumpArtwork.empty()) {
         return DumpArtwork(options.dumpArtwork);
@@ -82,7 +94,7 @@ int main(int argc, char** argv) {
         };
     }
     HeadlessResult result = RunHeadless(options.script, MainRoutine);
-    ReportStop(result);
+    ReportStop(result, options);
 
     // Problems are told once the run is over: the platform itself says nothing.
     std::vector<std::string> problems;

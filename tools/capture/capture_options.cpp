@@ -1,7 +1,11 @@
 #include "capture_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
+
+#include "platform/shared/vga_colour.h"
 
 const char* const CaptureUsage =
     "usage: duskhorizon-capture [options]\n"
@@ -12,11 +16,21 @@ const char* const CaptureUsage =
     "                     backspace, left, right, up, down, home, end, pgup, pgdn, ins, del,\n"
     "                     f1 to f12\n"
     "  --break-at F       Ctrl-Break at the same point\n"
-    "  --frames-max N     end the run (exit 3) after the N-th whole-screen write\n"
+    "  --frames-max N     end the run (exit 3) after the N-th whole-screen write; without\n"
+    "                     it, a run still going 30 s after the last key or break is ended\n"
     "  --trace FILE       JSON Lines trace of every platform call\n"
     "  --png F:FILE       the screen right after the F-th whole-screen write (repeatable)\n"
-    "  --gif FILE         animated GIF from mode 13h to the end of the wipe\n"
-    "  --dump-artwork DIR write the embedded blocks as compiled in, then exit\n";
+    "  --png-at MS:FILE   the screen shown MS milliseconds after mode 13h came on, each\n"
+    "                     frame shown for one refresh, the hold and the wipe their real\n"
+    "                     length: the clock of the GIF (repeatable)\n"
+    "  --gif FILE         animated GIF from mode 13h to the end of the wipe, about 50\n"
+    "                     frames a second, chosen by the clock\n"
+    "  --aspect A         square (the default): 320 x 200, graphics memory's own pixels;\n"
+    "                     4:3: as a VGA monitor shows it, PNGs at 960 x 720 drawn by the\n"
+    "                     window's scaler, the GIF at 320 x 240 in its 256 colours, each\n"
+    "                     row the nearest one (every fifth shown twice)\n"
+    "  --dump-artwork DIR write the embedded blocks as compiled in, then exit\n"
+    "  --help             this text, then exit\n";
 
 namespace {
 
@@ -26,15 +40,15 @@ bool ParseNumber(std::string_view text, long long low, long long high, long long
            value <= high;
 }
 
-// "F:REST": a frame number and what follows the first colon.
-bool SplitFrame(std::string_view text, int& frame, std::string_view& rest) {
+// "N:REST": a frame or a moment, and what follows the first colon.
+bool SplitNumber(std::string_view text, int& number, std::string_view& rest) {
     size_t colon = text.find(':');
-    long long number = 0;
+    long long parsed = 0;
     if (colon == std::string_view::npos ||
-        !ParseNumber(text.substr(0, colon), 0, 1 << 30, number)) {
+        !ParseNumber(text.substr(0, colon), 0, 1 << 30, parsed)) {
         return false;
     }
-    frame = static_cast<int>(number);
+    number = static_cast<int>(parsed);
     rest = text.substr(colon + 1);
     return true;
 }
@@ -46,6 +60,34 @@ std::optional<BiosKey> ParseKey(std::string_view name) {
     return KeyForName(name);
 }
 
+std::optional<Aspect> ParseAspect(std::string_view name) {
+    if (name == "square") {
+        return Aspect::SquarePixels;
+    }
+    if (name == "4:3") {
+        return Aspect::FourByThree;
+    }
+    return std::nullopt;
+}
+
+// Without --frames-max, the run may go on for DefaultLimitSeconds after
+// the last thing the script does.
+void LimitTheRun(CaptureOptions& options) {
+    if (options.script.framesMax > 0) {
+        return;
+    }
+    int lastScripted = 0;
+    for (const HeadlessScript::TimedKey& key : options.script.keys) {
+        lastScripted = std::max(lastScripted, key.frame);
+    }
+    for (int frame : options.script.breaks) {
+        lastScripted = std::max(lastScripted, frame);
+    }
+    options.script.framesMax =
+        lastScripted + static_cast<int>(std::ceil(DefaultLimitSeconds * VgaRefreshHz));
+    options.defaultLimit = true;
+}
+
 }  // namespace
 
 bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error) {
@@ -53,6 +95,10 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         std::string_view option = argv[i];
         if (option == "--no-vga") {
             options.script.vga = false;
+            continue;
+        }
+        if (option == "--help") {
+            options.help = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -70,7 +116,7 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
         std::string_view rest;
         if (option == "--pool-bytes" && ParseNumber(value, 0, 655360, number)) {
             options.script.poolBytes = static_cast<int32_t>(number);
-        } else if (option == "--key" && SplitFrame(value, frame, rest) && ParseKey(rest)) {
+        } else if (option == "--key" && SplitNumber(value, frame, rest) && ParseKey(rest)) {
             options.script.keys.push_back({frame, *ParseKey(rest)});
         } else if (option == "--break-at" && ParseNumber(value, 0, 1 << 30, number)) {
             options.script.breaks.push_back(static_cast<int>(number));
@@ -80,9 +126,13 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             options.tracePath = value;
         } else if (option == "--gif") {
             options.gifPath = value;
-        } else if (option == "--png" && SplitFrame(value, frame, rest) && frame > 0 &&
+        } else if (option == "--png" && SplitNumber(value, frame, rest) && frame > 0 &&
                    !rest.empty()) {
             options.pngs.push_back({frame, std::string(rest)});
+        } else if (option == "--png-at" && SplitNumber(value, frame, rest) && !rest.empty()) {
+            options.pngsAtTime.push_back({frame, std::string(rest)});
+        } else if (option == "--aspect" && ParseAspect(value)) {
+            options.aspect = *ParseAspect(value);
         } else if (option == "--dump-artwork") {
             options.dumpArtwork = value;
         } else {
@@ -90,5 +140,6 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             return false;
         }
     }
+    LimitTheRun(options);
     return true;
 }

@@ -2,34 +2,86 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "output_file.h"
 #include "platform/core/platform.h"
 #include "platform/shared/vga_colour.h"
+#include "platform/window/screen_scaler.h"
 #include "recording.h"
 
 namespace {
+
+// A PNG at 4:3 is the window's picture at three times 320 x 240, where its
+// whole-multiple pass keeps the pixels crisp and its smooth pass only
+// touches the seams between rows.
+constexpr int FourByThreePngWidth = 960;
+constexpr int FourByThreePngHeight = 720;
+constexpr int FourByThreeGifHeight = ScreenWidth * 3 / 4;
 
 struct Rectangle {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
-uint32_t Rgb(const Screen& screen, int pixel) {
-    const uint8_t* entry = screen.dac.data() + 3 * screen.pixels[pixel];
-    return uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
+std::array<uint8_t, 768> EightBitColours(const Screen& screen) {
+    std::array<uint8_t, 768> colours;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = EightBitLevel(screen.dac[i]);
+    }
+    return colours;
 }
 
-// The smallest rectangle outside which both screens look the same.
-Rectangle ChangedArea(const Screen& before, const Screen& after) {
-    int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
-    for (int y = 0; y < ScreenHeight; ++y) {
-        for (int x = 0; x < ScreenWidth; ++x) {
-            int pixel = y * ScreenWidth + x;
-            if (Rgb(before, pixel) != Rgb(after, pixel)) {
+std::array<uint32_t, 256> RgbColours(const std::array<uint8_t, 768>& levels) {
+    std::array<uint32_t, 256> colours;
+    for (int entry = 0; entry < 256; ++entry) {
+        colours[entry] = uint32_t{levels[3 * entry]} << 16 | uint32_t{levels[3 * entry + 1]} << 8 |
+                         levels[3 * entry + 2];
+    }
+    return colours;
+}
+
+std::array<uint32_t, 256> RgbColours(const Screen& screen) {
+    return RgbColours(EightBitColours(screen));
+}
+
+bool LooksTheSame(const Screen& a, const Screen& b) {
+    if (a.pixels == b.pixels && a.dac == b.dac) {
+        return true;
+    }
+    std::array<uint32_t, 256> coloursA = RgbColours(a);
+    std::array<uint32_t, 256> coloursB = RgbColours(b);
+    for (size_t pixel = 0; pixel < a.pixels.size(); ++pixel) {
+        if (coloursA[a.pixels[pixel]] != coloursB[b.pixels[pixel]]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where two pictures look different: each pixel, and the smallest rectangle
+// outside which they look the same (empty when they look alike).
+struct Change {
+    Rectangle area;
+    std::vector<uint8_t> changed;  // 1 where the pixel looks different
+};
+
+Change ChangeBetween(const IndexedPicture& before, const IndexedPicture& after) {
+    std::array<uint32_t, 256> coloursBefore = RgbColours(before.colours);
+    std::array<uint32_t, 256> coloursAfter = RgbColours(after.colours);
+    Change change;
+    change.changed.resize(after.pixels.size());
+    int left = after.width, right = -1, top = after.height, bottom = -1;
+    for (int y = 0; y < after.height; ++y) {
+        for (int x = 0; x < after.width; ++x) {
+            int pixel = y * after.width + x;
+            bool changed = coloursBefore[before.pixels[pixel]] != coloursAfter[after.pixels[pixel]];
+            change.changed[pixel] = changed;
+            if (changed) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -37,19 +89,39 @@ Rectangle ChangedArea(const Screen& before, const Screen& after) {
             }
         }
     }
-    if (right < 0) {
-        return {};
+    if (right >= 0) {
+        change.area = {left, top, right - left + 1, bottom - top + 1};
     }
-    return {left, top, right - left + 1, bottom - top + 1};
+    return change;
+}
+
+// The first frame: all of it.
+Change WholePicture(const IndexedPicture& picture) {
+    return {{0, 0, picture.width, picture.height}, std::vector<uint8_t>(picture.pixels.size(), 1)};
+}
+
+// The colour index that no changed pixel of the rectangle needs, to stand
+// for the unchanged ones: runs of it pack to almost nothing. None when all
+// are needed, or no pixel is unchanged.
+int FreeIndex(const IndexedPicture& picture, const Change& change, Rectangle area) {
+    bool used[256] = {};
+    bool anyKept = false;
+    for (int y = area.top; y < area.top + area.height; ++y) {
+        for (int x = area.left; x < area.left + area.width; ++x) {
+            int pixel = y * picture.width + x;
+            anyKept = anyKept || !change.changed[pixel];
+            used[picture.pixels[pixel]] = used[picture.pixels[pixel]] || change.changed[pixel];
+        }
+    }
+    const bool* free = std::find(used, used + 256, false);
+    return !anyKept || free == used + 256 ? NO_TRANSPARENT_COLOR : static_cast<int>(free - used);
 }
 
 struct GifColours {
-    explicit GifColours(const Screen& screen) {
+    explicit GifColours(const std::array<uint8_t, 768>& levels) {
         GifColorType colours[256];
         for (int entry = 0; entry < 256; ++entry) {
-            colours[entry].Red = EightBitLevel(screen.dac[3 * entry]);
-            colours[entry].Green = EightBitLevel(screen.dac[3 * entry + 1]);
-            colours[entry].Blue = EightBitLevel(screen.dac[3 * entry + 2]);
+            colours[entry] = {levels[3 * entry], levels[3 * entry + 1], levels[3 * entry + 2]};
         }
         map = GifMakeMapObject(256, colours);
     }
@@ -67,23 +139,42 @@ bool PutLoopForever(GifFileType* gif) {
            EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-bool PutFrame(GifFileType* gif, const Screen& screen, Rectangle area, int delayHundredths) {
+// One frame: the changed rectangle of `picture` over the frame before,
+// which stays where the rectangle is transparent. Colours the file already
+// has are not repeated.
+bool PutFrame(GifFileType* gif, const IndexedPicture& picture, const Change& change,
+              int delayHundredths, const std::array<uint8_t, 768>& fileColours) {
+    // A frame that changes nothing still lasts its delay: one pixel, kept.
+    Rectangle area = change.area.width > 0 ? change.area : Rectangle{0, 0, 1, 1};
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = delayHundredths;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = FreeIndex(picture, change, area);
     GifByteType extension[4];
     size_t length = EGifGCBToExtension(&control, extension);
-    GifColours colours(screen);
+    GifColours colours(picture.colours);
+    ColorMapObject* ownColours = picture.colours == fileColours ? nullptr : colours.map;
+    // giflib drops its copy of the frame before's own colours, unfreed, when
+    // a frame has none.
+    if (!ownColours && gif->Image.ColorMap) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
             GIF_OK ||
-        EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, colours.map) !=
+        EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, ownColours) !=
             GIF_OK) {
         return false;
     }
+    std::vector<GifPixelType> line(static_cast<size_t>(area.width));
     for (int y = area.top; y < area.top + area.height; ++y) {
-        auto* line = const_cast<GifPixelType*>(screen.pixels.data() + y * ScreenWidth + area.left);
-        if (EGifPutLine(gif, line, area.width) != GIF_OK) {
+        for (int x = 0; x < area.width; ++x) {
+            int pixel = y * picture.width + area.left + x;
+            bool kept = control.TransparentColor != NO_TRANSPARENT_COLOR && !change.changed[pixel];
+            line[x] =
+                kept ? static_cast<GifPixelType>(control.TransparentColor) : picture.pixels[pixel];
+        }
+        if (EGifPutLine(gif, line.data(), area.width) != GIF_OK) {
             return false;
         }
     }
@@ -109,9 +200,65 @@ void PngWrite(png_structp png, png_bytep bytes, size_t count) {
 
 void PngFlush(png_structp) {}
 
+// Graphics memory's own pixels, in the palette of the moment.
+void PutIndexedPng(png_structp png, png_infop info, const Screen& screen) {
+    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::array<uint8_t, 768> levels = EightBitColours(screen);
+    png_color colours[256];
+    for (int entry = 0; entry < 256; ++entry) {
+        colours[entry] = {levels[3 * entry], levels[3 * entry + 1], levels[3 * entry + 2]};
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        png_write_row(png, screen.pixels.data() + y * ScreenWidth);
+    }
+}
+
+// The window's picture, in the colours its smooth pass blends.
+void PutFourByThreePng(png_structp png, png_infop info, const Screen& screen) {
+    ScreenScaler scaler;
+    scaler.Resize(FourByThreePngWidth, FourByThreePngHeight);
+    std::array<uint32_t, 256> palette = RgbColours(screen);
+    std::vector<uint32_t> picture(size_t{FourByThreePngWidth} * FourByThreePngHeight);
+    scaler.Draw(screen.pixels.data(), palette.data(), picture.data(), FourByThreePngWidth);
+    png_set_IHDR(png, info, FourByThreePngWidth, FourByThreePngHeight, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t{FourByThreePngWidth} * 3);
+    for (int y = 0; y < FourByThreePngHeight; ++y) {
+        const uint32_t* pixels = picture.data() + size_t{FourByThreePngWidth} * y;
+        for (int x = 0; x < FourByThreePngWidth; ++x) {
+            row[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
+            row[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);
+            row[3 * x + 2] = static_cast<png_byte>(pixels[x]);
+        }
+        png_write_row(png, row.data());
+    }
+}
+
+// The screen as the GIF shows it.
+void DrawIndexed(const Screen& screen, Aspect aspect, IndexedPicture& picture) {
+    picture.colours = EightBitColours(screen);
+    picture.width = ScreenWidth;
+    if (aspect == Aspect::SquarePixels) {
+        picture.height = ScreenHeight;
+        picture.pixels = screen.pixels;
+        return;
+    }
+    static const std::vector<uint16_t> rows = NearestSamples(ScreenHeight, FourByThreeGifHeight);
+    picture.height = FourByThreeGifHeight;
+    picture.pixels.resize(size_t{ScreenWidth} * FourByThreeGifHeight);
+    for (int y = 0; y < FourByThreeGifHeight; ++y) {
+        std::memcpy(picture.pixels.data() + y * ScreenWidth,
+                    screen.pixels.data() + rows[y] * ScreenWidth, ScreenWidth);
+    }
+}
+
 }  // namespace
 
-bool WritePng(const std::string& path, const Screen& screen, std::string& error) {
+bool WritePng(const std::string& path, const Screen& screen, Aspect aspect, std::string& error) {
     OutputFile file;
     if (!file.Open(path)) {
         error = file.Problem();
@@ -127,18 +274,10 @@ bool WritePng(const std::string& path, const Screen& screen, std::string& error)
         return false;
     }
     png_set_write_fn(png, &file, PngWrite, PngFlush);
-    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int entry = 0; entry < 256; ++entry) {
-        colours[entry] = {EightBitLevel(screen.dac[3 * entry]),
-                          EightBitLevel(screen.dac[3 * entry + 1]),
-                          EightBitLevel(screen.dac[3 * entry + 2])};
-    }
-    png_set_PLTE(png, info, colours, 256);
-    png_write_info(png, info);
-    for (int y = 0; y < ScreenHeight; ++y) {
-        png_write_row(png, screen.pixels.data() + y * ScreenWidth);
+    if (aspect == Aspect::SquarePixels) {
+        PutIndexedPng(png, info, screen);
+    } else {
+        PutFourByThreePng(png, info, screen);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -149,10 +288,7 @@ bool WritePng(const std::string& path, const Screen& screen, std::string& error)
     return true;
 }
 
-GifStream::GifStream(std::string path) : path_(std::move(path)) {
-    stretch_.pixels.assign(GraphicsMemoryBytes, 0);
-    previous_.pixels.assign(GraphicsMemoryBytes, 0);
-}
+GifStream::GifStream(std::string path, Aspect aspect) : path_(std::move(path)), aspect_(aspect) {}
 
 GifStream::~GifStream() {
     if (gif_) {
@@ -161,54 +297,81 @@ GifStream::~GifStream() {
 }
 
 void GifStream::Show(const Screen& screen, double milliseconds) {
-    if (stretchOpen_ && ChangedArea(stretch_, screen).width == 0) {
-        stretchMilliseconds_ += milliseconds;
-        return;
+    double end = elapsed_ + milliseconds;
+    for (double moment = looks_ * GifFrameMilliseconds; moment < end;
+         moment = looks_ * GifFrameMilliseconds) {
+        Look(screen, moment);
+        ++looks_;
     }
-    if (stretchOpen_) {
-        PutStretch();
-    }
-    stretch_.pixels = screen.pixels;
-    stretch_.dac = screen.dac;
-    stretchMilliseconds_ = milliseconds;
-    stretchOpen_ = true;
+    elapsed_ = end;
 }
 
-void GifStream::PutStretch() {
+void GifStream::Look(const Screen& screen, double moment) {
+    // A later moment has come, so the last look was shown for a whole frame.
+    if (lookHeld_) {
+        KeepLook();
+    }
+    look_.pixels = screen.pixels;
+    look_.dac = screen.dac;
+    lookedAt_ = moment;
+    lookHeld_ = true;
+}
+
+void GifStream::KeepLook() {
+    lookHeld_ = false;
+    if (pendingOpen_ && LooksTheSame(pending_, look_)) {
+        return;
+    }
+    if (pendingOpen_) {
+        PutPending(lookedAt_);
+    }
+    std::swap(pending_, look_);
+    pendingOpen_ = true;
+}
+
+bool GifStream::OpenFile() {
+    gif_ = file_.Open(path_) ? EGifOpen(&file_, GifWrite, &gifError_) : nullptr;
+    if (!gif_) {
+        return false;
+    }
+    EGifSetGifVersion(gif_, true);
+    // The first frame's colours are the file's own.
+    fileColours_ = picture_.colours;
+    GifColours colours(fileColours_);
+    return EGifPutScreenDesc(gif_, picture_.width, picture_.height, 8, 0, colours.map) == GIF_OK &&
+           PutLoopForever(gif_);
+}
+
+void GifStream::PutPending(double endMilliseconds) {
+    long end = std::lround(endMilliseconds / 10.0);
+    int delay = static_cast<int>(end - written_);
+    written_ = end;
+    DrawIndexed(pending_, aspect_, picture_);
     bool first = !anyPut_;
     anyPut_ = true;
     if (first) {
-        // The first frame's colours are the file's own.
-        gif_ = file_.Open(path_) ? EGifOpen(&file_, GifWrite, &gifError_) : nullptr;
-        ok_ = gif_ != nullptr;
-        if (ok_) {
-            EGifSetGifVersion(gif_, true);
-            GifColours colours(stretch_);
-            ok_ = EGifPutScreenDesc(gif_, ScreenWidth, ScreenHeight, 8, 0, colours.map) == GIF_OK &&
-                  PutLoopForever(gif_);
-        }
+        ok_ = OpenFile();
     }
-    elapsed_ += stretchMilliseconds_;
-    long end = std::lround(elapsed_ / 10.0);
-    int delay = static_cast<int>(end - written_);
-    written_ = end;
     // Once the file is lost, compressing more frames for it is wasted.
     ok_ = ok_ && !file_.Lost();
     if (ok_) {
-        Rectangle area =
-            first ? Rectangle{0, 0, ScreenWidth, ScreenHeight} : ChangedArea(previous_, stretch_);
-        if (area.width == 0) {
-            area = {0, 0, 1, 1};
-        }
-        ok_ = PutFrame(gif_, stretch_, area, delay);
+        Change change = first ? WholePicture(picture_) : ChangeBetween(previous_, picture_);
+        ok_ = PutFrame(gif_, picture_, change, delay, fileColours_);
     }
-    std::swap(previous_, stretch_);
+    std::swap(previous_, picture_);
 }
 
 bool GifStream::Close(std::string& error) {
-    if (stretchOpen_) {
-        PutStretch();
-        stretchOpen_ = false;
+    // A last look shown for less than a whole frame goes to the frame before
+    // it: a shorter delay would play too slowly. Only a run shorter than one
+    // frame is a frame that short.
+    if (lookHeld_ && (!pendingOpen_ || elapsed_ - lookedAt_ >= GifFrameMilliseconds)) {
+        KeepLook();
+    }
+    lookHeld_ = false;
+    if (pendingOpen_) {
+        PutPending(elapsed_);
+        pendingOpen_ = false;
     }
     if (!anyPut_) {
         error = "nothing was shown in mode 13h, so there is no GIF to write";

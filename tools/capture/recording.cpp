@@ -1,15 +1,18 @@
 #include "recording.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/machine.h"
 #include "platform/core/platform.h"
 
 Recording::Recording(const CaptureOptions& options)
-    : options_(options), pngTaken_(options.pngs.size(), false) {
+    : options_(options),
+      pngTaken_(options.pngs.size(), false),
+      pngAtTimeTaken_(options.pngsAtTime.size(), false) {
     current_.pixels.assign(GraphicsMemoryBytes, 0);
     if (!options_.gifPath.empty()) {
-        gif_.emplace(options_.gifPath);
+        gif_.emplace(options_.gifPath, options_.aspect);
     }
 }
 
@@ -40,16 +43,20 @@ void Recording::Observe(const DisplayEvent& event) {
             if (png.frame != event.frame) {
                 continue;
             }
-            // Taken now, so that no screen is kept for later; a problem waits
-            // for the end of the run, which the recording does not stop.
-            std::string error;
-            if (!WritePng(png.path, current_, error)) {
-                problems_.push_back(error);
-            }
+            TakePng(png.path);
             for (size_t j = 0; j < options_.pngs.size(); ++j) {
                 pngTaken_[j] = pngTaken_[j] || options_.pngs[j].path == png.path;
             }
         }
+    }
+}
+
+// Taken now, so that no screen is kept for later; a problem waits for the
+// end of the run, which the recording does not stop.
+void Recording::TakePng(const std::string& path) {
+    std::string error;
+    if (!WritePng(path, current_, options_.aspect, error)) {
+        problems_.push_back(error);
     }
 }
 
@@ -61,6 +68,14 @@ void Recording::Finish(std::vector<std::string>& problems) {
         if (!pngTaken_[i]) {
             problems.push_back("no frame " + std::to_string(options_.pngs[i].frame) +
                                " was shown for " + options_.pngs[i].path);
+        }
+    }
+    for (size_t i = 0; i < options_.pngsAtTime.size(); ++i) {
+        if (!pngAtTimeTaken_[i]) {
+            problems.push_back("nothing was shown at " +
+                               std::to_string(options_.pngsAtTime[i].milliseconds) + " ms for " +
+                               options_.pngsAtTime[i].path + ": mode 13h was shown for " +
+                               std::to_string(std::lround(shown_)) + " ms");
         }
     }
     std::string error;
@@ -78,6 +93,15 @@ void Recording::CloseFrame() {
 }
 
 void Recording::Show(double milliseconds) {
+    double end = shown_ + milliseconds;
+    for (size_t i = 0; i < options_.pngsAtTime.size(); ++i) {
+        double moment = options_.pngsAtTime[i].milliseconds;
+        if (!pngAtTimeTaken_[i] && moment >= shown_ && moment < end) {
+            TakePng(options_.pngsAtTime[i].path);
+            pngAtTimeTaken_[i] = true;
+        }
+    }
+    shown_ = end;
     if (gif_) {
         gif_->Show(current_, milliseconds);
     }

@@ -1,5 +1,5 @@
 // Pictures of what the display shows during a headless run: PNGs of chosen
-// frames and an animated GIF at the pace of a 70 Hz VGA display.
+// frames and moments, and an animated GIF at the pace of a 70 Hz VGA display.
 #pragma once
 
 #include <array>
@@ -20,42 +20,68 @@ struct Screen {
     std::array<uint8_t, 768> dac;  // 6-bit levels
 };
 
-// False with `error` set when the file could not be written.
-bool WritePng(const std::string& path, const Screen& screen, std::string& error);
+// A picture in the screen's own 256 colours, as a GIF frame holds it.
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    std::array<uint8_t, 768> colours{};  // 8-bit levels
+};
 
-// An animated GIF written as the run goes. Each stretch of time during which
-// the display looks the same becomes one frame, written once the display
-// changes: only the stretch and the frame before it are kept, whatever the
-// length of the run. A frame's delay is whole hundredths, ending where the
-// running total of the shown time says.
+// False with `error` set when the file could not be written. At 4:3 the
+// picture is the window's at 960 x 720, in the colours it blends.
+bool WritePng(const std::string& path, const Screen& screen, Aspect aspect, std::string& error);
+
+// Browsers show a GIF delay under 2 hundredths as 10, five times too slow,
+// so the GIF shows what the display showed every 20 ms, 50 frames a second.
+inline constexpr double GifFrameMilliseconds = 20;
+
+// An animated GIF written as the run goes. The display is looked at every
+// GifFrameMilliseconds of the run's time; a frame lasts until a look finds
+// it changed, and stores only the rectangle that changed, with the pixels
+// in it that did not change transparent. At 4:3 the GIF is 320 x 240, each
+// row the nearest of the screen's, since blending rows as the window does
+// would need colours the palette does not have. Each frame ends where the running
+// total of the shown time says, so the GIF keeps the run's pace however long
+// it is. Only the look waiting to be kept, the frame being lengthened and
+// the one written before it are held, whatever the length of the run.
 class GifStream {
   public:
-    explicit GifStream(std::string path);
+    GifStream(std::string path, Aspect aspect);
     GifStream(const GifStream&) = delete;
     GifStream& operator=(const GifStream&) = delete;
     ~GifStream();
 
     // The display showed `screen` for `milliseconds`.
     void Show(const Screen& screen, double milliseconds);
-    // Writes the last stretch and closes the file; false with `error` set
+    // Writes the last frame and closes the file; false with `error` set
     // when it could not be written or nothing was shown.
     bool Close(std::string& error);
 
   private:
-    void PutStretch();
+    void Look(const Screen& screen, double moment);
+    void KeepLook();
+    void PutPending(double endMilliseconds);
+    bool OpenFile();
 
     std::string path_;
+    Aspect aspect_;
     OutputFile file_;
     GifFileType* gif_ = nullptr;  // opened with the first frame
     bool ok_ = true;              // false: giflib failed, or the file could not be opened
     int gifError_ = 0;
-    bool stretchOpen_ = false;
-    Screen stretch_;  // as the stretch began
-    double stretchMilliseconds_ = 0;
+    double elapsed_ = 0;  // the run's time shown so far
+    long looks_ = 0;      // moments looked at: the next is looks_ * GifFrameMilliseconds
+    bool lookHeld_ = false;
+    Screen look_;  // the last look, kept once the display has shown it for a whole frame
+    double lookedAt_ = 0;
+    bool pendingOpen_ = false;
+    Screen pending_;  // the frame being lengthened
     bool anyPut_ = false;
-    Screen previous_;  // the last frame written
-    double elapsed_ = 0;
-    long written_ = 0;  // hundredths
+    IndexedPicture previous_;  // the last frame written
+    IndexedPicture picture_;
+    std::array<uint8_t, 768> fileColours_{};  // the first frame's, which frames alike share
+    long written_ = 0;                        // hundredths
 };
 
 class Recording {
@@ -63,21 +89,26 @@ class Recording {
     explicit Recording(const CaptureOptions& options);
     // Whether anything is recorded at all: a run without recordings is not
     // observed, so it costs no more than the frame loop itself.
-    bool Records() const { return gif_.has_value() || !options_.pngs.empty(); }
+    bool Records() const {
+        return gif_.has_value() || !options_.pngs.empty() || !options_.pngsAtTime.empty();
+    }
     void Observe(const DisplayEvent& event);
     // Ends the last frame and closes the files; adds a problem for each file
-    // that could not be written and each PNG whose frame never came.
+    // that could not be written and each PNG whose frame or moment never came.
     void Finish(std::vector<std::string>& problems);
 
   private:
     void Show(double milliseconds);
     void CloseFrame();
+    void TakePng(const std::string& path);
 
     const CaptureOptions& options_;
     bool inGraphicsMode_ = false;
     bool frameOpen_ = false;  // a whole-screen write waiting for its refresh to end
     Screen current_;
+    double shown_ = 0;  // milliseconds, the GIF's clock
     std::optional<GifStream> gif_;
-    std::vector<bool> pngTaken_;  // for each of options_.pngs
+    std::vector<bool> pngTaken_;        // for each of options_.pngs
+    std::vector<bool> pngAtTimeTaken_;  // for each of options_.pngsAtTime
     std::vector<std::string> problems_;
 };

@@ -17,6 +17,22 @@ inline constexpr int kTextRows = 16;
 // The title picture, colour 0 transparent.
 Canvas DrawTitle();
 
+// The shapes the title's disc is drawn from, in the title's pixel units
+// (pixel x covers [x, x+1)); the icons draw them too, at their own sizes.
+struct Circle {
+    double x = 0, y = 0, radius = 0;
+};
+Circle RedDisc();    // the shaded red disc
+Circle BlackDisc();  // the black disc inside it, which holds the emblem
+// The red disc's brightness, 0 (darkest) to 1, at a point of it.
+double DiscBrightness(double px, double py);
+// Whether the emblem's blades or hub cover the point.
+bool InsideEmblem(double px, double py);
+
+// The program's icon, `size` pixels square: the title's disc and emblem
+// without the lettering, on a transparent ground.
+RgbaImage DrawIcon(int size);
+
 // The cloud band: one cloud per 160-pixel half, both halves identical.
 Canvas DrawCloudBand();
 

@@ -72,7 +72,12 @@ int DiscRedEntry(int rank) {
 
 // ---- PNG -----------------------------------------------------------------
 
-bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palette& palette) {
+namespace {
+
+// Writes `height` rows of `rowBytes` bytes from `pixels` in the PNG colour
+// type given; `plte` (256 entries) only for a palette image.
+bool WritePng(const std::string& path, int width, int height, int colourType, const uint8_t* pixels,
+              size_t rowBytes, const png_color* plte) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         std::perror(path.c_str());
@@ -89,24 +94,36 @@ bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palett
     png_init_io(png, file);
     // A fixed compression level keeps the bytes stable from run to run.
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
-                 static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color plte[256];
-    for (int i = 0; i < 256; ++i)
-        plte[i] = {EightBitLevel(palette[i].r), EightBitLevel(palette[i].g),
-                   EightBitLevel(palette[i].b)};
-    png_set_PLTE(png, info, plte, 256);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (plte) {
+        png_set_PLTE(png, info, plte, 256);
+    }
     png_write_info(png, info);
-    for (int y = 0; y < canvas.height; ++y) {
+    for (int y = 0; y < height; ++y) {
         // libpng wants a mutable row pointer but does not write through it.
-        png_bytep row =
-            const_cast<png_bytep>(&canvas.pixels[static_cast<size_t>(y * canvas.width)]);
-        png_write_row(png, row);
+        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * rowBytes));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palette& palette) {
+    png_color plte[256];
+    for (int i = 0; i < 256; ++i)
+        plte[i] = {EightBitLevel(palette[i].r), EightBitLevel(palette[i].g),
+                   EightBitLevel(palette[i].b)};
+    return WritePng(path, canvas.width, canvas.height, PNG_COLOR_TYPE_PALETTE, canvas.pixels.data(),
+                    static_cast<size_t>(canvas.width), plte);
+}
+
+bool WriteRgbaPng(const std::string& path, const RgbaImage& image) {
+    return WritePng(path, image.width, image.height, PNG_COLOR_TYPE_RGB_ALPHA, image.rgba.data(),
+                    static_cast<size_t>(image.width) * 4, nullptr);
 }
 
 // ---- Noise and dithering -------------------------------------------------

@@ -54,6 +54,16 @@ struct Canvas {
 // Returns false (and prints why) on failure.
 bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palette& palette);
 
+// An image of straight (not premultiplied) 8-bit RGBA, row-major.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // four bytes a pixel
+};
+
+// Writes an 8-bit RGBA PNG. Returns false (and prints why) on failure.
+bool WriteRgbaPng(const std::string& path, const RgbaImage& image);
+
 // ---- Noise and dithering -------------------------------------------------
 
 // Integer hash of a lattice point: identical on every machine.

@@ -38,6 +38,16 @@ bool InsideCircle(double px, double py, double radius) {
     return Square(px - kCentreX) + Square(py - kCentreY) <= radius * radius;
 }
 
+}  // namespace
+
+Circle RedDisc() {
+    return {kCentreX, kCentreY, kDiscRadius};
+}
+
+Circle BlackDisc() {
+    return {kCentreX, kCentreY, kInnerRadius};
+}
+
 // ---- The red disc ----------------------------------------------------------
 
 // Brightness 0..1 of the red disc at a point. The disc is lit as a sphere
@@ -75,6 +85,8 @@ double DiscBrightness(double px, double py) {
     return Clamp01(0.06 + 0.78 * diffuse + 0.3 * highlight + 0.16 * bounce);
 }
 
+namespace {
+
 // Colour of a red disc pixel that lies (mostly) outside the black disc.
 // outer and inner are the pixel's coverage by the red and the black disc.
 int RedDiscColour(int x, int y, double outer, double inner) {
@@ -101,6 +113,8 @@ double WrapAngle(double a) {
         a += 2 * kPi;
     return a;
 }
+
+}  // namespace
 
 // Three curved blades around a hub with a small hole, rotationally symmetric.
 // Each blade leaves the hub broad, sweeps round as it goes out and narrows to
@@ -130,6 +144,8 @@ bool InsideEmblem(double px, double py) {
     }
     return false;
 }
+
+namespace {
 
 // Emblem colour from its coverage: full blades in the pulsing yellow, edges
 // stepping down the dark red..yellow ramp towards the black disc. Colour 7

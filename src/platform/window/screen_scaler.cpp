@@ -139,6 +139,14 @@ std::vector<AxisSample> AxisSamples(int source, int output) {
     return samples;
 }
 
+std::vector<uint16_t> NearestSamples(int source, int output) {
+    std::vector<uint16_t> nearest;
+    for (const AxisSample& sample : AxisSamples(source, output)) {
+        nearest.push_back(sample.weight > 128 ? sample.second : sample.first);
+    }
+    return nearest;
+}
+
 void ScreenScaler::Resize(int width, int height, int screenWidth, int screenHeight) {
     outputWidth = width;
     outputHeight = height;

@@ -30,6 +30,11 @@ struct AxisSample {
 // The samples for `output` pixels over `source` pixels.
 std::vector<AxisSample> AxisSamples(int source, int output);
 
+// The same mapping without the blend: for each output pixel, the source
+// pixel that weighs more in it. For pictures that cannot take colours of
+// their own (a GIF's 256), at the cost of uneven rows at sizes between.
+std::vector<uint16_t> NearestSamples(int source, int output);
+
 struct ScreenScaler {
     // The output is `width` x `height` pixels, `pitch` pixels a row; the
     // screen is `screenWidth` x `screenHeight` pixels.

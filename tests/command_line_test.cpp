@@ -1,0 +1,114 @@
+// The real program's command line: --help and --version answer on standard
+// output and end before anything starts; every other argument is ignored.
+// Started with no display and no terminal, a run that does start says
+// "VGA REQUIRED", so its absence shows that nothing started.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Ended {
+    int exitCode = -1;  // -1: still running after the deadline, then killed
+    std::string output;
+    std::string errors;
+};
+
+bool ReadInto(int fd, std::string& text) {
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return n > 0;
+}
+
+Ended RunWith(std::vector<std::string> arguments) {
+    int output[2];
+    int errors[2];
+    EXPECT_EQ(pipe(output), 0);
+    EXPECT_EQ(pipe(errors), 0);
+    arguments.insert(arguments.begin(), DUSKHORIZON_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        dup2(errors[1], STDERR_FILENO);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    close(errors[1]);
+    Ended ended;
+    pollfd streams[2] = {{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
+    std::string* texts[2] = {&ended.output, &ended.errors};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int streamsOpen = 2;
+    while (streamsOpen > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(streams, 2, 100) <= 0) {
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].revents != 0 && !ReadInto(streams[i].fd, *texts[i])) {
+                streams[i].fd = -1;  // ended: poll passes over it from now on
+                --streamsOpen;
+            }
+        }
+    }
+    if (streamsOpen > 0) {
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ended.exitCode = streamsOpen == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    close(output[0]);
+    close(errors[0]);
+    return ended;
+}
+
+TEST(CommandLine, VersionIsTheProjectsAndNothingStarts) {
+    Ended ended = RunWith({"--version"});
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.output, "duskhorizon " DUSKHORIZON_VERSION "\n");
+    EXPECT_EQ(ended.errors, "");
+}
+
+TEST(CommandLine, HelpTellsTheKeysAndTheOptionsAndNothingStarts) {
+    Ended ended = RunWith({"--help"});
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.output.rfind("Usage: duskhorizon [--help | --version]\n", 0), 0u)
+        << ended.output;
+    for (const char* told : {"Alt+Enter", "Ctrl+C", "SDL_VIDEODRIVER=dummy", "--version"}) {
+        EXPECT_NE(ended.output.find(told), std::string::npos) << told;
+    }
+    EXPECT_EQ(ended.output.find("VGA REQUIRED"), std::string::npos);
+    EXPECT_EQ(ended.errors, "");
+}
+
+TEST(CommandLine, EitherIsFoundAmongOtherArgumentsAndTheFirstCounts) {
+    EXPECT_EQ(RunWith({"-x", "--version", "--help"}).output,
+              "duskhorizon " DUSKHORIZON_VERSION "\n");
+    EXPECT_EQ(RunWith({"file", "--help", "--version"}).output.rfind("Usage: ", 0), 0u);
+}
+
+TEST(CommandLine, OtherArgumentsAreIgnoredAndTheRunStarts) {
+    Ended ended = RunWith({"--frobnicate", "-v", "help", "--version=2"});
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_EQ(ended.output, "\u25A0 VGA REQUIRED\n");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The Debian package as it lands on a machine, unpacked into a scratch root
+// that DUSKHORIZON_PACKAGE_ROOT names (tools/dev.sh package does it): the
+// program and nothing but what a desktop, `man` and a reader look for, each
+// as they want it. Needs desktop-file-validate (desktop-file-utils) and man
+// (man-db), as the package check installs them.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "artwork/artwork.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char ProgramPath[] = "usr/games/duskhorizon";  // Debian's place for games
+constexpr char DesktopEntryPath[] = "usr/share/applications/duskhorizon.desktop";
+constexpr char ManualPath[] = "usr/share/man/man6/duskhorizon.6.gz";
+constexpr int IconSizes[] = {48, 128, 256};
+constexpr int EmblemColour = 8;  // the title's pulsing yellow
+
+fs::path Root() {
+    const char* root = std::getenv("DUSKHORIZON_PACKAGE_ROOT");
+    return root ? root : "";
+}
+
+std::string IconPath(int size) {
+    std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    return "usr/share/icons/hicolor/" + folder + "/apps/duskhorizon.png";
+}
+
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+// `command` through the shell, its standard output (and whatever the
+// command sends there).
+Ran RunCommand(const std::string& command) {
+    Ran ran;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return ran;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        ran.output.append(buffer, n);
+    }
+    int status = pclose(pipe);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+class Package : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(Root().empty()) << "DUSKHORIZON_PACKAGE_ROOT names no unpacked package";
+        ASSERT_TRUE(fs::is_directory(Root())) << Root();
+    }
+};
+
+TEST_F(Package, HoldsTheProgramWithItsDesktopFilesAndDocumentsAlone) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Root())) {
+        if (!entry.is_directory()) {
+            found.push_back(fs::relative(entry.path(), Root()).string());
+        }
+    }
+    std::vector<std::string> wanted = {ProgramPath,
+                                       DesktopEntryPath,
+                                       ManualPath,
+                                       "usr/share/doc/duskhorizon/README.md",
+                                       "usr/share/doc/duskhorizon/changelog.gz",
+                                       "usr/share/doc/duskhorizon/copyright"};
+    for (int size : IconSizes) {
+        wanted.push_back(IconPath(size));
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(found, wanted);
+}
+
+TEST_F(Package, TheInstalledProgramTellsThisVersion) {
+    Ran ran = RunCommand((Root() / ProgramPath).string() + " --version");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.output, "duskhorizon " DUSKHORIZON_VERSION "\n");
+}
+
+std::map<std::string, std::string> DesktopEntryKeys(const fs::path& path) {
+    std::map<std::string, std::string> keys;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            keys[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return keys;
+}
+
+TEST_F(Package, TheDesktopEntryIsValidAndStartsTheProgramWithItsIconOutsideATerminal) {
+    fs::path entry = Root() / DesktopEntryPath;
+    Ran validated = RunCommand("desktop-file-validate " + entry.string() + " 2>&1");
+    EXPECT_EQ(validated.status, 0);
+    EXPECT_EQ(validated.output, "") << "every hint of desktop-file-validate, warnings too";
+
+    std::map<std::string, std::string> keys = DesktopEntryKeys(entry);
+    // Found on a Debian desktop's PATH, which holds /usr/games.
+    EXPECT_EQ(fs::path(ProgramPath).filename(), keys["Exec"]);
+    EXPECT_EQ(keys["TryExec"], keys["Exec"]);
+    EXPECT_EQ(keys["Terminal"], "false");
+    EXPECT_EQ(fs::path(IconPath(48)).stem(), keys["Icon"]);
+    EXPECT_EQ(keys["Categories"].rfind("Game;", 0), 0u) << keys["Categories"];
+}
+
+struct Icon {
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const {
+        return &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    }
+};
+
+Icon ReadIcon(const fs::path& path) {
+    Icon icon;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return icon;
+    }
+    icon.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = PNG_FORMAT_RGBA;
+    icon.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr)) {
+        icon.width = static_cast<int>(image.width);
+        icon.height = static_cast<int>(image.height);
+    }
+    return icon;
+}
+
+bool IsEmblemColour(const uint8_t* pixel) {
+    const uint8_t* level = PicturePalette + 3 * EmblemColour;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(pixel[i] - (level[i] * 255 + 31) / 63) > 2) {
+            return false;
+        }
+    }
+    return pixel[3] == 255;
+}
+
+TEST_F(Package, EachIconIsItsFoldersSizeWithTheEmblemOnATransparentGround) {
+    for (int size : IconSizes) {
+        SCOPED_TRACE(IconPath(size));
+        Icon icon = ReadIcon(Root() / IconPath(size));
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        EXPECT_TRUE(icon.hasAlpha);
+        int last = size - 1;
+        for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}}) {
+            EXPECT_EQ(icon.At(x, y)[3], 0) << "corner " << x << ", " << y;
+        }
+        int emblem = 0, opaque = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                emblem += IsEmblemColour(icon.At(x, y));
+                opaque += icon.At(x, y)[3] == 255;
+            }
+        }
+        // The disc fills most of the square, and its blades show.
+        EXPECT_GT(opaque, size * size / 2);
+        EXPECT_GT(emblem, size * size / 50);
+    }
+}
+
+TEST_F(Package, TheManualPageIsGzippedAndReadsWithoutAWarning) {
+    fs::path manual = Root() / ManualPath;
+    std::ifstream file(manual, std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "\x1f\x8b");
+
+    // As lintian reads it: every complaint of groff on standard output.
+    Ran checked = RunCommand(
+        "LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "
+        "-Tutf8 -Z " +
+        manual.string() + " 2>&1 >/dev/null");
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.output, "");
+
+    Ran shown = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + manual.string() + " 2>&1");
+    EXPECT_EQ(shown.status, 0);
+    for (const char* heading :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "EXIT STATUS", "ENVIRONMENT",
+          "FILES", "--version", "Dusk Horizon " DUSKHORIZON_VERSION}) {
+        EXPECT_NE(shown.output.find(heading), std::string::npos) << heading;
+    }
+}
+
+}  // namespace
