@@ -1,13 +1,16 @@
 // The web page's figures in Debian's headless Chromium: frames per second on
-// the canvas, CPU per frame of all of Chromium's processes, CPU a second
-// once the run is over, the page's size compressed with gzip, and the time
-// from navigation to the first frame of the title.
+// the canvas, CPU per frame of all of Chromium's processes (and of a page
+// that only puts a canvas of the same size at every animation frame, the
+// browser's own part), CPU a second once the run is over, the page's size
+// compressed with gzip, and the time from navigation to the first frame of
+// the title.
 //
 //   node bench/web/page_figures.mjs [SECONDS]   (after tools/dev.sh web-test)
 //
 // Uses the page tests' playwright-core (tests/web/node_modules).
 import { readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 import {
@@ -56,10 +59,8 @@ async function sleep(milliseconds) {
   await new Promise((resolve) => setTimeout(resolve, milliseconds));
 }
 
-// Frames shown and Chromium's CPU over `seconds` of the title at a viewport.
-async function titleFigures({ browser, pid: root }, address, viewport) {
-  const { page, problems } = await openPage(browser, address, { viewport });
-  await firstPicture(page);
+// Frames put on the canvas and Chromium's CPU over `seconds`.
+async function framesAndCpu(page, root) {
   const cpuBefore = treeCpuSeconds(root);
   const before = await page.evaluate(() => [window.duskHorizon.framesShown, performance.now()]);
   await sleep(seconds * 1000);
@@ -67,7 +68,24 @@ async function titleFigures({ browser, pid: root }, address, viewport) {
   const cpu = treeCpuSeconds(root) - cpuBefore;
   const frames = after[0] - before[0];
   const elapsed = (after[1] - before[1]) / 1000;
-  const canvas = await page.evaluate(() => [screen.width, document.getElementById('screen').width,
+  return { fps: frames / elapsed, cpuPerFrameMs: (cpu / frames) * 1000, cpuShare: cpu / elapsed };
+}
+
+// The reference page's CPU per frame at a viewport.
+async function referenceFigures({ browser, pid: root }, address, viewport) {
+  const { page } = await openPage(browser, `${address}put_reference.html`, { viewport });
+  await firstPicture(page);
+  const shown = await framesAndCpu(page, root);
+  await page.close();
+  return shown;
+}
+
+// Frames shown and Chromium's CPU over `seconds` of the title at a viewport.
+async function titleFigures({ browser, pid: root }, address, viewport) {
+  const { page, problems } = await openPage(browser, address, { viewport });
+  await firstPicture(page);
+  const shown = await framesAndCpu(page, root);
+  const canvas = await page.evaluate(() => [document.getElementById('screen').width,
     document.getElementById('screen').height]);
 
   // Once the run is over: the blinking text screen alone.
@@ -77,14 +95,7 @@ async function titleFigures({ browser, pid: root }, address, viewport) {
   await sleep(seconds * 1000);
   const idle = (treeCpuSeconds(root) - idleBefore) / seconds;
   await page.close();
-  return {
-    fps: frames / elapsed,
-    cpuPerFrameMs: (cpu / frames) * 1000,
-    cpuShare: cpu / elapsed,
-    idleShare: idle,
-    canvas: `${canvas[1]} x ${canvas[2]}`,
-    problems,
-  };
+  return { ...shown, idleShare: idle, canvas: `${canvas[0]} x ${canvas[1]}`, problems };
 }
 
 function pageSizes() {
@@ -96,6 +107,7 @@ function pageSizes() {
 }
 
 const server = await servePage();
+const referenceServer = await servePage(dirname(fileURLToPath(import.meta.url)));
 const measured = await launchMeasuredBrowser();
 const { browser } = measured;
 try {
@@ -117,6 +129,9 @@ try {
       `(${(shown.cpuShare * 100).toFixed(0)}% of a core)`);
     console.log(`  after the run, the blinking text screen: ${(shown.idleShare * 100).toFixed(1)}% of a core`);
     if (shown.problems.length) console.log(`  problems: ${shown.problems.join('; ')}`);
+    const reference = await referenceFigures(measured, referenceServer.address, viewport);
+    console.log(`  a page that only puts a canvas of that size, ${reference.fps.toFixed(1)} times a ` +
+      `second: ${reference.cpuPerFrameMs.toFixed(2)} ms a frame`);
   }
 
   const sizes = pageSizes();
@@ -128,4 +143,5 @@ try {
 } finally {
   await measured.close();
   server.stop();
+  referenceServer.stop();
 }
