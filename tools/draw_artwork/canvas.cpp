@@ -72,7 +72,11 @@ int DiscRedEntry(int rank) {
 
 // ---- PNG -----------------------------------------------------------------
 
-bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palette& palette) {
+namespace {
+
+// `plte`: the 256 palette entries of an indexed image, or null for RGB.
+bool WritePng(const std::string& path, int width, int height, const uint8_t* pixels,
+              const png_color* plte) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         std::perror(path.c_str());
@@ -89,24 +93,34 @@ bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palett
     png_init_io(png, file);
     // A fixed compression level keeps the bytes stable from run to run.
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
-                 static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color plte[256];
-    for (int i = 0; i < 256; ++i)
-        plte[i] = {EightBitLevel(palette[i].r), EightBitLevel(palette[i].g),
-                   EightBitLevel(palette[i].b)};
-    png_set_PLTE(png, info, plte, 256);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 plte ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (plte)
+        png_set_PLTE(png, info, plte, 256);
     png_write_info(png, info);
-    for (int y = 0; y < canvas.height; ++y) {
+    const size_t row_bytes = static_cast<size_t>(width) * (plte ? 1 : 3);
+    for (int y = 0; y < height; ++y) {
         // libpng wants a mutable row pointer but does not write through it.
-        png_bytep row =
-            const_cast<png_bytep>(&canvas.pixels[static_cast<size_t>(y * canvas.width)]);
-        png_write_row(png, row);
+        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * row_bytes));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palette& palette) {
+    png_color plte[256];
+    for (int i = 0; i < 256; ++i)
+        plte[i] = {EightBitLevel(palette[i].r), EightBitLevel(palette[i].g),
+                   EightBitLevel(palette[i].b)};
+    return WritePng(path, canvas.width, canvas.height, canvas.pixels.data(), plte);
+}
+
+bool WriteRgbPng(const std::string& path, const RgbImage& image) {
+    return WritePng(path, image.width, image.height, image.rgb.data(), nullptr);
 }
 
 // ---- Noise and dithering -------------------------------------------------

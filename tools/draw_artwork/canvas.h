@@ -54,6 +54,14 @@ struct Canvas {
 // Returns false (and prints why) on failure.
 bool WriteIndexedPng(const std::string& path, const Canvas& canvas, const Palette& palette);
 
+// A true-colour picture, three 8-bit levels a pixel, row-major.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+bool WriteRgbPng(const std::string& path, const RgbImage& image);
+
 // ---- Noise and dithering -------------------------------------------------
 
 // Integer hash of a lattice point: identical on every machine.
