@@ -3,12 +3,16 @@
 // the rest are how this generator draws.
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "artwork.h"
@@ -137,6 +141,86 @@ struct Extent {
     }
 };
 
+// The pixels joined to (x, y), side or corner, through pixels that `belongs`
+// takes.
+std::vector<bool> PieceAt(const Canvas& c, int x, int y, const std::function<bool(int)>& belongs) {
+    std::vector<bool> piece(c.pixels.size(), false);
+    std::vector<std::pair<int, int>> open{{x, y}};
+    piece[static_cast<size_t>(y * c.width + x)] = true;
+    while (!open.empty()) {
+        auto [px, py] = open.back();
+        open.pop_back();
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                int nx = px + dx, ny = py + dy;
+                if (nx < 0 || ny < 0 || nx >= c.width || ny >= c.height)
+                    continue;
+                size_t at = static_cast<size_t>(ny * c.width + nx);
+                if (!piece[at] && belongs(c.At(nx, ny))) {
+                    piece[at] = true;
+                    open.push_back({nx, ny});
+                }
+            }
+        }
+    }
+    return piece;
+}
+
+bool IsLettering(int c) {
+    return c >= kOutlineGrey && c <= 218;
+}
+
+bool IsEmblem(int c) {
+    return c >= 1 && c <= kEmblemYellow;
+}
+
+// Shown at 4:3 the disc is round, so its pixels span kPixelAspect times as
+// many columns as rows, and it stands in the middle of the picture.
+void CheckDiscShape(const Extent& disc) {
+    double across = disc.x1 - disc.x0 + 1, down = disc.y1 - disc.y0 + 1;
+    Expect(std::abs(across / down - kPixelAspect) < 0.02, "disc round on the 4:3 display");
+    Expect(std::abs((disc.x0 + disc.x1 + 1) - kTitleWidth) <= 2 &&
+               std::abs((disc.y0 + disc.y1 + 1) - kTitleHeight) <= 2,
+           "disc in the middle of the picture");
+}
+
+// The emblem shows whole: one piece of its colours holds every pixel of
+// the pulsing yellow, no lettering touches it, and wherever it meets the
+// black disc its edge is in the colours below the yellow.
+void CheckEmblemWhole(const Canvas& t) {
+    int first = -1, yellow = 0;
+    for (int i = 0; i < static_cast<int>(t.pixels.size()); ++i) {
+        if (t.pixels[static_cast<size_t>(i)] == kEmblemYellow) {
+            first = first < 0 ? i : first;
+            ++yellow;
+        }
+    }
+    if (first < 0)
+        return Fail("emblem drawn");
+    std::vector<bool> piece = PieceAt(t, first % t.width, first / t.width, IsEmblem);
+    int yellow_in_piece = 0;
+    bool clear = true, edged = true;
+    for (int y = 1; y < t.height - 1; ++y) {
+        for (int x = 1; x < t.width - 1; ++x) {
+            if (!piece[static_cast<size_t>(y * t.width + x)])
+                continue;
+            yellow_in_piece += t.At(x, y) == kEmblemYellow;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int beside = t.At(x + dx, y + dy);
+                    clear = clear && !IsLettering(beside);
+                    bool side = dx == 0 || dy == 0;
+                    edged =
+                        edged && !(side && beside == kOpaqueBlack && t.At(x, y) == kEmblemYellow);
+                }
+            }
+        }
+    }
+    Expect(yellow_in_piece == yellow, "emblem in one piece, no blade cut off");
+    Expect(clear, "emblem clear of the lettering");
+    Expect(edged, "emblem edges in colours 1 to 7");
+}
+
 void CheckTitle(const Canvas& t) {
     std::map<std::string, int> groups;
     Expect(artwork_rules::CheckPicture(Pixels(t)), "title");
@@ -162,13 +246,15 @@ void CheckTitle(const Canvas& t) {
                 groups["223..254 reds"]++;
             if (c >= 223 || c == kOpaqueBlack || c == 8)
                 disc.Add(x, y);
-            if (c >= 69 && c <= 218)
+            if (IsLettering(c))
                 letters.Add(x, y);
         }
     }
     Expect(drawn, "title uses only the colours this generator draws with");
     Expect(groups["8 emblem yellow"] > 0 && groups["223..254 reds"] > 0,
            "title has disc and emblem");
+    CheckDiscShape(disc);
+    CheckEmblemWhole(t);
     std::printf("title.png pixel counts:\n");
     for (const auto& [name, count] : groups)
         std::printf("  %-24s %6d\n", name.c_str(), count);
