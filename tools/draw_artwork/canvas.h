@@ -67,10 +67,10 @@ bool WriteRgbPng(const std::string& path, const RgbImage& image);
 // Integer hash of a lattice point: identical on every machine.
 uint32_t Hash(int x, int y, uint32_t seed);
 
-// Smooth value noise in [0,1) over a lattice of the given cell size, and a
-// few octaves of it summed (fractal noise), also in [0,1).
-double ValueNoise(double x, double y, uint32_t seed);
-double FractalNoise(double x, double y, uint32_t seed, int octaves);
+// Smooth value noise in [0,1) over the unit lattice of space, and a few
+// octaves of it summed (fractal noise), also in [0,1).
+double ValueNoise(double x, double y, double z, uint32_t seed);
+double FractalNoise(double x, double y, double z, uint32_t seed, int octaves);
 
 // 4x4 ordered-dither threshold in (0,1) for a pixel.
 double BayerThreshold(int x, int y);

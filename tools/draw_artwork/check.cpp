@@ -263,8 +263,55 @@ void CheckTitle(const Canvas& t) {
                 letters.x1);
 }
 
+// Whether a cloud pixel borders the black sky, side by side.
+bool OnOutline(const Canvas& b, int x, int y) {
+    auto sky = [&](int nx, int ny) {
+        return nx < 0 || ny < 0 || nx >= b.width || ny >= b.height || b.At(nx, ny) == 0;
+    };
+    return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
+}
+
+// Each half holds one cloud, all in one piece; its highlights are a few
+// hundred pixels, inside the cloud, and its outline fades dark into the sky.
+void CheckCloudLook(const Canvas& b) {
+    int first = -1, in_left_half = 0;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width / 2; ++x) {
+            if (b.At(x, y) != 0) {
+                first = first < 0 ? y * b.width + x : first;
+                ++in_left_half;
+            }
+        }
+    }
+    if (first < 0)
+        return Fail("cloud drawn");
+    std::vector<bool> piece =
+        PieceAt(b, first % b.width, first / b.width, [](int c) { return c != 0; });
+    Expect(std::count(piece.begin(), piece.end(), true) == in_left_half, "one cloud per half");
+    int white = 0, white_outline = 0, outline = 0;
+    long outline_levels = 0;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            int c = b.At(x, y);
+            if (c == 0)
+                continue;
+            white += c == kCloudWhite;
+            if (OnOutline(b, x, y)) {
+                ++outline;
+                outline_levels += c;
+                white_outline += c == kCloudWhite;
+            }
+        }
+    }
+    Expect(white >= 100 && white <= 600, "a few hundred highlight pixels");
+    Expect(white_outline == 0, "no highlight on the outline");
+    Expect(outline > 0 && outline_levels < outline * (kCloudFirst + kCloudLast) / 2,
+           "the outline in the dark half of the ramp");
+}
+
 void CheckBand(const Canvas& b) {
     Expect(artwork_rules::CheckBand(Pixels(b)), "band");
+    CheckCloudLook(b);
     std::map<int, int> used;
     for (uint8_t c : b.pixels)
         used[c]++;
