@@ -353,25 +353,92 @@ bool IsBlockGlyph(unsigned char g) {
            g == 178;
 }
 
+// A cell the letter fills whole: the full block or one of the shades.
+bool IsWholeCell(unsigned char g) {
+    return g == 219 || (g >= 176 && g <= 178);
+}
+
 // The credit line: a bullet, a blank, then the credit in grey.
 constexpr int CreditEnd = 2 + 38;
 
+// Where the two words stand: rows and columns, first and last.
+struct WordBox {
+    const char* name;
+    int row0, row1, column0, column1;
+    bool Holds(int r, int c) const {
+        return r >= row0 && r <= row1 && c >= column0 && c <= column1;
+    }
+};
+constexpr WordBox kWordBoxes[] = {{"DUSK", 0, 5, 19, 60}, {"HORIZON", 7, 12, 6, 72}};
+
+// How far a letter cell has come from red towards light red: red, then the
+// shades of light red on red, lightest last, then light red.
+int Lightness(unsigned char g, unsigned char a) {
+    if (g >= 176 && g <= 178)
+        return 1 + (g - 176);
+    return a == 0x0C ? 4 : 0;
+}
+
+// The strokes are as light as the title's: stems one cell wide, bars half
+// a row, so no letter has a square of whole cells or three side by side.
+void CheckStrokeWeight(const TextScreen& s, const WordBox& word) {
+    bool light = true;
+    for (int r = word.row0; r <= word.row1; ++r) {
+        for (int c = word.column0; c <= word.column1; ++c) {
+            auto whole = [&](int rr, int cc) {
+                return rr <= word.row1 && cc <= word.column1 && IsWholeCell(s.glyph[rr][cc]);
+            };
+            light = light &&
+                    !(whole(r, c) && whole(r, c + 1) && whole(r + 1, c) && whole(r + 1, c + 1));
+            light = light && !(whole(r, c) && whole(r, c + 1) && whole(r, c + 2));
+        }
+    }
+    Expect(light, std::string(word.name) + " in strokes a cell wide and half a row high");
+}
+
+// Red at the top passing to light red at the bottom: the whole cells
+// through the shades, never back, and the half blocks, which cannot carry a
+// shade, red in the upper half of the word and light red in the lower.
+void CheckColourPassage(const TextScreen& s, const WordBox& word) {
+    bool top_red = true, bottom_light = true, downwards = true, halves = true;
+    const int middle = (word.row0 + word.row1 + 1) / 2;
+    for (int c = word.column0; c <= word.column1; ++c) {
+        int previous = 0;
+        for (int r = word.row0; r <= word.row1; ++r) {
+            unsigned char g = s.glyph[r][c];
+            if (!IsBlockGlyph(g))
+                continue;
+            int lightness = Lightness(g, s.attribute[r][c]);
+            top_red = top_red && (r != word.row0 || lightness == 0);
+            bottom_light = bottom_light && (r != word.row1 || lightness == 4);
+            if (IsWholeCell(g)) {
+                downwards = downwards && lightness >= previous;
+                previous = lightness;
+            } else {
+                halves = halves && lightness == (r < middle ? 0 : 4);
+            }
+        }
+    }
+    Expect(top_red && bottom_light && downwards && halves,
+           std::string(word.name) + " passes from red to light red downwards");
+}
+
 void CheckFarewell(const TextScreen& s) {
     Expect(artwork_rules::CheckFarewellScreen(Cells(s)), "farewell screen");
-    Extent dusk, horizon;
+    Extent extents[2];
     for (int r = 0; r < kTextRows; ++r) {
         for (int c = 0; c < kTextColumns; ++c) {
             unsigned char g = s.glyph[r][c], a = s.attribute[r][c];
-            bool in_words = r <= 12 && r != 6 && (r < 6 ? c >= 16 && c <= 64 : c >= 9 && c <= 70);
+            int word = kWordBoxes[0].Holds(r, c) ? 0 : kWordBoxes[1].Holds(r, c) ? 1 : -1;
             bool credit = r == 15 && c < CreditEnd;
-            if (in_words) {
+            if (word >= 0) {
                 bool blank = g == ' ' && (a == 0x0F || a == 0x44 || a == 0x4C);
                 Expect(blank || IsBlockGlyph(g), "block letters use block glyphs only");
                 if (IsBlockGlyph(g)) {
                     bool ok =
                         (g >= 176 && g <= 178) ? a == 0x4C : (a == 0x04 || a == 0x0C || a == 0x4C);
                     Expect(ok, "block letter attributes");
-                    (r < 6 ? dusk : horizon).Add(c, r);
+                    extents[word].Add(c, r);
                 }
             } else if (credit) {
                 bool ok = c == 0   ? g == 254 && a == 0x08
@@ -384,10 +451,16 @@ void CheckFarewell(const TextScreen& s) {
             }
         }
     }
-    Expect(dusk.x0 == 16 && dusk.x1 == 64 && dusk.y0 == 0 && dusk.y1 == 5,
-           "DUSK fills columns 16..64");
-    Expect(horizon.x0 == 9 && horizon.x1 == 70 && horizon.y0 == 7 && horizon.y1 == 12,
-           "HORIZON fills columns 9..70");
+    for (int word = 0; word < 2; ++word) {
+        const WordBox& box = kWordBoxes[word];
+        const Extent& e = extents[word];
+        Expect(e.x0 == box.column0 && e.x1 == box.column1 && e.y0 == box.row0 && e.y1 == box.row1,
+               std::string(box.name) + " fills its place");
+        Expect(std::abs(e.x0 + e.x1 + 1 - kTextColumns) <= 1,
+               std::string(box.name) + " in the middle of the screen");
+        CheckStrokeWeight(s, box);
+        CheckColourPassage(s, box);
+    }
 }
 
 }  // namespace
