@@ -400,6 +400,8 @@ class Generator : public testing::Test {
     static inline int ExitCodes[2] = {-1, -1};
 };
 
+constexpr const char* ReviewNames[] = {"title-frame-4x3.png", "cloud-band-4x3.png"};
+
 void ExpectSamePicture(const Image& drawn, const Image& committed, const std::string& name) {
     EXPECT_EQ(drawn.width, committed.width) << name;
     EXPECT_EQ(drawn.height, committed.height) << name;
@@ -412,13 +414,16 @@ void ExpectSamePicture(const Image& drawn, const Image& committed, const std::st
     }
 }
 
-TEST_F(Generator, DrawsExactlyTheCommittedAssets) {
+TEST_F(Generator, DrawsExactlyTheCommittedAssetsAndReviewSheet) {
     for (const char* name : {"title.png", "cloud_band.png"}) {
         ExpectSamePicture(ReadPng(Drawn(0, name)), ReadPng(Asset(name)), name);
     }
     EXPECT_EQ(ReadText(Drawn(0, "farewell.txt")), ReadText(Asset("farewell.txt")));
-    // The review sheet: three times enlarged at 4:3, where a pixel is 1.2
-    // times as tall as wide.
+    for (const char* name : ReviewNames) {
+        std::string committed = std::string(DUSKHORIZON_SOURCE_DIR) + "/docs/" + name;
+        ExpectSamePicture(ReadPng(Drawn(0, name)), ReadPng(committed), name);
+    }
+    // Three times enlarged at 4:3, where a pixel is 1.2 times as tall as wide.
     Image frame = ReadPng(Drawn(0, "title-frame-4x3.png"));
     EXPECT_EQ(frame.width, 3 * 320);
     EXPECT_EQ(frame.height, 3 * 240);
