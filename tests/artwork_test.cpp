@@ -42,13 +42,15 @@ Image ReadPng(const std::string& path) {
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
     png_bytepp rows = png_get_rows(png, info);
+    size_t rowBytes = png_get_rowbytes(png, info);
     for (int y = 0; y < image.height; ++y) {
-        image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
+        image.pixels.insert(image.pixels.end(), rows[y], rows[y] + rowBytes);
     }
     png_colorp colours;
     int count;
-    png_get_PLTE(png, info, &colours, &count);
-    image.palette.assign(colours, colours + count);
+    if (png_get_PLTE(png, info, &colours, &count)) {
+        image.palette.assign(colours, colours + count);
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return image;
@@ -367,25 +369,74 @@ void PrintTo(const MalformedText& text, std::ostream* out) {
     *out << text.name;
 }
 
-TEST(Artwork, TheGeneratorDrawsExactlyTheCommittedAssets) {
-    fs::path folder = fs::temp_directory_path() / ("duskhorizon-draw-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    std::string command =
-        std::string(DUSKHORIZON_DRAW_ARTWORK) + " " + folder.string() + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* name : {"title.png", "cloud_band.png"}) {
-        Image drawn = ReadPng((folder / name).string());
-        Image committed = ReadPng(Asset(name));
-        EXPECT_EQ(drawn.pixels, committed.pixels) << name;
-        ASSERT_EQ(drawn.palette.size(), committed.palette.size()) << name;
-        for (size_t i = 0; i < drawn.palette.size(); ++i) {
-            EXPECT_EQ(drawn.palette[i].red, committed.palette[i].red);
-            EXPECT_EQ(drawn.palette[i].green, committed.palette[i].green);
-            EXPECT_EQ(drawn.palette[i].blue, committed.palette[i].blue);
+// Two runs of the generator, with the review sheet, each into a folder of
+// its own.
+class Generator : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        for (int run = 0; run < 2; ++run) {
+            Runs[run] =
+                fs::temp_directory_path() /
+                ("duskhorizon-draw-" + std::to_string(getpid()) + "-" + std::to_string(run));
+            fs::create_directories(Runs[run]);
+            std::string folder = Runs[run].string();
+            std::string command = std::string(DUSKHORIZON_DRAW_ARTWORK) + " --review " + folder +
+                                  " " + folder + " >/dev/null";
+            ExitCodes[run] = std::system(command.c_str());
         }
     }
-    EXPECT_EQ(ReadText((folder / "farewell.txt").string()), ReadText(Asset("farewell.txt")));
-    fs::remove_all(folder);
+    static void TearDownTestSuite() {
+        for (const fs::path& run : Runs) {
+            fs::remove_all(run);
+        }
+    }
+    void SetUp() override {
+        ASSERT_EQ(ExitCodes[0], 0);
+        ASSERT_EQ(ExitCodes[1], 0);
+    }
+    static std::string Drawn(int run, const char* name) { return (Runs[run] / name).string(); }
+
+    static inline fs::path Runs[2];
+    static inline int ExitCodes[2] = {-1, -1};
+};
+
+constexpr const char* ReviewNames[] = {"title-frame-4x3.png", "cloud-band-4x3.png"};
+
+void ExpectSamePicture(const Image& drawn, const Image& committed, const std::string& name) {
+    EXPECT_EQ(drawn.width, committed.width) << name;
+    EXPECT_EQ(drawn.height, committed.height) << name;
+    EXPECT_EQ(drawn.pixels, committed.pixels) << name;
+    ASSERT_EQ(drawn.palette.size(), committed.palette.size()) << name;
+    for (size_t i = 0; i < drawn.palette.size(); ++i) {
+        EXPECT_EQ(drawn.palette[i].red, committed.palette[i].red) << name << " entry " << i;
+        EXPECT_EQ(drawn.palette[i].green, committed.palette[i].green) << name << " entry " << i;
+        EXPECT_EQ(drawn.palette[i].blue, committed.palette[i].blue) << name << " entry " << i;
+    }
+}
+
+TEST_F(Generator, DrawsExactlyTheCommittedAssetsAndReviewSheet) {
+    for (const char* name : {"title.png", "cloud_band.png"}) {
+        ExpectSamePicture(ReadPng(Drawn(0, name)), ReadPng(Asset(name)), name);
+    }
+    EXPECT_EQ(ReadText(Drawn(0, "farewell.txt")), ReadText(Asset("farewell.txt")));
+    for (const char* name : ReviewNames) {
+        std::string committed = std::string(DUSKHORIZON_SOURCE_DIR) + "/docs/" + name;
+        ExpectSamePicture(ReadPng(Drawn(0, name)), ReadPng(committed), name);
+    }
+    // Three times enlarged at 4:3, where a pixel is 1.2 times as tall as wide.
+    Image frame = ReadPng(Drawn(0, "title-frame-4x3.png"));
+    EXPECT_EQ(frame.width, 3 * 320);
+    EXPECT_EQ(frame.height, 3 * 240);
+    EXPECT_EQ(ReadPng(Drawn(0, "cloud-band-4x3.png")).height, 3 * 60);
+}
+
+TEST_F(Generator, WritesTheSameBytesEveryRun) {
+    for (const char* name : {"title.png", "cloud_band.png", "farewell.txt", "title-frame-4x3.png",
+                             "cloud-band-4x3.png"}) {
+        std::string first = ReadText(Drawn(0, name));
+        EXPECT_FALSE(first.empty()) << name;
+        EXPECT_EQ(first, ReadText(Drawn(1, name))) << name;
+    }
 }
 
 }  // namespace

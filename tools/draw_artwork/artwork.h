@@ -14,11 +14,18 @@ inline constexpr int kBandHeight = 50;
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 16;
 
+// A 4:3 display shows each pixel of the 320 x 200 screen this many times
+// as tall as wide: a shape meant to look round is drawn this much wider
+// than tall.
+inline constexpr double kPixelAspect = (kTitleWidth / 4.0) / (kTitleHeight / 3.0);
+
 // The title picture, colour 0 transparent.
 Canvas DrawTitle();
 
 // The shapes the title's disc is drawn from, in the title's pixel units
 // (pixel x covers [x, x+1)); the icons draw them too, at their own sizes.
+// Round as the display shows them: `radius` counts rows, and across, each
+// is kPixelAspect times as wide.
 struct Circle {
     double x = 0, y = 0, radius = 0;
 };
@@ -45,6 +52,12 @@ TextScreen DrawFarewell();
 
 // The farewell screen in its text file form.
 std::string FormatFarewell(const TextScreen& screen);
+
+// The review sheet in `folder`: title-frame-4x3.png, the picture over the
+// clouds, and cloud-band-4x3.png, the band alone, each as a 4:3 display
+// shows it, three times enlarged.
+bool WriteReviewSheet(const std::string& folder, const Palette& palette, const Canvas& title,
+                      const Canvas& band);
 
 // Verifies every rule the artwork must follow, printing each failure.
 // The PNG files are read back from disk so the check covers what was written.

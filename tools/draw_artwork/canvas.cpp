@@ -126,6 +126,11 @@ bool WriteRgbaPng(const std::string& path, const RgbaImage& image) {
                     static_cast<size_t>(image.width) * 4, nullptr);
 }
 
+bool WriteRgbPng(const std::string& path, const RgbImage& image) {
+    return WritePng(path, image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(),
+                    static_cast<size_t>(image.width) * 3, nullptr);
+}
+
 // ---- Noise and dithering -------------------------------------------------
 
 uint32_t Hash(int x, int y, uint32_t seed) {
@@ -142,30 +147,42 @@ uint32_t Hash(int x, int y, uint32_t seed) {
 
 namespace {
 
-double LatticeValue(int x, int y, uint32_t seed) {
-    return (Hash(x, y, seed) >> 8) / 16777216.0;
+// Each lattice point's value in [0,1); the layers along z are hashed apart
+// by a seed of their own.
+double LatticeValue(int x, int y, int z, uint32_t seed) {
+    return (Hash(x, y, seed + static_cast<uint32_t>(z) * 0x9e3779b9u) >> 8) / 16777216.0;
 }
 
 double Fade(double t) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-}  // namespace
-
-double ValueNoise(double x, double y, uint32_t seed) {
-    double fx = std::floor(x), fy = std::floor(y);
-    int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-    double tx = Fade(x - fx), ty = Fade(y - fy);
-    double top = LatticeValue(ix, iy, seed) * (1 - tx) + LatticeValue(ix + 1, iy, seed) * tx;
-    double bottom =
-        LatticeValue(ix, iy + 1, seed) * (1 - tx) + LatticeValue(ix + 1, iy + 1, seed) * tx;
-    return top * (1 - ty) + bottom * ty;
+double Mix(double a, double b, double t) {
+    return a + (b - a) * t;
 }
 
-double FractalNoise(double x, double y, uint32_t seed, int octaves) {
+}  // namespace
+
+double ValueNoise(double x, double y, double z, uint32_t seed) {
+    double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+    int ix = static_cast<int>(fx), iy = static_cast<int>(fy), iz = static_cast<int>(fz);
+    double tx = Fade(x - fx), ty = Fade(y - fy), tz = Fade(z - fz);
+    double layer[2];
+    for (int k = 0; k < 2; ++k) {
+        double top =
+            Mix(LatticeValue(ix, iy, iz + k, seed), LatticeValue(ix + 1, iy, iz + k, seed), tx);
+        double bottom = Mix(LatticeValue(ix, iy + 1, iz + k, seed),
+                            LatticeValue(ix + 1, iy + 1, iz + k, seed), tx);
+        layer[k] = Mix(top, bottom, ty);
+    }
+    return Mix(layer[0], layer[1], tz);
+}
+
+double FractalNoise(double x, double y, double z, uint32_t seed, int octaves) {
     double sum = 0, weight = 0, amplitude = 1, scale = 1;
     for (int i = 0; i < octaves; ++i) {
-        sum += amplitude * ValueNoise(x * scale, y * scale, seed + static_cast<uint32_t>(i) * 101u);
+        sum += amplitude *
+               ValueNoise(x * scale, y * scale, z * scale, seed + static_cast<uint32_t>(i) * 101u);
         weight += amplitude;
         amplitude *= 0.5;
         scale *= 2.0;

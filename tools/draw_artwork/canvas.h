@@ -64,15 +64,23 @@ struct RgbaImage {
 // Writes an 8-bit RGBA PNG. Returns false (and prints why) on failure.
 bool WriteRgbaPng(const std::string& path, const RgbaImage& image);
 
+// A true-colour picture, three 8-bit levels a pixel, row-major.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+bool WriteRgbPng(const std::string& path, const RgbImage& image);
+
 // ---- Noise and dithering -------------------------------------------------
 
 // Integer hash of a lattice point: identical on every machine.
 uint32_t Hash(int x, int y, uint32_t seed);
 
-// Smooth value noise in [0,1) over a lattice of the given cell size, and a
-// few octaves of it summed (fractal noise), also in [0,1).
-double ValueNoise(double x, double y, uint32_t seed);
-double FractalNoise(double x, double y, uint32_t seed, int octaves);
+// Smooth value noise in [0,1) over the unit lattice of space, and a few
+// octaves of it summed (fractal noise), also in [0,1).
+double ValueNoise(double x, double y, double z, uint32_t seed);
+double FractalNoise(double x, double y, double z, uint32_t seed, int octaves);
 
 // 4x4 ordered-dither threshold in (0,1) for a pixel.
 double BayerThreshold(int x, int y);

@@ -3,12 +3,16 @@
 // the rest are how this generator draws.
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "artwork.h"
@@ -137,6 +141,86 @@ struct Extent {
     }
 };
 
+// The pixels joined to (x, y), side or corner, through pixels that `belongs`
+// takes.
+std::vector<bool> PieceAt(const Canvas& c, int x, int y, const std::function<bool(int)>& belongs) {
+    std::vector<bool> piece(c.pixels.size(), false);
+    std::vector<std::pair<int, int>> open{{x, y}};
+    piece[static_cast<size_t>(y * c.width + x)] = true;
+    while (!open.empty()) {
+        auto [px, py] = open.back();
+        open.pop_back();
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                int nx = px + dx, ny = py + dy;
+                if (nx < 0 || ny < 0 || nx >= c.width || ny >= c.height)
+                    continue;
+                size_t at = static_cast<size_t>(ny * c.width + nx);
+                if (!piece[at] && belongs(c.At(nx, ny))) {
+                    piece[at] = true;
+                    open.push_back({nx, ny});
+                }
+            }
+        }
+    }
+    return piece;
+}
+
+bool IsLettering(int c) {
+    return c >= kOutlineGrey && c <= 218;
+}
+
+bool IsEmblem(int c) {
+    return c >= 1 && c <= kEmblemYellow;
+}
+
+// Shown at 4:3 the disc is round, so its pixels span kPixelAspect times as
+// many columns as rows, and it stands in the middle of the picture.
+void CheckDiscShape(const Extent& disc) {
+    double across = disc.x1 - disc.x0 + 1, down = disc.y1 - disc.y0 + 1;
+    Expect(std::abs(across / down - kPixelAspect) < 0.02, "disc round on the 4:3 display");
+    Expect(std::abs((disc.x0 + disc.x1 + 1) - kTitleWidth) <= 2 &&
+               std::abs((disc.y0 + disc.y1 + 1) - kTitleHeight) <= 2,
+           "disc in the middle of the picture");
+}
+
+// The emblem shows whole: one piece of its colours holds every pixel of
+// the pulsing yellow, no lettering touches it, and wherever it meets the
+// black disc its edge is in the colours below the yellow.
+void CheckEmblemWhole(const Canvas& t) {
+    int first = -1, yellow = 0;
+    for (int i = 0; i < static_cast<int>(t.pixels.size()); ++i) {
+        if (t.pixels[static_cast<size_t>(i)] == kEmblemYellow) {
+            first = first < 0 ? i : first;
+            ++yellow;
+        }
+    }
+    if (first < 0)
+        return Fail("emblem drawn");
+    std::vector<bool> piece = PieceAt(t, first % t.width, first / t.width, IsEmblem);
+    int yellow_in_piece = 0;
+    bool clear = true, edged = true;
+    for (int y = 1; y < t.height - 1; ++y) {
+        for (int x = 1; x < t.width - 1; ++x) {
+            if (!piece[static_cast<size_t>(y * t.width + x)])
+                continue;
+            yellow_in_piece += t.At(x, y) == kEmblemYellow;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int beside = t.At(x + dx, y + dy);
+                    clear = clear && !IsLettering(beside);
+                    bool side = dx == 0 || dy == 0;
+                    edged =
+                        edged && !(side && beside == kOpaqueBlack && t.At(x, y) == kEmblemYellow);
+                }
+            }
+        }
+    }
+    Expect(yellow_in_piece == yellow, "emblem in one piece, no blade cut off");
+    Expect(clear, "emblem clear of the lettering");
+    Expect(edged, "emblem edges in colours 1 to 7");
+}
+
 void CheckTitle(const Canvas& t) {
     std::map<std::string, int> groups;
     Expect(artwork_rules::CheckPicture(Pixels(t)), "title");
@@ -162,13 +246,15 @@ void CheckTitle(const Canvas& t) {
                 groups["223..254 reds"]++;
             if (c >= 223 || c == kOpaqueBlack || c == 8)
                 disc.Add(x, y);
-            if (c >= 69 && c <= 218)
+            if (IsLettering(c))
                 letters.Add(x, y);
         }
     }
     Expect(drawn, "title uses only the colours this generator draws with");
     Expect(groups["8 emblem yellow"] > 0 && groups["223..254 reds"] > 0,
            "title has disc and emblem");
+    CheckDiscShape(disc);
+    CheckEmblemWhole(t);
     std::printf("title.png pixel counts:\n");
     for (const auto& [name, count] : groups)
         std::printf("  %-24s %6d\n", name.c_str(), count);
@@ -177,8 +263,55 @@ void CheckTitle(const Canvas& t) {
                 letters.x1);
 }
 
+// Whether a cloud pixel borders the black sky, side by side.
+bool OnOutline(const Canvas& b, int x, int y) {
+    auto sky = [&](int nx, int ny) {
+        return nx < 0 || ny < 0 || nx >= b.width || ny >= b.height || b.At(nx, ny) == 0;
+    };
+    return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
+}
+
+// Each half holds one cloud, all in one piece; its highlights are a few
+// hundred pixels, inside the cloud, and its outline fades dark into the sky.
+void CheckCloudLook(const Canvas& b) {
+    int first = -1, in_left_half = 0;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width / 2; ++x) {
+            if (b.At(x, y) != 0) {
+                first = first < 0 ? y * b.width + x : first;
+                ++in_left_half;
+            }
+        }
+    }
+    if (first < 0)
+        return Fail("cloud drawn");
+    std::vector<bool> piece =
+        PieceAt(b, first % b.width, first / b.width, [](int c) { return c != 0; });
+    Expect(std::count(piece.begin(), piece.end(), true) == in_left_half, "one cloud per half");
+    int white = 0, white_outline = 0, outline = 0;
+    long outline_levels = 0;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            int c = b.At(x, y);
+            if (c == 0)
+                continue;
+            white += c == kCloudWhite;
+            if (OnOutline(b, x, y)) {
+                ++outline;
+                outline_levels += c;
+                white_outline += c == kCloudWhite;
+            }
+        }
+    }
+    Expect(white >= 100 && white <= 600, "a few hundred highlight pixels");
+    Expect(white_outline == 0, "no highlight on the outline");
+    Expect(outline > 0 && outline_levels < outline * (kCloudFirst + kCloudLast) / 2,
+           "the outline in the dark half of the ramp");
+}
+
 void CheckBand(const Canvas& b) {
     Expect(artwork_rules::CheckBand(Pixels(b)), "band");
+    CheckCloudLook(b);
     std::map<int, int> used;
     for (uint8_t c : b.pixels)
         used[c]++;
@@ -220,25 +353,92 @@ bool IsBlockGlyph(unsigned char g) {
            g == 178;
 }
 
+// A cell the letter fills whole: the full block or one of the shades.
+bool IsWholeCell(unsigned char g) {
+    return g == 219 || (g >= 176 && g <= 178);
+}
+
 // The credit line: a bullet, a blank, then the credit in grey.
 constexpr int CreditEnd = 2 + 38;
 
+// Where the two words stand: rows and columns, first and last.
+struct WordBox {
+    const char* name;
+    int row0, row1, column0, column1;
+    bool Holds(int r, int c) const {
+        return r >= row0 && r <= row1 && c >= column0 && c <= column1;
+    }
+};
+constexpr WordBox kWordBoxes[] = {{"DUSK", 0, 5, 19, 60}, {"HORIZON", 7, 12, 6, 72}};
+
+// How far a letter cell has come from red towards light red: red, then the
+// shades of light red on red, lightest last, then light red.
+int Lightness(unsigned char g, unsigned char a) {
+    if (g >= 176 && g <= 178)
+        return 1 + (g - 176);
+    return a == 0x0C ? 4 : 0;
+}
+
+// The strokes are as light as the title's: stems one cell wide, bars half
+// a row, so no letter has a square of whole cells or three side by side.
+void CheckStrokeWeight(const TextScreen& s, const WordBox& word) {
+    bool light = true;
+    for (int r = word.row0; r <= word.row1; ++r) {
+        for (int c = word.column0; c <= word.column1; ++c) {
+            auto whole = [&](int rr, int cc) {
+                return rr <= word.row1 && cc <= word.column1 && IsWholeCell(s.glyph[rr][cc]);
+            };
+            light = light &&
+                    !(whole(r, c) && whole(r, c + 1) && whole(r + 1, c) && whole(r + 1, c + 1));
+            light = light && !(whole(r, c) && whole(r, c + 1) && whole(r, c + 2));
+        }
+    }
+    Expect(light, std::string(word.name) + " in strokes a cell wide and half a row high");
+}
+
+// Red at the top passing to light red at the bottom: the whole cells
+// through the shades, never back, and the half blocks, which cannot carry a
+// shade, red in the upper half of the word and light red in the lower.
+void CheckColourPassage(const TextScreen& s, const WordBox& word) {
+    bool top_red = true, bottom_light = true, downwards = true, halves = true;
+    const int middle = (word.row0 + word.row1 + 1) / 2;
+    for (int c = word.column0; c <= word.column1; ++c) {
+        int previous = 0;
+        for (int r = word.row0; r <= word.row1; ++r) {
+            unsigned char g = s.glyph[r][c];
+            if (!IsBlockGlyph(g))
+                continue;
+            int lightness = Lightness(g, s.attribute[r][c]);
+            top_red = top_red && (r != word.row0 || lightness == 0);
+            bottom_light = bottom_light && (r != word.row1 || lightness == 4);
+            if (IsWholeCell(g)) {
+                downwards = downwards && lightness >= previous;
+                previous = lightness;
+            } else {
+                halves = halves && lightness == (r < middle ? 0 : 4);
+            }
+        }
+    }
+    Expect(top_red && bottom_light && downwards && halves,
+           std::string(word.name) + " passes from red to light red downwards");
+}
+
 void CheckFarewell(const TextScreen& s) {
     Expect(artwork_rules::CheckFarewellScreen(Cells(s)), "farewell screen");
-    Extent dusk, horizon;
+    Extent extents[2];
     for (int r = 0; r < kTextRows; ++r) {
         for (int c = 0; c < kTextColumns; ++c) {
             unsigned char g = s.glyph[r][c], a = s.attribute[r][c];
-            bool in_words = r <= 12 && r != 6 && (r < 6 ? c >= 16 && c <= 64 : c >= 9 && c <= 70);
+            int word = kWordBoxes[0].Holds(r, c) ? 0 : kWordBoxes[1].Holds(r, c) ? 1 : -1;
             bool credit = r == 15 && c < CreditEnd;
-            if (in_words) {
+            if (word >= 0) {
                 bool blank = g == ' ' && (a == 0x0F || a == 0x44 || a == 0x4C);
                 Expect(blank || IsBlockGlyph(g), "block letters use block glyphs only");
                 if (IsBlockGlyph(g)) {
                     bool ok =
                         (g >= 176 && g <= 178) ? a == 0x4C : (a == 0x04 || a == 0x0C || a == 0x4C);
                     Expect(ok, "block letter attributes");
-                    (r < 6 ? dusk : horizon).Add(c, r);
+                    extents[word].Add(c, r);
                 }
             } else if (credit) {
                 bool ok = c == 0   ? g == 254 && a == 0x08
@@ -251,10 +451,16 @@ void CheckFarewell(const TextScreen& s) {
             }
         }
     }
-    Expect(dusk.x0 == 16 && dusk.x1 == 64 && dusk.y0 == 0 && dusk.y1 == 5,
-           "DUSK fills columns 16..64");
-    Expect(horizon.x0 == 9 && horizon.x1 == 70 && horizon.y0 == 7 && horizon.y1 == 12,
-           "HORIZON fills columns 9..70");
+    for (int word = 0; word < 2; ++word) {
+        const WordBox& box = kWordBoxes[word];
+        const Extent& e = extents[word];
+        Expect(e.x0 == box.column0 && e.x1 == box.column1 && e.y0 == box.row0 && e.y1 == box.row1,
+               std::string(box.name) + " fills its place");
+        Expect(std::abs(e.x0 + e.x1 + 1 - kTextColumns) <= 1,
+               std::string(box.name) + " in the middle of the screen");
+        CheckStrokeWeight(s, box);
+        CheckColourPassage(s, box);
+    }
 }
 
 }  // namespace

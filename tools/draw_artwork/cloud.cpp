@@ -1,5 +1,9 @@
-// The cloud band: a billowing sunset cloud, lit from above, drawn once and
-// repeated in both halves of the band.
+// The cloud band: one heaped sunset cloud, lit from the left by the low sun,
+// drawn once and repeated in both halves of the band.
+//
+// The cloud is a solid: puffs of many sizes melted into one body, floating
+// on a flat base, its surface roughened into billows. Each pixel looks
+// along its line of sight for the surface and shades what it finds.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,147 +16,395 @@ namespace art {
 namespace {
 
 constexpr int kHalf = kBandWidth / 2;  // 160: one cloud per half
-constexpr double kBase = 46.5;         // flat-ish underside of the cloud
 
-// One rounded puff of the cloud: a sphere seen from the front.
-struct Puff {
-    double x, y, radius;
+// Space is measured in rows, so that a puff shows round on the display:
+// across, a row's length is kPixelAspect pixels.
+struct Point {
+    double x = 0, y = 0, z = 0;  // z towards the viewer
 };
 
-// The cloud's body: a tall crown left of centre heaped on a broad mound that
-// trails off to the right in ever smaller puffs, with a few low ones along
-// the underside to break up its line.
-constexpr std::array<Puff, 24> kPuffs = {{
-    {56, 24, 15}, {74, 28, 14}, {40, 32, 12},  {92, 32, 12}, {60, 13, 9},  {46, 17, 8},
-    {76, 16, 8},  {67, 8.5, 5}, {108, 36, 10}, {124, 38, 8}, {138, 41, 6}, {148, 43, 4},
-    {26, 38, 9},  {14, 42, 5},  {100, 24, 7},  {116, 30, 6}, {130, 33, 5}, {86, 20, 6},
-    {34, 24, 6},  {50, 40, 8},  {84, 42, 8},   {112, 44, 5}, {52, 8.5, 4}, {94, 16, 4},
+Point Add(Point p, Point q, double scale) {
+    return {p.x + q.x * scale, p.y + q.y * scale, p.z + q.z * scale};
+}
+
+double Dot(Point p, Point q) {
+    return p.x * q.x + p.y * q.y + p.z * q.z;
+}
+
+Point Normalised(Point p) {
+    double length = std::sqrt(Dot(p, p));
+    return {p.x / length, p.y / length, p.z / length};
+}
+
+double ToRows(double pixels) {
+    return pixels / kPixelAspect;
+}
+
+// One puff of the cloud's body: a ball; x in pixels, the rest in rows.
+struct Puff {
+    double x, y, z, radius;
+};
+
+// The body: a broad foot of puffs resting on the flat underside, a middle
+// tier above it, and a towering crown left of the middle, with smaller
+// lobes on every outline. The foot stands forward of the tiers above.
+constexpr std::array<Puff, 34> kPuffs = {{
+    // The foot.
+    {14, 41, 0, 5},
+    {27, 39, 2, 7},
+    {44, 37, 4, 9},
+    {64, 36, 6, 10},
+    {86, 37, 5, 9.5},
+    {106, 38, 3, 8},
+    {124, 40, 2, 6.5},
+    {138, 42, 1, 4.5},
+    // The middle tier.
+    {34, 30, -1, 8},
+    {52, 26, 0, 11},
+    {73, 25, -1, 11},
+    {95, 26, 0, 10},
+    {112, 31, -1, 7.5},
+    {128, 36, -1, 5},
+    // The crown, and the shoulder to its right.
+    {48, 17, 0, 7},
+    {62, 13, -1, 8.5},
+    {77, 15, 0, 7},
+    {56, 8, -2, 4.5},
+    {69, 7, -2, 4},
+    {86, 19, 1, 5.5},
+    {106, 21, 0, 5},
+    {98, 17.5, -1, 4.5},
+    {121, 29, 1, 4.5},
+    // Lobes on the outlines.
+    {40, 21, 2, 4.5},
+    {22, 33, 1, 4},
+    {81, 9.5, -3, 3},
+    {45, 11.5, -3, 3},
+    {9, 38.5, -1, 2.5},
+    {133, 39, 3, 3},
+    {114, 25, -2, 3.5},
+    // Forward, low on the body.
+    {57, 20, 5, 5},
+    {78, 28, 6, 5.5},
+    {32, 36, 5, 4},
+    {100, 33, 6, 5},
 }};
 
-// Polynomial smooth maximum: like max(a, b) but rounding the crease where
-// two puffs meet over about k pixels, so they merge rather than just overlap.
+constexpr double kBase = 45.5;         // the flat underside, in rows
+constexpr double kMelt = 1.5;          // how far the great puffs flow into each other
+constexpr double kBillowRelief = 0.5;  // how much the billows' roundness shows in the light
+
+// Like min(a, b), but melting the two into each other over about k.
+double SmoothMin(double a, double b, double k) {
+    double h = Clamp01(0.5 + 0.5 * (b - a) / k);
+    return b + (a - b) * h - k * h * (1.0 - h);
+}
+
 double SmoothMax(double a, double b, double k) {
-    double h = Clamp01(0.5 + 0.5 * (a - b) / k);
-    return b + (a - b) * h + k * h * (1.0 - h);
+    return -SmoothMin(-a, -b, k);
 }
 
-// The cloud's front surface at a point. Every puff is a dome; `shape` is
-// the highest dome (above 0 inside the cloud), `height` the domes melted
-// together, which gives the rounded creases used for shading.
-struct Relief {
-    double shape = -1, height = 0;
-    double crease = 0;  // how far the melting lifted the surface: puffs meet here
-};
+double Distance(Point p, Point q) {
+    Point offset = Add(p, q, -1);
+    return std::sqrt(Dot(offset, offset));
+}
 
-Relief CloudRelief(double px, double py) {
-    Relief relief;
-    if (py > kBase + 2.0 * (FractalNoise(px * 0.09, 3.0, 71, 3) - 0.5))
-        return relief;
-    // Lumpy edges: every puff's radius breathes with a shared noise field.
-    double lump = 1.0 + 0.12 * (FractalNoise(px * 0.1, py * 0.1, 17, 3) - 0.5);
-    for (const Puff& puff : kPuffs) {
-        double r = puff.radius * lump;
-        // Puffs are a little wider than tall, as heaped cloud usually is.
-        double dx = px - puff.x, dy = (py - puff.y) * 1.12;
-        double q = r * r - dx * dx - dy * dy;
-        double dome = (q > 0) ? std::sqrt(q) : 0.0;
-        relief.shape = std::max(relief.shape, q > 0 ? dome : -1.0);
-        relief.height = SmoothMax(relief.height, dome, 6.0);
+// How far a point lies below the cloud's flat, gently uneven underside.
+double BelowUnderside(Point p) {
+    return p.y - kBase - 1.2 * (FractalNoise(p.x * 0.08, 0.0, p.z * 0.08, 71, 2) - 0.5);
+}
+
+// Signed distance, roughly, from a point to the body: negative inside.
+double BodyField(Point p) {
+    double d = 1e9;
+    for (const Puff& puff : kPuffs)
+        d = SmoothMin(d, Distance(p, {ToRows(puff.x), puff.y, puff.z}) - puff.radius, kMelt);
+    return SmoothMax(d, BelowUnderside(p), 1.5);
+}
+
+// The billows: small balls heaped on the body's surface, one or none in
+// each cell of a lattice, that give the cloud its cauliflower outline.
+class Billows {
+  public:
+    Billows() {
+        for (int k = 0; k < kCellsDeep; ++k)
+            for (int j = 0; j < kCellsHigh; ++j)
+                for (int i = 0; i < kCellsWide; ++i)
+                    PlaceBillow(i, j, k);
     }
-    // Where two puffs meet, the melted surface rises above both domes: that
-    // lift marks the crease, which lies in shade.
-    relief.crease = Clamp01((relief.height - relief.shape) / 2.5);
-    // A fine, soft texture on the surface keeps the domes from looking like
-    // polished balls.
-    relief.height += 1.5 * FractalNoise(px * 0.18, py * 0.18, 29, 3);
-    return relief;
-}
 
-// What the cloud looks like at one point: whether it is there and the
-// direction its surface faces.
-struct Surface {
-    bool inside = false;
-    double nx = 0, ny = 0, nz = 1;
-    double crease = 0;  // 0 on open slopes, towards 1 where puffs meet
+    // Distance to the nearest billow, within a cell's reach.
+    double Field(Point p) const {
+        int i0 = CellOf(p.x, 0), j0 = CellOf(p.y, 1), k0 = CellOf(p.z, 2);
+        double d = 1e9;
+        for (int k = k0 - 1; k <= k0 + 1; ++k)
+            for (int j = j0 - 1; j <= j0 + 1; ++j)
+                for (int i = i0 - 1; i <= i0 + 1; ++i)
+                    if (const Ball* ball = BallIn(i, j, k))
+                        d = std::min(d, Distance(p, ball->centre) - ball->radius);
+        return d;
+    }
+
+  private:
+    struct Ball {
+        Point centre;
+        double radius = 0;
+        bool there = false;
+    };
+    static constexpr double kCell = 4.0;  // rows
+    static constexpr Point kOrigin{-2.0, 0.0, -24.0};
+    static constexpr int kCellsWide = 36, kCellsHigh = 13, kCellsDeep = 12;
+
+    static double Random(int i, int j, int k, uint32_t which) {
+        return (Hash(i, j, static_cast<uint32_t>(k) * 7919u + which) >> 8) / 16777216.0;
+    }
+
+    int CellOf(double v, int axis) const {
+        const double origin[3] = {kOrigin.x, kOrigin.y, kOrigin.z};
+        return static_cast<int>(std::floor((v - origin[axis]) / kCell));
+    }
+
+    // A ball where the cell's random point lies just inside the body's
+    // surface, so that it swells the surface into a billow.
+    void PlaceBillow(int i, int j, int k) {
+        Ball& ball = balls_[Index(i, j, k)];
+        ball.centre = {kOrigin.x + (i + Random(i, j, k, 1)) * kCell,
+                       kOrigin.y + (j + Random(i, j, k, 2)) * kCell,
+                       kOrigin.z + (k + Random(i, j, k, 3)) * kCell};
+        ball.radius = kCell * (0.45 + 0.4 * Random(i, j, k, 4));
+        double depth = -BodyField(ball.centre);
+        ball.there = depth > 0.15 * ball.radius && depth < 0.75 * ball.radius;
+    }
+
+    static size_t Index(int i, int j, int k) {
+        return static_cast<size_t>((k * kCellsHigh + j) * kCellsWide + i);
+    }
+
+    const Ball* BallIn(int i, int j, int k) const {
+        if (i < 0 || j < 0 || k < 0 || i >= kCellsWide || j >= kCellsHigh || k >= kCellsDeep)
+            return nullptr;
+        const Ball& ball = balls_[Index(i, j, k)];
+        return ball.there ? &ball : nullptr;
+    }
+
+    std::array<Ball, kCellsWide * kCellsHigh * kCellsDeep> balls_{};
 };
 
-Surface CloudAt(double px, double py) {
-    Surface s;
-    Relief relief = CloudRelief(px, py);
-    if (relief.shape <= 0)
-        return s;
-    s.crease = relief.crease;
-    s.inside = true;
-    const double e = 0.5;
-    double gx = (CloudRelief(px + e, py).height - CloudRelief(px - e, py).height) / (2 * e);
-    double gy = (CloudRelief(px, py + e).height - CloudRelief(px, py - e).height) / (2 * e);
-    // Steep dome edges would make the gradient explode; tame it so rims keep
-    // a direction without dominating the shading.
-    double len = std::sqrt(1.0 + gx * gx + gy * gy);
-    s.nx = -gx / len, s.ny = -gy / len, s.nz = 1.0 / len;
-    return s;
+const Billows& TheBillows() {
+    static const Billows billows;
+    return billows;
 }
 
-// Brightness 0..1 of the cloud at a point: the low sun lights it from above,
-// so it glows pale on the crowns of the puffs and the top of the heap and
-// sinks to deep red in the shadowed creases and along the underside.
-// `rim` is 1 right at the cloud's edge facing the sun, fading to 0 a few
-// pixels in: the sunlit fringe that makes the cloud glow.
-double CloudBrightness(const Surface& s, double rim, double px, double py) {
-    const double lx = -0.5, ly = -0.7, lz = 0.51;
-    // "Wrapped" diffuse light: cloud scatters light deep into its shaded
-    // side, so slopes facing away from the sun dim gently instead of going dark.
-    double diffuse = Clamp01((s.nx * lx + s.ny * ly + s.nz * lz + 0.5) / 1.5);
-    double height = Clamp01((kBase - py) / (kBase - 6.0));
-    double b = -0.1 + 0.85 * std::pow(height, 0.9) + 0.75 * (diffuse - 0.55) - 0.35 * s.crease;
-    b += 0.36 * rim;
-    b += 0.08 * (FractalNoise(px * 0.35, py * 0.35, 5, 2) - 0.5);  // wispy texture
-    // Even the deepest shade still glows a dull red: the sun lights the
-    // whole sky. Only the underside sinks towards the darkest red.
-    b = 0.14 + 0.86 * Clamp01(b);
-    b *= 0.4 + 0.6 * SmoothStep(kBase + 1.5, kBase - 8.0, py);
-    return Clamp01(b);
+// Signed distance, roughly, from a point to the cloud's surface: the body
+// with its billows, still resting on the flat underside.
+double CloudField(Point p) {
+    double d = SmoothMin(BodyField(p), TheBillows().Field(p), 1.4);
+    return SmoothMax(d, BelowUnderside(p), 1.5);
+}
+
+Point Gradient(double (*field)(Point), Point p) {
+    const double e = 0.3;
+    return Normalised({field({p.x + e, p.y, p.z}) - field({p.x - e, p.y, p.z}),
+                       field({p.x, p.y + e, p.z}) - field({p.x, p.y - e, p.z}),
+                       field({p.x, p.y, p.z + e}) - field({p.x, p.y, p.z - e})});
+}
+
+// The smooth joins make the field steeper than a true distance: march in
+// steps of this fraction of it, so that no thin part is stepped over.
+constexpr double kStepShare = 0.6;
+
+// Where the line of sight through (x, y) meets the cloud, if it does.
+bool SurfaceAt(double x, double y, Point& hit) {
+    const double front = 30.0, back = -30.0;
+    Point p{ToRows(x), y, front};
+    while (p.z > back) {
+        double d = CloudField(p);
+        if (d < 0.02) {
+            hit = p;
+            return true;
+        }
+        p.z -= std::max(0.05, d * kStepShare);
+    }
+    return false;
+}
+
+// The low sun, to the left and a little above.
+const Point kSun = Normalised({-0.8, -0.5, 0.38});
+
+// How much sunlight reaches a point of the surface: the cloud's own body,
+// nearer the sun, darkens what lies behind it, softly. The billows are too
+// small to cast shadows worth seeing.
+double SunReaching(Point surface, Point normal) {
+    double light = 1.0;
+    double t = 0.6;
+    Point start = Add(surface, normal, 0.4);
+    while (t < 45.0) {
+        double d = BodyField(Add(start, kSun, t));
+        if (d < 0.0)
+            return 0.0;
+        light = std::min(light, 1.5 * d / t);
+        t += std::clamp(d * kStepShare, 0.25, 2.5);
+    }
+    return Clamp01(light);
+}
+
+// How open the sky is around a point: creases between puffs see less of it.
+double Openness(Point surface, Point normal) {
+    double hidden = 0, weight = 0.5;
+    for (int i = 1; i <= 5; ++i) {
+        double reach = 0.9 * i;
+        hidden += weight * (reach - CloudField(Add(surface, normal, reach)));
+        weight *= 0.5;
+    }
+    return Clamp01(1.0 - 0.45 * hidden);
+}
+
+// Brightness of the surface away from its rims, 0 in the deepest shade.
+double SurfaceBrightness(Point surface) {
+    // The light follows the body's great form, with the billows' own
+    // roundness laid over it.
+    Point form = Gradient(BodyField, surface);
+    Point n = Normalised(Add(form, Gradient(CloudField, surface), kBillowRelief));
+    // Cloud scatters light deep into itself: what faces the sun at all is
+    // lit nearly evenly, and the light fades out softly round the turn.
+    double sun = SmoothStep(-0.3, 0.7, Dot(n, kSun)) * SunReaching(surface, n);
+    double open = Openness(surface, n);
+    // The sky above lights what faces up; the underside sees only the dark.
+    double sky = 0.5 - 0.5 * n.y;
+    // Low down, the light has come through more of the heap and is redder.
+    double height = SmoothStep(kBase + 1.0, kBase - 36.0, surface.y);
+    return (0.08 + 0.1 * sky) * open + 0.88 * sun * (0.3 + 0.7 * height) * (0.9 + 0.1 * open);
+}
+
+// Each pixel looked at through a grid of lines of sight.
+constexpr int kLooks = 4;
+
+struct Look {
+    double coverage = 0;    // share of the pixel the cloud covers
+    double brightness = 0;  // of the surface seen at the pixel's middle
+    double near = -1e9;     // how far forward that surface stands (z)
+};
+
+Look LookAt(int x, int y) {
+    Look look;
+    Point first{};
+    bool seen_any = false;
+    for (int j = 0; j < kLooks; ++j) {
+        for (int i = 0; i < kLooks; ++i) {
+            Point hit;
+            if (!SurfaceAt(x + (i + 0.5) / kLooks, y + (j + 0.5) / kLooks, hit))
+                continue;
+            look.coverage += 1.0 / (kLooks * kLooks);
+            if (!seen_any)
+                first = hit;
+            seen_any = true;
+        }
+    }
+    if (!seen_any)
+        return look;
+    Point middle;
+    Point seen = SurfaceAt(x + 0.5, y + 0.5, middle) ? middle : first;
+    look.brightness = SurfaceBrightness(seen);
+    look.near = seen.z;
+    return look;
+}
+
+class Looks {
+  public:
+    Looks() : looks_(static_cast<size_t>(kHalf * kBandHeight)) {
+        // Rows 0 and 1 and the first and last columns stay black: the band
+        // joins its neighbours there.
+        for (int y = 2; y < kBandHeight; ++y)
+            for (int x = 1; x < kHalf - 1; ++x)
+                looks_[Index(x, y)] = LookAt(x, y);
+    }
+    const Look& At(int x, int y) const { return looks_[Index(x, y)]; }
+    bool Cloud(int x, int y) const {
+        return x >= 0 && y >= 0 && x < kHalf && y < kBandHeight && At(x, y).coverage >= 0.5;
+    }
+
+  private:
+    static size_t Index(int x, int y) { return static_cast<size_t>(y * kHalf + x); }
+    std::vector<Look> looks_;
+};
+
+// The brightness of a pixel softened with its neighbours': cloud has no
+// crisp detail inside, only its outline is sharp.
+double SoftBrightness(const Looks& looks, int x, int y) {
+    double sum = 0, weight = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (!looks.Cloud(x + dx, y + dy))
+                continue;
+            double w = (2 - std::abs(dx)) * (2 - std::abs(dy));
+            sum += w * looks.At(x + dx, y + dy).brightness;
+            weight += w;
+        }
+    }
+    return weight > 0 ? sum / weight : looks.At(x, y).brightness;
+}
+
+double RowsBetween(int dx, int dy) {
+    return std::sqrt(ToRows(dx) * ToRows(dx) + dy * dy);
+}
+
+// How far, in rows as the display shows them, a pixel lies in from the
+// cloud's outline, up to `reach` pixels.
+double DepthInside(const Looks& looks, int x, int y, int reach) {
+    double nearest = reach;
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (!looks.Cloud(x + dx, y + dy))
+                nearest = std::min(nearest, RowsBetween(dx, dy));
+    return nearest;
+}
+
+// 1 right at a rim turned to the sun, fading to 0 a few rows in: a rim is
+// where, looking towards the sun, the sky or a puff standing well back
+// comes close. There the light strikes the cloud edge-on.
+double RimLight(const Looks& looks, int x, int y) {
+    const double reach = 2.5;
+    // The way to the sun, on the picture.
+    const double length = std::sqrt(kSun.x * kSun.x + kSun.y * kSun.y);
+    const double sun_x = kSun.x / length, sun_y = kSun.y / length;
+    double here = looks.At(x, y).near;
+    for (int step = 1; step <= 4; ++step) {
+        double rows = reach * step / 4;
+        int dx = static_cast<int>(std::lround(sun_x * rows * kPixelAspect));
+        int dy = static_cast<int>(std::lround(sun_y * rows));
+        bool open = !looks.Cloud(x + dx, y + dy) || looks.At(x + dx, y + dy).near < here - 3.0;
+        if (open)
+            return 1.0 - (rows - reach / 4) / reach;
+    }
+    return 0.0;
+}
+
+constexpr double kWhiteAbove = 1.0;  // brightness that turns to the highlight white
+
+int CloudColour(double brightness, int x, int y) {
+    if (brightness >= kWhiteAbove)
+        return kCloudWhite;
+    constexpr int kSteps = kCloudLast - kCloudFirst + 1;
+    double level = std::pow(Clamp01(brightness), 0.85) * (kSteps - 1);
+    return kCloudFirst + DitherStep(level, kSteps, x, y);
 }
 
 void DrawOneCloud(Canvas& canvas) {
-    // First decide where the cloud is, so the shading can see its edges.
-    std::vector<Surface> surface(static_cast<size_t>(kHalf * kBandHeight));
-    auto at = [&](int x, int y) -> Surface& { return surface[static_cast<size_t>(y * kHalf + x)]; };
-    for (int y = 2; y < kBandHeight; ++y)
-        for (int x = 1; x < kHalf - 1; ++x)
-            at(x, y) = CloudAt(x + 0.5, y + 0.5);
-    auto open = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= kHalf || y >= kBandHeight || !at(x, y).inside;
-    };
-
+    const Looks looks;
     for (int y = 2; y < kBandHeight; ++y) {
         for (int x = 1; x < kHalf - 1; ++x) {
-            const Surface& s = at(x, y);
-            if (!s.inside)
+            const Look& look = looks.At(x, y);
+            if (look.coverage < 0.25)
                 continue;
-            // How close the sky is towards the sun (up and a little left).
-            int sky = 5;
-            for (int k = 4; k >= 1; --k)
-                if (open(x, y - k) || open(x - k / 2, y - k))
-                    sky = k;
-            double rim = (5 - sky) / 4.0;
-            double b = CloudBrightness(s, rim, x + 0.5, y + 0.5);
-            bool sky_above = sky == 1;
-            bool sky_beside = open(x - 1, y) || open(x + 1, y);
-            bool sky_below = open(x, y + 1);
-            if (sky_above && b > 0.86) {
-                // The sunlit rim of a puff's crown catches the light.
-                canvas.At(x, y) = kCloudWhite;
-                continue;
-            }
-            // Elsewhere the edge thins out, softening the cloud against black.
-            if (sky_below)
-                b *= 0.3;
-            else if (sky_beside && !sky_above)
-                b *= 0.55;
-            int steps = kCloudLast - kCloudFirst + 1;
-            canvas.At(x, y) =
-                static_cast<uint8_t>(kCloudFirst + DitherStep(b * (steps - 1), steps, x, y));
+            double b = SoftBrightness(looks, x, y);
+            // The sunward rims catch the light, brightest where the body
+            // behind them is lit too.
+            b += 0.5 * RimLight(looks, x, y) * b;
+            // The outline is thin cloud with the sky showing through: it
+            // fades towards the black.
+            double thin = 0.5 + 0.5 * SmoothStep(0.9, 1.8, DepthInside(looks, x, y, 2));
+            b *= thin * std::min(1.0, look.coverage * 1.3);
+            canvas.At(x, y) = static_cast<uint8_t>(CloudColour(b, x, y));
         }
     }
 }

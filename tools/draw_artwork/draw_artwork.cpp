@@ -1,7 +1,9 @@
 // Draws the Dusk Horizon artwork: the title picture, the cloud band and the
 // farewell text screen, then checks them against the rules they must obey.
 //
-//   draw_artwork <folder>   writes title.png, cloud_band.png, farewell.txt
+//   draw_artwork [--review <sheet folder>] <folder>
+//       writes title.png, cloud_band.png and farewell.txt into <folder>,
+//       and with --review the pictures as a 4:3 display shows them
 //
 // Everything is computed from fixed shapes and integer hash noise, so every
 // run writes the same bytes.
@@ -12,11 +14,12 @@
 #include "artwork.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const bool review = argc == 4 && std::string(argv[1]) == "--review";
+    if (argc != 2 && !review) {
+        std::fprintf(stderr, "usage: %s [--review <sheet folder>] <output folder>\n", argv[0]);
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string folder = argv[argc - 1];
     const art::Palette palette = art::MakePalette();
     const art::Canvas title = art::DrawTitle();
     const art::Canvas band = art::DrawCloudBand();
@@ -33,5 +36,7 @@ int main(int argc, char** argv) {
         std::perror((folder + "/farewell.txt").c_str());
         return 1;
     }
+    if (review && !art::WriteReviewSheet(argv[2], palette, title, band))
+        return 1;
     return art::CheckArtwork(folder, palette, title, band, farewell) ? 0 : 1;
 }

@@ -27,8 +27,11 @@ constexpr unsigned char kRed = 0x04, kLightRed = 0x0C, kLightOnRed = 0x4C, kWhit
 // Block letters, six rows high. Table notation:
 //   '#' full block, 'v' lower half, 'a' upper half, '[' left half,
 //   ']' right half, ' ' blank.
-// Strokes are two cells wide and one row high (cells are twice as tall as
-// wide); half blocks round the corners and carry the diagonals.
+// Drawn in the title's hand, and as light: stems one cell wide, bars half a
+// row high (on a terminal's cells, twice as tall as wide, the two are about
+// as thick), diagonals stepping two cells a row or one cell a half row.
+// Stems are whole cells so that the shades carry the colour down them
+// evenly.
 struct BlockLetter {
     char letter;
     std::array<const char*, 6> rows;
@@ -36,24 +39,16 @@ struct BlockLetter {
 
 const std::vector<BlockLetter>& BlockLetters() {
     static const std::vector<BlockLetter> letters = {
-        // The wide letters of the upper word.
-        {'D',
-         {"#########v ", "##       ##", "##       ##", "##       ##", "##       ##",
-          "#########a "}},
-        {'U',
-         {"##       ##", "##       ##", "##       ##", "##       ##", "##       ##",
-          "a#########a"}},
-        {'S',
-         {"v##########", "##         ", "##vvvvvvvvv", "aaaaaaaaa##", "         ##",
-          "##########a"}},
-        {'K', {"##     v#a", "##   v#a  ", "## v#a    ", "##a#v     ", "##  a#v   ", "##    a#v "}},
-        // The narrower letters of the lower word.
-        {'H', {"##    ##", "##    ##", "##vvvv##", "##aaaa##", "##    ##", "##    ##"}},
-        {'O', {"v######v", "##    ##", "##    ##", "##    ##", "##    ##", "a######a"}},
-        {'R', {"#######v", "##    ##", "##vvvv#a", "##aaa#v ", "##   a#v", "##    ##"}},
-        {'I', {"##", "##", "##", "##", "##", "##"}},
-        {'Z', {"########", "     v#a", "   v#a  ", " v#a    ", "#a      ", "########"}},
-        {'N', {"###v  ##", "##a#v ##", "## a#v##", "##  a###", "##   a##", "##    ##"}},
+        {'D', {"#aaaaaa#v", "#       #", "#       #", "#       #", "#       #", "#vvvvvv#a"}},
+        {'U', {"#       #", "#       #", "#       #", "#       #", "#       #", "a#vvvvv#a"}},
+        {'S', {"v#aaaaaaa", "#        ", "a#vvvvvvv", "       a#", "        #", "vvvvvvv#a"}},
+        {'K', {"#     v#a", "#   v#a  ", "# v#a    ", "##a#v    ", "#   a#v  ", "#     a#v"}},
+        {'H', {"#       #", "#       #", "#vvvvvvv#", "#       #", "#       #", "#       #"}},
+        {'O', {"v#aaaaa#v", "#       #", "#       #", "#       #", "#       #", "a#vvvvv#a"}},
+        {'R', {"#aaaaaa#v", "#       #", "#vvvvvv#a", "#   a#v  ", "#     #v ", "#      #v"}},
+        {'I', {"#", "#", "#", "#", "#", "#"}},
+        {'Z', {"aaaaaaaa#", "      v#a", "    v#a  ", "  v#a    ", "v#a      ", "#vvvvvvvv"}},
+        {'N', {"##v     #", "# #v    #", "#  #v   #", "#   #v  #", "#    #v #", "#     #v#"}},
     };
     return letters;
 }
@@ -153,8 +148,8 @@ TextScreen DrawFarewell() {
     std::memset(screen.glyph, kBlank, sizeof screen.glyph);
     std::memset(screen.attribute, kWhite, sizeof screen.attribute);
 
-    PutBlockWord(screen, "DUSK", 2, 0, 16);    // columns 16..64
-    PutBlockWord(screen, "HORIZON", 2, 7, 9);  // columns 9..70
+    PutBlockWord(screen, "DUSK", 2, 0, 19);    // columns 19..60
+    PutBlockWord(screen, "HORIZON", 2, 7, 6);  // columns 6..72
 
     screen.glyph[15][0] = kBullet;
     screen.attribute[15][0] = kDarkGrey;

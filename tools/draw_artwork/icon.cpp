@@ -31,7 +31,7 @@ Sample Opaque(const Rgb6& colour) {
 }
 
 bool Inside(const Circle& circle, double px, double py) {
-    double dx = px - circle.x, dy = py - circle.y;
+    double dx = (px - circle.x) / kPixelAspect, dy = py - circle.y;
     return dx * dx + dy * dy <= circle.radius * circle.radius;
 }
 
@@ -67,8 +67,11 @@ uint8_t Level(double value) {
 RgbaImage DrawIcon(int size) {
     const Palette palette = MakePalette();
     const Circle disc = RedDisc();
-    const double titlePixels = 2 * disc.radius / (kDiscShare * size);  // a pixel of the icon
-    const double left = disc.x - titlePixels * size / 2, top = disc.y - titlePixels * size / 2;
+    // An icon's pixels are square: one is this many title rows tall and
+    // kPixelAspect times as many title columns wide.
+    const double titleRows = 2 * disc.radius / (kDiscShare * size);
+    const double titleColumns = titleRows * kPixelAspect;
+    const double left = disc.x - titleColumns * size / 2, top = disc.y - titleRows * size / 2;
     RgbaImage icon{size, size, std::vector<uint8_t>(static_cast<size_t>(size * size) * 4)};
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -78,8 +81,8 @@ RgbaImage DrawIcon(int size) {
             for (int j = 0; j < kSamplesPerAxis; ++j) {
                 for (int i = 0; i < kSamplesPerAxis; ++i) {
                     Sample s =
-                        DiscAt(palette, left + (x + (i + 0.5) / kSamplesPerAxis) * titlePixels,
-                               top + (y + (j + 0.5) / kSamplesPerAxis) * titlePixels);
+                        DiscAt(palette, left + (x + (i + 0.5) / kSamplesPerAxis) * titleColumns,
+                               top + (y + (j + 0.5) / kSamplesPerAxis) * titleRows);
                     sum = {sum.r + s.r * s.a, sum.g + s.g * s.a, sum.b + s.b * s.a, sum.a + s.a};
                 }
             }

@@ -1,5 +1,6 @@
 // The title picture: a shaded red disc holding a black disc with a yellow
-// three-bladed emblem, and the two title words in chiselled grey across it.
+// three-bladed emblem, and the two title words in chiselled grey above and
+// below it.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -13,14 +14,23 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Geometry, in pixel units (pixel x covers [x, x+1)).
-constexpr double kCentreX = 159.0;
-constexpr double kCentreY = 100.0;
-constexpr double kDiscRadius = 94.0;   // the red disc, 188 across
-constexpr double kInnerRadius = 63.0;  // the black disc, 126 across
+// Geometry, in pixel units (pixel x covers [x, x+1)). Radii are counted in
+// rows: across, every shape is kPixelAspect times wider, so that the 4:3
+// display shows it round.
+constexpr double kCentreX = kTitleWidth / 2.0;
+constexpr double kCentreY = kTitleHeight / 2.0;
+constexpr double kDiscRadius = 94.0;    // the red disc, 188 rows tall
+constexpr double kInnerRadius = 57.0;   // the black disc
+constexpr double kEmblemRadius = 43.0;  // the blades' tips
 
-double Square(double v) {
-    return v * v;
+// Offset from the centre in rows, as the display shows it.
+Vec2 RoundOffset(double px, double py) {
+    return {(px - kCentreX) / kPixelAspect, py - kCentreY};
+}
+
+double RoundDistance(double px, double py) {
+    Vec2 d = RoundOffset(px, py);
+    return std::sqrt(d.x * d.x + d.y * d.y);
 }
 
 // Fraction of an n x n grid of sample points inside the pixel that satisfy
@@ -34,8 +44,8 @@ double Coverage(int x, int y, int n, const std::function<bool(double, double)>& 
     return static_cast<double>(hits) / (n * n);
 }
 
-bool InsideCircle(double px, double py, double radius) {
-    return Square(px - kCentreX) + Square(py - kCentreY) <= radius * radius;
+bool InsideRound(double px, double py, double radius) {
+    return RoundDistance(px, py) <= radius;
 }
 
 }  // namespace
@@ -54,7 +64,8 @@ Circle BlackDisc() {
 // from the upper left, blended with a rounded ring profile so the band of red
 // left visible around the black disc reads as a raised, polished rim.
 double DiscBrightness(double px, double py) {
-    double dx = (px - kCentreX) / kDiscRadius, dy = (py - kCentreY) / kDiscRadius;
+    Vec2 offset = RoundOffset(px, py);
+    double dx = offset.x / kDiscRadius, dy = offset.y / kDiscRadius;
     double r = std::sqrt(dx * dx + dy * dy);
     double ux = (r > 1e-9) ? dx / r : 0, uy = (r > 1e-9) ? dy / r : 0;
 
@@ -116,24 +127,25 @@ double WrapAngle(double a) {
 
 }  // namespace
 
-// Three curved blades around a hub with a small hole, rotationally symmetric.
-// Each blade leaves the hub broad, sweeps round as it goes out and narrows to
-// a point; its leading edge is fuller than its trailing edge, like a sickle.
+// Three curved blades around a hub with a small hole, rotationally symmetric
+// as the display shows it. Each blade leaves the hub broad, sweeps round as
+// it goes out and narrows to a point; its leading edge is fuller than its
+// trailing edge, like a sickle. Sizes are fractions of the tip radius.
 bool InsideEmblem(double px, double py) {
-    const double hole = 4.5, hub = 14.0, tip = 55.0;
+    const double tip = kEmblemRadius, hole = 0.08 * tip, hub = 0.27 * tip;
     const double bend = 0.9;              // radians the centre line turns from hub to tip
     const double root = -kPi / 2 + 0.35;  // first blade's direction at the hub
-    double dx = px - kCentreX, dy = py - kCentreY;
-    double r = std::sqrt(dx * dx + dy * dy);
+    Vec2 d = RoundOffset(px, py);
+    double r = std::sqrt(d.x * d.x + d.y * d.y);
     if (r < hole)
         return false;
     if (r < hub)
         return true;
     if (r > tip)
         return false;
-    double angle = std::atan2(dy, dx);
+    double angle = std::atan2(d.y, d.x);
     double s = (r - hub * 0.6) / (tip - hub * 0.6);  // 0 near the hub, 1 at the tip
-    double width = 30.0 * std::pow(1.0 - s, 0.9) * (0.55 + 1.0 * s);
+    double width = 0.68 * tip * std::pow(1.0 - s, 0.9) * (0.55 + 1.0 * s);
     double lead = width * (0.45 + 0.25 * s);  // half width on the leading side
     double trail = width - lead;
     for (int k = 0; k < 3; ++k) {
@@ -147,11 +159,13 @@ bool InsideEmblem(double px, double py) {
 
 namespace {
 
+constexpr int kEmblemLooks = 8;  // sample points across a pixel of the emblem
+
 // Emblem colour from its coverage: full blades in the pulsing yellow, edges
 // stepping down the dark red..yellow ramp towards the black disc. Colour 7
 // (the pulse's lower bound) only appears on nearly full edge pixels.
 int EmblemColour(double coverage) {
-    constexpr int kSamples = 64;
+    constexpr int kSamples = kEmblemLooks * kEmblemLooks;
     int hits = static_cast<int>(std::lround(coverage * kSamples));
     if (hits == 0)
         return kOpaqueBlack;
@@ -162,25 +176,37 @@ int EmblemColour(double coverage) {
     return 1 + (hits - 1) * 6 / (kSamples - 5);  // 1..6
 }
 
+double EmblemCoverage(int x, int y) {
+    return Coverage(x, y, kEmblemLooks, InsideEmblem);
+}
+
+// The emblem's colour at a pixel. A whole pixel of blade beside an empty one
+// is edge too, so that the yellow never meets the black disc directly.
+int EmblemPixel(int x, int y) {
+    double coverage = EmblemCoverage(x, y);
+    if (coverage == 1.0 && (EmblemCoverage(x - 1, y) == 0 || EmblemCoverage(x + 1, y) == 0 ||
+                            EmblemCoverage(x, y - 1) == 0 || EmblemCoverage(x, y + 1) == 0))
+        return 7;
+    return EmblemColour(coverage);
+}
+
 void DrawDiscs(Canvas& canvas) {
     for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < canvas.width; ++x) {
-            double cx = x + 0.5 - kCentreX, cy = y + 0.5 - kCentreY;
-            double r = std::sqrt(cx * cx + cy * cy);
+            double r = RoundDistance(x + 0.5, y + 0.5);
             if (r > kDiscRadius + 1.0)
                 continue;
             double outer = Coverage(
-                x, y, 4, [](double px, double py) { return InsideCircle(px, py, kDiscRadius); });
+                x, y, 4, [](double px, double py) { return InsideRound(px, py, kDiscRadius); });
             if (outer < 0.5)
                 continue;  // stays transparent
             double inner = 0;
             if (r < kInnerRadius + 1.0)
                 inner = Coverage(x, y, 4, [](double px, double py) {
-                    return InsideCircle(px, py, kInnerRadius);
+                    return InsideRound(px, py, kInnerRadius);
                 });
             if (inner >= 0.5) {
-                double blade = Coverage(x, y, 8, InsideEmblem);
-                canvas.At(x, y) = static_cast<uint8_t>(EmblemColour(blade));
+                canvas.At(x, y) = static_cast<uint8_t>(EmblemPixel(x, y));
             } else {
                 canvas.At(x, y) = static_cast<uint8_t>(RedDiscColour(x, y, outer, inner));
             }
@@ -265,14 +291,23 @@ void DrawWord(Canvas& canvas, const Word& word) {
     }
 }
 
+// A word laid out across the middle of the picture, its extrusion included.
+Word CentredWord(const std::string& text, const LetterStyle& style, double gap, double top) {
+    Word word = LayOutWord(text, style, gap, 0, top);
+    double shown = word.right - word.left + kDepth * kDepthX;
+    return LayOutWord(text, style, gap, kCentreX - shown / 2, top);
+}
+
+// The two words stand above and below the emblem, clear of its blades, so
+// that all three show whole.
 void DrawLettering(Canvas& canvas) {
     const LetterStyle style{39.5, 35.0, 11.0, 8.0};
-    const double gap = 5.0;
-    Word horizon = LayOutWord("HORIZON", style, gap, 20.8, 123.2);
-    Word dusk = LayOutWord("DUSK", style, gap, 0, 36.8);
-    // Centre DUSK over the disc (allowing for the extrusion to the right).
-    double dusk_width = dusk.right - dusk.left;
-    dusk = LayOutWord("DUSK", style, gap, kCentreX - dusk_width / 2 - 1.0, 36.8);
+    const double gap = 5.0, clearance = 3.0;
+    const double above = kCentreY - kEmblemRadius - clearance;  // DUSK's lowest pixel
+    const double below = kCentreY + kEmblemRadius + clearance;  // HORIZON's highest
+    Word dusk =
+        CentredWord("DUSK", style, gap, above - kOutlineWidth - kDepth * kDepthY - style.height);
+    Word horizon = CentredWord("HORIZON", style, gap, below + kOutlineWidth);
     DrawWord(canvas, dusk);
     DrawWord(canvas, horizon);
 }
