@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal_colours.h"
+
 std::string Shell(const std::string& command);
 std::string ReadFile(const std::filesystem::path& path);
 
@@ -100,6 +102,10 @@ void HalvesOf(const ShownCell& cell, int& top, int& bottom);
 testing::AssertionResult AWholeFrame(const std::vector<std::vector<ShownCell>>& shown, int columns,
                                      int rows);
 
-// The farewell screen in rows 1 to 16 in its colours, on a terminal whose
-// default colours are the console's starting light grey on black.
-testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>& shown);
+// The farewell screen's rows from `firstRow` (from 0) in the pane's rows 1
+// to `rows`, in its colours as a terminal showing `colours` shows them
+// (tmux's panes are 256-colour terminals) whose default colours are the
+// console's starting light grey on black; each row cut at `columns`.
+testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>& shown,
+                                       TerminalColours colours = TerminalColours::Standard256,
+                                       int columns = 80, int rows = 16, int firstRow = 0);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/terminal_colours.h"
 #include "platform/shared/vga_colour.h"
 #include "terminal_keys.h"
 #include "terminal_modes.h"
@@ -45,16 +45,10 @@ void NoteContinue(int) {
     continued = 1;
 }
 
-bool TerminalHasTrueColour() {
-    const char* colourTerm = std::getenv("COLORTERM");
-    return colourTerm &&
-           (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
-}
-
 class BareTerminalMachine : public Machine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
-        : observer_(observer), trueColour_(TerminalHasTrueColour()) {
+        : observer_(observer), trueColour_(TerminalColoursHere() == TerminalColours::TrueColour) {
         modes_.TakeKeyboard();
     }
 
@@ -340,11 +334,10 @@ class BareTerminalMachine : public Machine {
 }  // namespace
 
 bool TerminalDisplayAvailable() {
-    const char* term = std::getenv("TERM");
     int columns = 0, rows = 0;
-    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && term && *term &&
-           std::strcmp(term, "dumb") != 0 && TerminalSize(STDOUT_FILENO, columns, rows) &&
-           columns >= SmallestPictureColumns && rows >= SmallestPictureRows;
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TermTakesEscapes(std::getenv("TERM")) &&
+           TerminalSize(STDOUT_FILENO, columns, rows) && columns >= SmallestPictureColumns &&
+           rows >= SmallestPictureRows;
 }
 
 std::unique_ptr<Machine> MakeBareTerminalMachine(FrameObserver* observer) {
