@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/picture_refusal.h"
 #include "platform/host/terminal_colours.h"
 #include "platform/shared/vga_colour.h"
 #include "terminal_keys.h"
@@ -334,10 +334,7 @@ class BareTerminalMachine : public Machine {
 }  // namespace
 
 bool TerminalDisplayAvailable() {
-    int columns = 0, rows = 0;
-    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TermTakesEscapes(std::getenv("TERM")) &&
-           TerminalSize(STDOUT_FILENO, columns, rows) && columns >= SmallestPictureColumns &&
-           rows >= SmallestPictureRows;
+    return PictureFits(FindTerminal());
 }
 
 std::unique_ptr<Machine> MakeBareTerminalMachine(FrameObserver* observer) {

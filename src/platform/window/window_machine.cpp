@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/platform.h"
@@ -104,6 +105,9 @@ class WindowMachine : public Machine {
         CloseWindow();
         keyboard_.GiveBack();
         console_.Finish();
+        if (!windowFailure_.empty()) {
+            SayWhyNoPicture(WindowFailedReason(windowFailure_));
+        }
     }
 
   private:
@@ -128,6 +132,9 @@ class WindowMachine : public Machine {
         if (window_) {
             SDL_StartTextInput();
             display_.Show();
+        } else {
+            const char* error = SDL_GetError();
+            windowFailure_ = *error ? error : "SDL gave no reason";
         }
     }
 
@@ -232,6 +239,7 @@ class WindowMachine : public Machine {
     ScreenScaler scaler_;
     uint32_t colours_[DacEntries] = {};
     std::vector<uint32_t> staging_;
+    std::string windowFailure_;  // SDL's reason, where mode 13h found no window
     PacedDisplay display_{[this](bool wholeScreen) { return Present(wholeScreen); },
                           [this] {
                               HandleEvents();
@@ -246,15 +254,20 @@ bool IsRealDisplayDriver(const char* driver) {
 
 }  // namespace
 
-bool WindowDisplayAvailable() {
-    bool x11 = std::getenv("DISPLAY") != nullptr;
+bool WindowDisplayAvailable(DisplayFound& found) {
+    const char* x11Display = std::getenv("DISPLAY");
     // A Wayland display is reached through XDG_RUNTIME_DIR, or a full path.
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    bool x11 = x11Display != nullptr;
     bool wayland =
         waylandDisplay && (std::getenv("XDG_RUNTIME_DIR") != nullptr || waylandDisplay[0] == '/');
     if (!x11 && !wayland) {
+        if (waylandDisplay) {
+            found = {waylandDisplay, "XDG_RUNTIME_DIR is unset"};
+        }
         return false;  // nothing to reach: don't wake SDL at all
     }
+    found.name = x11 ? x11Display : waylandDisplay;
     // Only the kind of display there is: trying the other prints noise
     // (libwayland complains on a plain X desktop). SDL_VIDEODRIVER still wins.
     if (x11 != wayland) {
@@ -266,9 +279,15 @@ bool WindowDisplayAvailable() {
     // software GL, and its libraries most of the memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        found.failure = SDL_GetError();
         return false;
     }
-    if (!IsRealDisplayDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!IsRealDisplayDriver(driver) || SDL_GetNumVideoDisplays() < 1) {
+        found.failure = IsRealDisplayDriver(driver)
+                            ? "it has no screen"
+                            : std::string("SDL's video driver ") + (driver ? driver : "(none)") +
+                                  " shows nothing";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         return false;
