@@ -196,6 +196,88 @@ TEST(Desktop, ShowsTheTitleAtFourByThreeAtAnySizeThenLeavesTheFarewellInTheTermi
     EXPECT_TRUE(program.TerminalSettingsKept());
 }
 
+// The program typed into an interactive shell in a pane of `columns` x
+// `rows`, as a user starts it: its exit code and the terminal's settings
+// before and after recorded as for the panes that run it alone.
+void StartFromTheShell(TmuxSession& shell) {
+    ASSERT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,0"));  // after the prompt
+    std::ofstream(shell.Path("run.sh"))
+        << shell.RecordingScript(DUSKHORIZON_PROGRAM, "DISPLAY=" + Desktop::name);
+    shell.Tmux("send-keys -t run 'sh " + shell.Path("run.sh") + "' Enter");
+}
+
+std::string Text(TmuxSession& pane) {
+    return pane.Tmux("capture-pane -p -t run");
+}
+
+// The shell has run a command typed after the program, so it has read all
+// that was typed before it.
+testing::AssertionResult ShellCaughtUp(TmuxSession& shell) {
+    shell.Tmux("send-keys -t run 'echo caught-$((6 * 7))' Enter");
+    return Eventually("the shell's answer to a command typed after the program", [&] {
+        return testing::AssertionResult(Text(shell).find("\ncaught-42") != std::string::npos)
+               << Text(shell);
+    });
+}
+
+// A terminal smaller than the farewell: the left part of each row, and the
+// prompt on the row below the last row of it the terminal shows, the
+// terminal scrolled up a row for it.
+TEST(Desktop, LeavesThePromptRightBelowTheFarewellInASmallTerminal) {
+    TmuxSession shell(30, 10);
+    StartFromTheShell(shell);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    Shell("DISPLAY=" + Desktop::name + " xdotool key --window " + std::to_string(window) + " a");
+    EXPECT_EQ(shell.WaitForExit(), 0);
+    EXPECT_TRUE(shell.TerminalSettingsKept());
+    EXPECT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,9"));
+    std::vector<std::vector<ShownCell>> shown = ParseCapture(shell.Capture());
+    // The farewell's rows 2 to 10, then the prompt.
+    EXPECT_TRUE(ShowsFarewell(shown, TerminalColours::Standard256, 30, 9, 1));
+    ASSERT_GE(shown.size(), 10u);
+    EXPECT_TRUE(shown[9].size() >= 2 && shown[9][0].glyph == U'$' && shown[9][1].glyph == U' ')
+        << Text(shell);
+}
+
+// The launching terminal is part of the keyboard while the window is open:
+// a line typed there starts the fade and ends the run, and is never echoed
+// nor left for the shell to run afterwards.
+TEST(Desktop, KeysTypedInTheTerminalAreTheProgramsNotTheShells) {
+    TmuxSession shell(100, 30);
+    StartFromTheShell(shell);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    shell.Tmux("send-keys -t run 'echo typed-while-the-window-was-open' Enter");
+    EXPECT_EQ(shell.WaitForExit(), 0);
+    EXPECT_TRUE(shell.TerminalSettingsKept());
+    EXPECT_TRUE(WaitForNoWindow());
+    EXPECT_TRUE(ShowsFarewell(ParseCapture(shell.Capture())));
+    ASSERT_TRUE(ShellCaughtUp(shell));
+    EXPECT_EQ(Text(shell).find("typed-while"), std::string::npos) << Text(shell);
+}
+
+// Ctrl+C in the launching terminal is a Ctrl-Break: the program's one "^C",
+// none echoed by the terminal.
+TEST(Desktop, CtrlCInTheTerminalIsOneCtrlBreak) {
+    TmuxSession shell(100, 30);
+    StartFromTheShell(shell);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    shell.Tmux("send-keys -t run C-c");
+    EXPECT_EQ(shell.WaitForExit(), 255);
+    EXPECT_TRUE(shell.TerminalSettingsKept());
+    EXPECT_TRUE(WaitForNoWindow());
+    ASSERT_TRUE(ShellCaughtUp(shell));
+    std::string text = Text(shell);
+    size_t first = text.find("^C");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("^C", first + 1), std::string::npos) << text;
+}
+
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
     TmuxSession program = StartInTmux();
     Window window = 0;

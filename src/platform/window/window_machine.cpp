@@ -15,6 +15,7 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/terminal_keyboard.h"
+#include "platform/host/typed_keys.h"
 #include "platform/shared/vga_colour.h"
 #include "screen_scaler.h"
 #include "sdl_keys.h"
@@ -51,11 +52,11 @@ struct WindowCloser {
 
 class WindowMachine : public Machine {
   public:
-    // The terminal the program was started from stays the console; what is
-    // typed there while the window is open does not show over it.
-    explicit WindowMachine(FrameObserver* observer) : observer_(observer) {
-        keyboard_.Take(TerminalKeyboard::Unechoed);
-    }
+    // The terminal the program was started from stays the console, and is
+    // part of the keyboard: what is typed there is read as keys, as the
+    // bare terminal reads them, never echoed over the console nor left for
+    // the shell.
+    explicit WindowMachine(FrameObserver* observer) : observer_(observer) { keyboard_.Take(); }
 
     ConsoleView& Console() override { return console_; }
 
@@ -83,6 +84,7 @@ class WindowMachine : public Machine {
 
     void PollInput() override {
         HandleEvents();
+        ReadTypedKeys();
         display_.PresentIfDue();
         signals_.ActOn();
     }
@@ -91,6 +93,8 @@ class WindowMachine : public Machine {
         SDL_Event event;
         if (window_ && SDL_WaitEventTimeout(&event, 5)) {
             Handle(event);
+        } else if (!window_ && keyboard_.Taken()) {
+            TypedKeys::Wait(50);  // read with the rest of the input
         } else if (!window_) {
             WaitForTypedKey();
         }
@@ -103,6 +107,7 @@ class WindowMachine : public Machine {
     void Ending(int /*code*/) override {
         signals_.EndingBegins();
         CloseWindow();
+        keyboard_.DiscardTyped();
         keyboard_.GiveBack();
         console_.Finish();
         if (!windowFailure_.empty()) {
@@ -188,6 +193,12 @@ class WindowMachine : public Machine {
         display_.Changed();
     }
 
+    void ReadTypedKeys() {
+        if (keyboard_.Taken()) {
+            typed_.Read();
+        }
+    }
+
     void HandleEvents() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -232,6 +243,7 @@ class WindowMachine : public Machine {
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
     TerminalKeyboard keyboard_;
+    TypedKeys typed_;
     HostConsoleView console_{STDOUT_FILENO};
     HostSignals signals_;
     FrameObserver* observer_;
@@ -243,6 +255,7 @@ class WindowMachine : public Machine {
     PacedDisplay display_{[this](bool wholeScreen) { return Present(wholeScreen); },
                           [this] {
                               HandleEvents();
+                              ReadTypedKeys();
                               signals_.ActOn();
                           }};
 };
