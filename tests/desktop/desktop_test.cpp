@@ -5,7 +5,11 @@
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include "artwork/artwork.h"
 #include "artwork/run_coding.h"
 #include "desktop/x_server.h"
+#include "platform/shared/text_encoding.h"
 #include "tmux/tmux_session.h"
 
 namespace {
@@ -276,6 +281,91 @@ TEST(Desktop, CtrlCInTheTerminalIsOneCtrlBreak) {
     size_t first = text.find("^C");
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("^C", first + 1), std::string::npos) << text;
+}
+
+// The program on a pseudo-terminal of its own, everything it writes there
+// kept, so that not one escape sequence can hide in it.
+class ProgramOnAPty {
+  public:
+    explicit ProgramOnAPty(const char* term) {
+        winsize size{};
+        size.ws_col = 100;
+        size.ws_row = 30;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            setenv("TERM", term, 1);
+            setenv("DISPLAY", Desktop::name.c_str(), 1);
+            unsetenv("COLORTERM");
+            execl(DUSKHORIZON_PROGRAM, DUSKHORIZON_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+    }
+    ~ProgramOnAPty() {
+        if (code_ < 0 && pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+    }
+    ProgramOnAPty(const ProgramOnAPty&) = delete;
+    ProgramOnAPty& operator=(const ProgramOnAPty&) = delete;
+
+    // Reads what came meanwhile; true once the program has ended.
+    bool Ended() {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(master_, buffer, sizeof buffer)) > 0) {
+            written_.append(buffer, static_cast<size_t>(n));
+        }
+        int status = 0;
+        if (code_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return code_ >= 0;
+    }
+    int WaitForExit() {
+        Eventually("the program's end", [this] { return testing::AssertionResult(Ended()); });
+        Ended();  // what came last
+        return code_;
+    }
+    const std::string& Written() const { return written_; }
+
+  private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    int code_ = -1;
+    std::string written_;
+};
+
+// The farewell's glyphs as lines of text, as the terminal's line discipline
+// passes them on ("\r\n"), trailing blanks left out.
+std::string FarewellAsLines() {
+    std::string lines;
+    for (int row = 0; row < FarewellRows; ++row) {
+        std::string line;
+        for (int column = 0; column < 80; ++column) {
+            char32_t glyph = Cp437ToUnicode(FarewellScreen[2 * (row * 80 + column)]);
+            AppendUtf8(line, glyph);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines += line + "\r\n";
+    }
+    return lines;
+}
+
+// A terminal whose TERM says it takes no escape sequences gets none, from
+// the window's run as from any: the farewell is plain lines of text.
+TEST(Desktop, ADumbTerminalGetsThePlainFarewellWithoutOneEscape) {
+    ProgramOnAPty program("dumb");
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    EXPECT_FALSE(program.Ended());
+    Shell("DISPLAY=" + Desktop::name + " xdotool key --window " + std::to_string(window) + " a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.Written().find('\x1b'), std::string::npos);
+    EXPECT_EQ(program.Written(), FarewellAsLines());
 }
 
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
