@@ -183,6 +183,39 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalOfASize,
                                     std::to_string(info.param.rows);
                          });
 
+// The farewell's colours are a VGA's where the terminal can show them, and
+// the terminal's own 16 where that is all it has.
+struct ColourDepth {
+    const char* name;
+    const char* environment;
+    TerminalColours colours;
+};
+
+void PrintTo(const ColourDepth& depth, std::ostream* out) {
+    *out << depth.name;
+}
+
+class TerminalOfAColourDepth : public testing::TestWithParam<ColourDepth> {};
+
+TEST_P(TerminalOfAColourDepth, ShowsTheFarewellInItsColours) {
+    const ColourDepth& depth = GetParam();
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + depth.environment, 100, 30);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_TRUE(Eventually("the farewell", [&] {
+        return ShowsFarewell(ParseCapture(program.Capture()), depth.colours);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalOfAColourDepth,
+    testing::Values(ColourDepth{"TrueColour", "COLORTERM=truecolor", TerminalColours::TrueColour},
+                    ColourDepth{"Standard256", "COLORTERM= TERM=xterm-256color",
+                                TerminalColours::Standard256},
+                    ColourDepth{"Sixteen", "COLORTERM= TERM=screen", TerminalColours::Sixteen}),
+    [](const testing::TestParamInfo<ColourDepth>& info) { return std::string(info.param.name); });
+
 TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);
     ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));

@@ -286,33 +286,37 @@ std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
                 if (codes.empty()) {
                     codes.push_back(0);
                 }
+                // A layer holds a colour number or a 24-bit colour, whichever came last.
+                auto setLayer = [&pen](bool foreground, int number, int red, int green, int blue) {
+                    if (foreground) {
+                        pen.foreground = number;
+                        pen.red = red, pen.green = green, pen.blue = blue;
+                    } else {
+                        pen.background = number;
+                        pen.backRed = red, pen.backGreen = green, pen.backBlue = blue;
+                    }
+                };
                 for (size_t k = 0; k < codes.size(); ++k) {
                     int value = codes[k];
                     if (value == 0) {
                         pen = ShownCell{};
                     } else if (value >= 30 && value <= 37) {
-                        pen.foreground = value - 30;
+                        setLayer(true, value - 30, -1, -1, -1);
                     } else if (value >= 90 && value <= 97) {
-                        pen.foreground = value - 90 + 8;
+                        setLayer(true, value - 90 + 8, -1, -1, -1);
                     } else if (value == 39) {
-                        pen.foreground = -1;
+                        setLayer(true, -1, -1, -1, -1);
                     } else if (value >= 40 && value <= 47) {
-                        pen.background = value - 40;
+                        setLayer(false, value - 40, -1, -1, -1);
                     } else if (value == 49) {
-                        pen.background = -1;
+                        setLayer(false, -1, -1, -1, -1);
                     } else if ((value == 38 || value == 48) && k + 2 < codes.size() &&
                                codes[k + 1] == 5) {
-                        (value == 38 ? pen.foreground : pen.background) = codes[k + 2];
+                        setLayer(value == 38, codes[k + 2], -1, -1, -1);
                         k += 2;
                     } else if ((value == 38 || value == 48) && k + 4 < codes.size() &&
                                codes[k + 1] == 2) {
-                        if (value == 38) {
-                            pen.red = codes[k + 2], pen.green = codes[k + 3],
-                            pen.blue = codes[k + 4];
-                        } else {
-                            pen.backRed = codes[k + 2], pen.backGreen = codes[k + 3],
-                            pen.backBlue = codes[k + 4];
-                        }
+                        setLayer(value == 38, -1, codes[k + 2], codes[k + 3], codes[k + 4]);
                         k += 4;
                     }
                 }

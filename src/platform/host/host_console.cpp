@@ -33,8 +33,8 @@ Rgb VgaTextRgb(int colour) {
 }
 
 // The SGR parameters that make text colour `colour` the foreground (`layer`
-// '3') or the background ('4'): the terminal's own colour where it has only
-// its 16, whose look its theme decides; else the colour a VGA shows.
+// '3') or the background ('4'): the colour a VGA shows where the terminal
+// can show it, else the terminal's own, whose look its theme decides.
 std::string ColourParameters(int colour, char layer, TerminalColours colours) {
     switch (colours) {
         case TerminalColours::TrueColour: {
@@ -44,11 +44,12 @@ std::string ColourParameters(int colour, char layer, TerminalColours colours) {
         }
         case TerminalColours::Standard256:
             return layer + ("8;5;" + std::to_string(Nearest256(VgaTextRgb(colour))));
-        default: {
-            bool bright = layer == '3' && colour >= 8;
-            return std::to_string((bright ? 90 : (layer - '0') * 10) + AnsiColour(colour & 7));
-        }
+        case TerminalColours::Sixteen:
+        case TerminalColours::NoEscapes:
+            break;
     }
+    int first = layer == '4' ? 40 : colour >= 8 ? 90 : 30;  // bright foregrounds are 90 to 97
+    return std::to_string(first + AnsiColour(colour & 7));
 }
 
 // The start's colours stand for the terminal's own defaults.
