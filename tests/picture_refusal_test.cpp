@@ -98,7 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                    Piped(Terminal(80, 25), false, true),
                    "duskhorizon: no display: the display :7 could not be opened (could not open X "
                    "display) and standard output is not a terminal; run it in a terminal of at "
-                   "least 40 x 15 or on a desktop"}),
+                   "least 40 x 15 or on a desktop"},
+        ReasonCase{"BuiltWithoutAWindow",
+                   {"", "this build opens no window"},
+                   Terminal(20, 10),
+                   "duskhorizon: no display: this build opens no window and the terminal is 20 x "
+                   "10, smaller than the 40 x 15 the picture needs; make it larger or run it on a "
+                   "desktop"}),
     [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
 TEST(PictureFits, FromTheSmallestTerminalOfEscapesThatReadsKeys) {

@@ -16,7 +16,7 @@ std::unique_ptr<Machine> ChooseMachine() {
         return MakeWindowMachine();
     }
 #else
-    display.failure = "this build has no window";
+    display.failure = "this build opens no window";
 #endif
     TerminalFound terminal = FindTerminal();
     if (PictureFits(terminal)) {

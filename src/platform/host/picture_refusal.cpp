@@ -17,7 +17,7 @@ std::string SmallestSize() {
 
 std::string DisplayProblem(const DisplayFound& display) {
     if (display.name.empty()) {
-        return "DISPLAY and WAYLAND_DISPLAY are unset";
+        return display.failure.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset" : display.failure;
     }
     std::string problem = "the display " + display.name + " could not be opened";
     return display.failure.empty() ? problem : problem + " (" + display.failure + ")";

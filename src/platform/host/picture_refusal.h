@@ -27,7 +27,7 @@ bool PictureFits(const TerminalFound& terminal);
 // The display the environment names and why no window could be had there.
 struct DisplayFound {
     std::string name;     // DISPLAY's or WAYLAND_DISPLAY's value; empty when both are unset
-    std::string failure;  // what stood in the way (SDL's own words where it said)
+    std::string failure;  // what stood in the way (SDL's own words where it said), even unnamed
 };
 
 // "duskhorizon: no display: ..." for a host with neither a display nor a
