@@ -211,9 +211,8 @@ TEST_P(TerminalOfAColourDepth, ShowsTheFarewellInItsColours) {
 INSTANTIATE_TEST_SUITE_P(
     Terminal, TerminalOfAColourDepth,
     testing::Values(ColourDepth{"TrueColour", "COLORTERM=truecolor", TerminalColours::TrueColour},
-                    ColourDepth{"Standard256", "COLORTERM= TERM=xterm-256color",
-                                TerminalColours::Standard256},
-                    ColourDepth{"Sixteen", "COLORTERM= TERM=screen", TerminalColours::Sixteen}),
+                    ColourDepth{"Standard256", "TERM=xterm-256color", TerminalColours::Standard256},
+                    ColourDepth{"Sixteen", "TERM=screen", TerminalColours::Sixteen}),
     [](const testing::TestParamInfo<ColourDepth>& info) { return std::string(info.param.name); });
 
 TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {

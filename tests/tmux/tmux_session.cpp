@@ -98,7 +98,7 @@ std::string Quote(const std::string& text) {
 }
 
 const std::string InteractiveShell =
-    "env -u DISPLAY -u WAYLAND_DISPLAY PS1=\"$ \" bash --norc --noprofile -i";
+    "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM PS1=\"$ \" bash --norc --noprofile -i";
 
 // The file status flags in a /proc fdinfo file (a line "flags:\t0102002"),
 // or -1.
@@ -134,15 +134,17 @@ std::string TmuxSession::RecordingScript(const std::string& command,
     // handling all the same: a trap is not handed on to a command). No core
     // file of a program ended by a signal in the working folder. The output's
     // flags are those of the pane's terminal, shared with the program (read
-    // with this shell's output left where it is). The exit code goes last:
-    // once it is there, all else is.
+    // with this shell's output left where it is). The colours the program
+    // finds are tmux's (its TERM), not those of whatever terminal the tests
+    // were started from, unless `environment` says otherwise. The exit code
+    // goes last: once it is there, all else is.
     std::string outputFlags = "cp /proc/$$/fdinfo/1 ";
     std::ostringstream script;
     script << "trap : INT QUIT\n"
            << "ulimit -c 0\n"
            << "stty -g >" << Path("before") << "\n"
            << outputFlags << Path("output-before") << "\n"
-           << NotingPid("env " + environment + " " + command) << "\n"
+           << NotingPid("env -u COLORTERM " + environment + " " + command) << "\n"
            << "code=$?\n"
            << "stty -g >" << Path("after") << "\n"
            << outputFlags << Path("output-after") << "\n"

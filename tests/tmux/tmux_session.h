@@ -40,7 +40,8 @@ char ProcessState(int pid);
 class TmuxSession {
   public:
     // Runs `command` in a pane of `columns` x `rows` with `environment`
-    // (assignments such as "DISPLAY=:99"), recording `stty -g` and the
+    // (assignments such as "DISPLAY=:99"; COLORTERM unset unless set there),
+    // recording `stty -g` and the
     // output's flags before and after and the exit code; the pane stays
     // open afterwards.
     TmuxSession(const std::string& command, const std::string& environment, int columns, int rows);
