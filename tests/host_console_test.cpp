@@ -7,7 +7,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/platform.h"
@@ -40,13 +43,72 @@ TEST(AttributeChange, SendsOnlyWhatDiffersAndTheStartAsTheDefaults) {
         {0x30, 0x30, ""},
     };
     for (const ChangeCase& c : cases) {
-        EXPECT_EQ(AttributeChange(c.from, c.to, 0x07), c.sequence)
+        EXPECT_EQ(AttributeChange(c.from, c.to, 0x07, TerminalColours::Sixteen), c.sequence)
             << std::hex << int(c.from) << " -> " << int(c.to);
     }
     // A console that started in yellow on blue: that is the terminal's default.
-    EXPECT_EQ(AttributeChange(0x07, 0x1E, 0x1E), "\x1b[0m");
-    EXPECT_EQ(AttributeChange(0x1E, 0x1F, 0x1E), "\x1b[97m");
-    EXPECT_EQ(AttributeChange(0x1E, 0x0E, 0x1E), "\x1b[40m");
+    EXPECT_EQ(AttributeChange(0x07, 0x1E, 0x1E, TerminalColours::Sixteen), "\x1b[0m");
+    EXPECT_EQ(AttributeChange(0x1E, 0x1F, 0x1E, TerminalColours::Sixteen), "\x1b[97m");
+    EXPECT_EQ(AttributeChange(0x1E, 0x0E, 0x1E, TerminalColours::Sixteen), "\x1b[40m");
+}
+
+// Where the terminal can show them, the text colours are a VGA's own (170
+// for its 42 of 63, 85 for 21), never the terminal theme's 16; the starting
+// attribute's colours still stand for the terminal's defaults.
+TEST(AttributeChange, ShowsAVgasOwnColoursWhereTheTerminalCan) {
+    const ChangeCase standard[] = {
+        {0x07, 0x04, "\x1b[38;5;124m"},           // red (170, 0, 0): the cube's (175, 0, 0)
+        {0x07, 0x0C, "\x1b[38;5;203m"},           // light red (255, 85, 85): (255, 95, 95)
+        {0x07, 0x06, "\x1b[38;5;130m"},           // brown (170, 85, 0): (175, 95, 0)
+        {0x07, 0x08, "\x1b[38;5;240m"},           // dark grey (85, 85, 85): the grey 88
+        {0x07, 0x0F, "\x1b[38;5;231m"},           // white: exactly the cube's corner
+        {0x07, 0x4C, "\x1b[38;5;203;48;5;124m"},  // light red on red
+        {0x07, 0x70, "\x1b[38;5;16;48;5;248m"},   // black on light grey (170: the grey 168)
+        {0x8C, 0x0C, "\x1b[0;38;5;203m"},         // blink off needs a reset
+        {0x4C, 0x0C, "\x1b[49m"},                 // black background: the terminal's own
+        {0x04, 0x07, "\x1b[0m"},
+    };
+    for (const ChangeCase& c : standard) {
+        EXPECT_EQ(AttributeChange(c.from, c.to, 0x07, TerminalColours::Standard256), c.sequence)
+            << std::hex << int(c.from) << " -> " << int(c.to);
+    }
+    const ChangeCase trueColour[] = {
+        {0x07, 0x04, "\x1b[38;2;170;0;0m"},
+        {0x07, 0x0C, "\x1b[38;2;255;85;85m"},
+        {0x07, 0x1E, "\x1b[38;2;255;255;85;48;2;0;0;170m"},  // yellow on blue
+        {0x07, 0x87, "\x1b[5m"},
+        {0x0C, 0x07, "\x1b[0m"},
+    };
+    for (const ChangeCase& c : trueColour) {
+        EXPECT_EQ(AttributeChange(c.from, c.to, 0x07, TerminalColours::TrueColour), c.sequence)
+            << std::hex << int(c.from) << " -> " << int(c.to);
+    }
+    EXPECT_EQ(AttributeChange(0x07, 0x1E, 0x1E, TerminalColours::TrueColour), "\x1b[0m");
+    EXPECT_EQ(AttributeChange(0x1E, 0x1F, 0x1E, TerminalColours::Standard256), "\x1b[38;5;231m");
+}
+
+TEST(TerminalColours, FollowTermAndColorterm) {
+    struct Case {
+        const char* term;
+        const char* colourTerm;
+        TerminalColours colours;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, TerminalColours::NoEscapes},
+        {"", "truecolor", TerminalColours::NoEscapes},
+        {"dumb", "truecolor", TerminalColours::NoEscapes},
+        {"xterm", nullptr, TerminalColours::Sixteen},
+        {"linux", "", TerminalColours::Sixteen},
+        {"xterm", "yes", TerminalColours::Sixteen},
+        {"xterm-256color", nullptr, TerminalColours::Standard256},
+        {"tmux-256color", "", TerminalColours::Standard256},
+        {"screen", "truecolor", TerminalColours::TrueColour},
+        {"xterm-256color", "24bit", TerminalColours::TrueColour},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColoursFor(c.term, c.colourTerm), c.colours)
+            << (c.term ? c.term : "(unset)") << ", " << (c.colourTerm ? c.colourTerm : "(unset)");
+    }
 }
 
 // A console writing into a pipe, read back after each step.
@@ -83,6 +145,10 @@ class ConsoleOnPipe : public testing::Test {
         }
         return out;
     }
+    void ActAsTerminal(TerminalColours colours = TerminalColours::Sixteen) {
+        console_->isTerminal = true;
+        console_->colours = colours;
+    }
     void PutCell(int column, int row, uint8_t glyph, uint8_t attribute) {
         text_[2 * (row * 80 + column)] = glyph;
         text_[2 * (row * 80 + column) + 1] = attribute;
@@ -93,7 +159,7 @@ class ConsoleOnPipe : public testing::Test {
 };
 
 TEST_F(ConsoleOnPipe, ATerminalGetsColoursGlyphsAndTheControlCodes) {
-    console_->isTerminal = true;
+    ActAsTerminal();
     console_->Bell();
     console_->Written("\xFE ", 0x07);
     console_->Written("VGA\r\n", 0x09);
@@ -102,7 +168,7 @@ TEST_F(ConsoleOnPipe, ATerminalGetsColoursGlyphsAndTheControlCodes) {
 }
 
 TEST_F(ConsoleOnPipe, AfterAClearTextMemoryIsDrawnInPlaceAndTheCursorPlaced) {
-    console_->isTerminal = true;
+    ActAsTerminal();
     console_->terminalColumns = 100;
     console_->Cleared(0x07);
     EXPECT_EQ(Sent(), "\x1b[H\x1b[2J");
@@ -121,7 +187,7 @@ TEST_F(ConsoleOnPipe, AfterAClearTextMemoryIsDrawnInPlaceAndTheCursorPlaced) {
 }
 
 TEST_F(ConsoleOnPipe, ANarrowTerminalCutsRowsInsteadOfWrapping) {
-    console_->isTerminal = true;
+    ActAsTerminal();
     console_->terminalColumns = 4;
     console_->Cleared(0x07);
     Sent();
@@ -134,6 +200,7 @@ TEST_F(ConsoleOnPipe, ANarrowTerminalCutsRowsInsteadOfWrapping) {
 
 TEST_F(ConsoleOnPipe, ThePlainFormIsLinesOfTextWithoutEscapes) {
     ASSERT_FALSE(console_->isTerminal);
+    ASSERT_EQ(console_->colours, TerminalColours::NoEscapes);
     console_->Bell();
     console_->Written("\x07\xFE ", 0x07);
     console_->Written("(3K) of additional memory REQUIRED", 0x09);
@@ -157,46 +224,172 @@ TEST_F(ConsoleOnPipe, ThePlainFormIsLinesOfTextWithoutEscapes) {
     EXPECT_EQ(Sent(), "^C\n");
 }
 
+// The prompt after the program: where the cursor was left, unless that is
+// on or above the last row drawn, which it would be written over; then on
+// the row below it, the terminal scrolled a line where there is none.
+TEST_F(ConsoleOnPipe, ThePromptLandsBelowTheLastRowTheTerminalShows) {
+    struct Case {
+        int terminalRows;
+        int filledRows;  // rows 1 to this hold text memory's glyphs
+        int cursorRow;   // where the program left the cursor at the end
+        const char* end;
+    };
+    const Case cases[] = {
+        {25, 16, 17, "\x1b[0m"},               // right below already
+        {25, 16, 20, "\x1b[0m"},               // further down: the program's choice
+        {25, 16, 1, "\x1b[0m\x1b[17;1H"},      // above the art
+        {25, 16, 16, "\x1b[0m\x1b[17;1H"},     // on its last row
+        {16, 16, 1, "\x1b[0m\x1b[16;1H\r\n"},  // no row below: one scrolled in
+        {10, 16, 1, "\x1b[0m\x1b[10;1H\r\n"},  // the rows the terminal has are drawn
+        {15, 13, 1, "\x1b[0m\x1b[14;1H"},      // blank rows after the art are room enough
+        {25, 0, 1, ""},                        // nothing drawn: the cursor as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.terminalRows << " rows, " << c.filledRows
+                                        << " filled, cursor on " << c.cursorRow);
+        ActAsTerminal();
+        console_->terminalRows = c.terminalRows;
+        for (int i = 0; i < TextMemoryBytes; i += 2) {
+            text_[i] = ' ';
+            text_[i + 1] = 0x07;
+        }
+        for (int row = 0; row < c.filledRows; ++row) {
+            PutCell(0, row, 'x', 0x04);
+        }
+        console_->Cleared(0x07);
+        console_->TextWritten(text_, 0, TextMemoryBytes);
+        Sent();
+        console_->Finish(text_, c.cursorRow);
+        EXPECT_EQ(Sent(), c.end);
+    }
+}
+
+// TERM and COLORTERM as a test needs them, put back afterwards.
+class Environment {
+  public:
+    Environment(const char* term, const char* colourTerm) {
+        Set("TERM", term);
+        Set("COLORTERM", colourTerm);
+    }
+    ~Environment() {
+        for (const auto& [name, value] : found_) {
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        }
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+  private:
+    void Set(const std::string& name, const char* value) {
+        const char* found = std::getenv(name.c_str());
+        found_.emplace_back(name, found ? std::optional<std::string>(found) : std::nullopt);
+        value ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> found_;
+};
+
+// A pseudo-terminal of `columns` x `rows`; everything sent to it is read back.
+class PseudoTerminal {
+  public:
+    PseudoTerminal(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        // As written: no '\n' made "\r\n" on the way.
+        termios modes{};
+        tcgetattr(slave, &modes);
+        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(slave, TCSANOW, &modes);
+    }
+    ~PseudoTerminal() {
+        close(master);
+        close(slave);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    void Resize(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        EXPECT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    }
+    std::string Sent() {
+        std::string sent;
+        char buffer[4096];
+        pollfd ready{master, POLLIN, 0};
+        while (poll(&ready, 1, 100) > 0) {
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            sent.append(buffer, static_cast<size_t>(n));
+        }
+        return sent;
+    }
+
+    int master = -1;
+    int slave = -1;
+};
+
+void FillFirstRow(uint8_t* text) {
+    for (int i = 0; i < TextMemoryBytes; i += 2) {
+        text[i] = ' ';
+        text[i + 1] = 0x07;
+    }
+    for (int column = 0; column < TextColumns; ++column) {
+        text[2 * column] = static_cast<uint8_t>('A' + column % 26);
+        text[2 * column + 1] = 0x04;
+    }
+}
+
+std::string Letters(int count) {
+    std::string row;
+    for (int column = 0; column < count; ++column) {
+        row += static_cast<char>('A' + column % 26);
+    }
+    return row;
+}
+
 // A real terminal (a pseudo-terminal) made narrower after the start: the
 // rows drawn afterwards are cut at its new width, never wrapped.
 TEST(HostConsoleOnATerminal, DrawsAtTheSizeTheTerminalHasWhenItDraws) {
-    int master = -1;
-    int slave = -1;
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 30;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    HostConsole console(slave);
+    Environment environment("xterm", nullptr);
+    PseudoTerminal terminal(100, 30);
+    HostConsole console(terminal.slave);
     ASSERT_TRUE(console.isTerminal);
+    EXPECT_EQ(console.colours, TerminalColours::Sixteen);
     EXPECT_EQ(console.terminalColumns, 100);
 
-    size.ws_col = 60;
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    terminal.Resize(60, 30);
     uint8_t text[TextMemoryBytes];
-    for (int column = 0; column < TextColumns; ++column) {
-        text[2 * column] = static_cast<uint8_t>('A' + column % 26);
-        text[2 * column + 1] = 0x07;
-    }
+    FillFirstRow(text);
     console.Cleared(0x07);
     console.TextWritten(text, 0, 2 * TextColumns);
+    EXPECT_EQ(terminal.Sent(), "\x1b[H\x1b[2J\x1b[1;1H\x1b[31m" + Letters(60) + "\x1b[1;1H");
+}
 
-    std::string sent;
-    char buffer[4096];
-    pollfd ready{master, POLLIN, 0};
-    while (poll(&ready, 1, 100) > 0) {
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
-        }
-        sent.append(buffer, static_cast<size_t>(n));
+// A terminal that takes no escape sequences gets the plain form, as a pipe
+// does, with the bell, its lines cut at its width.
+TEST(HostConsoleOnATerminal, ADumbOrUnnamedTerminalGetsPlainLinesAndTheBell) {
+    for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(term ? term : "TERM unset");
+        Environment environment(term, "truecolor");
+        PseudoTerminal terminal(60, 10);
+        HostConsole console(terminal.slave);
+        ASSERT_TRUE(console.isTerminal);
+        EXPECT_EQ(console.colours, TerminalColours::NoEscapes);
+
+        console.Bell();
+        console.Written("\xFE VGA\r\n", 0x09);
+        uint8_t text[TextMemoryBytes];
+        FillFirstRow(text);
+        console.Cleared(0x07);
+        console.TextWritten(text, 0, TextMemoryBytes);
+        console.Finish(text, 1);
+        EXPECT_EQ(terminal.Sent(), "\a\u25A0 VGA\n" + Letters(60) + "\n");
     }
-    std::string row;
-    for (int column = 0; column < 60; ++column) {
-        row += static_cast<char>('A' + column % 26);
-    }
-    EXPECT_EQ(sent, "\x1b[H\x1b[2J\x1b[1;1H" + row + "\x1b[1;1H");
-    close(master);
-    close(slave);
 }
 
 }  // namespace

@@ -55,12 +55,24 @@ struct Ended {
     bool inTime = false;
     int exitCode = -1;
     std::string output;
+    std::string errors;  // where they went to a pipe kept
 };
+
+// Everything there is in `fd` now.
+void ReadWhatCame(int fd, std::string& into) {
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        into.append(buffer, static_cast<size_t>(n));
+    }
+}
 
 Ended RunProgram(const StreamsCase& c) {
     int kept[2];
+    int keptErrors[2];
     int gone[2];
     EXPECT_EQ(pipe(kept), 0);
+    EXPECT_EQ(pipe(keptErrors), 0);
     EXPECT_EQ(pipe(gone), 0);
     close(gone[0]);  // nobody will ever read this one
     pid_t child = fork();
@@ -68,24 +80,23 @@ Ended RunProgram(const StreamsCase& c) {
         signal(SIGPIPE, SIG_DFL);
         Arrange(STDIN_FILENO, c.input, kept, gone);
         Arrange(STDOUT_FILENO, c.output, kept, gone);
-        Arrange(STDERR_FILENO, c.errors, kept, gone);
+        Arrange(STDERR_FILENO, c.errors, keptErrors, gone);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         execl(DUSKHORIZON_PROGRAM, DUSKHORIZON_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(kept[1]);
+    close(keptErrors[1]);
     close(gone[1]);
     Ended ended;
     fcntl(kept[0], F_SETFL, O_NONBLOCK);
+    fcntl(keptErrors[0], F_SETFL, O_NONBLOCK);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        char buffer[256];
-        ssize_t n;
-        while ((n = read(kept[0], buffer, sizeof buffer)) > 0) {
-            ended.output.append(buffer, static_cast<size_t>(n));
-        }
+        ReadWhatCame(kept[0], ended.output);
+        ReadWhatCame(keptErrors[0], ended.errors);
         if (waitpid(child, &status, WNOHANG) == child) {
             ended.inTime = true;
             break;
@@ -97,7 +108,10 @@ Ended RunProgram(const StreamsCase& c) {
         waitpid(child, &status, 0);
     }
     ended.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ReadWhatCame(kept[0], ended.output);
+    ReadWhatCame(keptErrors[0], ended.errors);
     close(kept[0]);
+    close(keptErrors[0]);
     return ended;
 }
 
@@ -111,17 +125,25 @@ TEST_P(StreamsTest, TheRefusalEndsWithItsCode) {
     if (c.output == Stream::PipeKept) {
         EXPECT_EQ(ended.output, "\u25A0 VGA REQUIRED\n");
     }
+    if (c.errors == Stream::PipeKept) {
+        EXPECT_EQ(ended.errors,
+                  "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
+                  "output is not a terminal; run it in a terminal of at least 40 x 15 or on a "
+                  "desktop\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, StreamsTest,
-    testing::Values(StreamsCase{"AllOrdinary"}, StreamsCase{"InputClosed", Stream::Closed},
-                    StreamsCase{"OutputClosed", Stream::DevNull, Stream::Closed},
-                    StreamsCase{"ErrorsClosed", Stream::DevNull, Stream::PipeKept, Stream::Closed},
-                    StreamsCase{"AllClosed", Stream::Closed, Stream::Closed, Stream::Closed},
-                    StreamsCase{"OutputToDevFull", Stream::DevNull, Stream::DevFull},
-                    StreamsCase{"OutputToAPipeNobodyReads", Stream::DevNull,
-                                Stream::PipeReaderGone}),
+    testing::Values(
+        StreamsCase{"AllOrdinary"},
+        StreamsCase{"ErrorsToAPipe", Stream::DevNull, Stream::PipeKept, Stream::PipeKept},
+        StreamsCase{"InputClosed", Stream::Closed},
+        StreamsCase{"OutputClosed", Stream::DevNull, Stream::Closed},
+        StreamsCase{"ErrorsClosed", Stream::DevNull, Stream::PipeKept, Stream::Closed},
+        StreamsCase{"AllClosed", Stream::Closed, Stream::Closed, Stream::Closed},
+        StreamsCase{"OutputToDevFull", Stream::DevNull, Stream::DevFull},
+        StreamsCase{"OutputToAPipeNobodyReads", Stream::DevNull, Stream::PipeReaderGone}),
     [](const testing::TestParamInfo<StreamsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,8 +58,10 @@ struct WindowFigures : FrameObserver {
 
 int main() {
     WindowFigures figures;
-    if (!WindowDisplayAvailable()) {
-        std::fprintf(stderr, "duskhorizon-window-figures: no display (run it under xvfb-run)\n");
+    DisplayFound display;
+    if (!WindowDisplayAvailable(display)) {
+        std::fprintf(stderr, "duskhorizon-window-figures: no display (run it under xvfb-run): %s\n",
+                     display.failure.c_str());
         return 2;
     }
     SDL_InitSubSystem(SDL_INIT_TIMER);

@@ -7,7 +7,11 @@
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include "artwork/artwork.h"
 #include "artwork/run_coding.h"
 #include "desktop/x_server.h"
+#include "platform/shared/text_encoding.h"
 #include "tmux/tmux_session.h"
 
 namespace {
@@ -202,6 +207,173 @@ TEST(Desktop, ShowsTheTitleAtFourByThreeAtAnySizeThenLeavesTheFarewellInTheTermi
     EXPECT_TRUE(ShowsFarewell(ParseCapture(program.Capture())));
     EXPECT_EQ(program.Format("#{cursor_x},#{cursor_y}"), "0,16");
     EXPECT_TRUE(program.TerminalSettingsKept());
+}
+
+// The program typed into an interactive shell in a pane of `columns` x
+// `rows`, as a user starts it: its exit code and the terminal's settings
+// before and after recorded as for the panes that run it alone.
+void StartFromTheShell(TmuxSession& shell) {
+    ASSERT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,0"));  // after the prompt
+    std::ofstream(shell.Path("run.sh"))
+        << shell.RecordingScript(DUSKHORIZON_PROGRAM, "DISPLAY=" + Desktop::name);
+    shell.Tmux("send-keys -t run 'sh " + shell.Path("run.sh") + "' Enter");
+}
+
+std::string Text(TmuxSession& pane) {
+    return pane.Tmux("capture-pane -p -t run");
+}
+
+// The shell has run a command typed after the program, so it has read all
+// that was typed before it.
+testing::AssertionResult ShellCaughtUp(TmuxSession& shell) {
+    shell.Tmux("send-keys -t run 'echo caught-$((6 * 7))' Enter");
+    return Eventually("the shell's answer to a command typed after the program", [&] {
+        return testing::AssertionResult(Text(shell).find("\ncaught-42") != std::string::npos)
+               << Text(shell);
+    });
+}
+
+// A terminal smaller than the farewell: the left part of each row, and the
+// prompt on the row below the last row of it the terminal shows, the
+// terminal scrolled up a row for it.
+TEST(Desktop, LeavesThePromptRightBelowTheFarewellInASmallTerminal) {
+    TmuxSession shell(30, 10);
+    StartFromTheShell(shell);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    Shell("DISPLAY=" + Desktop::name + " xdotool key --window " + std::to_string(window) + " a");
+    EXPECT_EQ(shell.WaitForExit(), 0);
+    EXPECT_TRUE(shell.TerminalSettingsKept());
+    EXPECT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,9"));
+    std::vector<std::vector<ShownCell>> shown = ParseCapture(shell.Capture());
+    // The farewell's rows 2 to 10, then the prompt.
+    EXPECT_TRUE(ShowsFarewell(shown, TerminalColours::Standard256, 30, 9, 1));
+    ASSERT_GE(shown.size(), 10u);
+    EXPECT_TRUE(shown[9].size() >= 2 && shown[9][0].glyph == U'$' && shown[9][1].glyph == U' ')
+        << Text(shell);
+}
+
+// The launching terminal is part of the keyboard while the window is open:
+// a line typed there starts the fade and ends the run, and is never echoed
+// nor left for the shell to run afterwards.
+TEST(Desktop, KeysTypedInTheTerminalAreTheProgramsNotTheShells) {
+    TmuxSession shell(100, 30);
+    StartFromTheShell(shell);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    shell.Tmux("send-keys -t run 'echo typed-while-the-window-was-open' Enter");
+    EXPECT_EQ(shell.WaitForExit(), 0);
+    EXPECT_TRUE(shell.TerminalSettingsKept());
+    EXPECT_TRUE(WaitForNoWindow());
+    EXPECT_TRUE(ShowsFarewell(ParseCapture(shell.Capture())));
+    ASSERT_TRUE(ShellCaughtUp(shell));
+    EXPECT_EQ(Text(shell).find("typed-while"), std::string::npos) << Text(shell);
+}
+
+// Ctrl+C in the launching terminal is a Ctrl-Break: the program's one "^C",
+// none echoed by the terminal.
+TEST(Desktop, CtrlCInTheTerminalIsOneCtrlBreak) {
+    TmuxSession shell(100, 30);
+    StartFromTheShell(shell);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    shell.Tmux("send-keys -t run C-c");
+    EXPECT_EQ(shell.WaitForExit(), 255);
+    EXPECT_TRUE(shell.TerminalSettingsKept());
+    EXPECT_TRUE(WaitForNoWindow());
+    ASSERT_TRUE(ShellCaughtUp(shell));
+    std::string text = Text(shell);
+    size_t first = text.find("^C");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("^C", first + 1), std::string::npos) << text;
+}
+
+// The program on a pseudo-terminal of its own, everything it writes there
+// kept, so that not one escape sequence can hide in it.
+class ProgramOnAPty {
+  public:
+    explicit ProgramOnAPty(const char* term) {
+        winsize size{};
+        size.ws_col = 100;
+        size.ws_row = 30;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            setenv("TERM", term, 1);
+            setenv("DISPLAY", Desktop::name.c_str(), 1);
+            unsetenv("COLORTERM");
+            execl(DUSKHORIZON_PROGRAM, DUSKHORIZON_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+    }
+    ~ProgramOnAPty() {
+        if (code_ < 0 && pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+    }
+    ProgramOnAPty(const ProgramOnAPty&) = delete;
+    ProgramOnAPty& operator=(const ProgramOnAPty&) = delete;
+
+    // Reads what came meanwhile; true once the program has ended.
+    bool Ended() {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(master_, buffer, sizeof buffer)) > 0) {
+            written_.append(buffer, static_cast<size_t>(n));
+        }
+        int status = 0;
+        if (code_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return code_ >= 0;
+    }
+    int WaitForExit() {
+        Eventually("the program's end", [this] { return testing::AssertionResult(Ended()); });
+        Ended();  // what came last
+        return code_;
+    }
+    const std::string& Written() const { return written_; }
+
+  private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    int code_ = -1;
+    std::string written_;
+};
+
+// The farewell's glyphs as lines of text, as the terminal's line discipline
+// passes them on ("\r\n"), trailing blanks left out.
+std::string FarewellAsLines() {
+    std::string lines;
+    for (int row = 0; row < FarewellRows; ++row) {
+        std::string line;
+        for (int column = 0; column < 80; ++column) {
+            char32_t glyph = Cp437ToUnicode(FarewellScreen[2 * (row * 80 + column)]);
+            AppendUtf8(line, glyph);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines += line + "\r\n";
+    }
+    return lines;
+}
+
+// A terminal whose TERM says it takes no escape sequences gets none, from
+// the window's run as from any: the farewell is plain lines of text.
+TEST(Desktop, ADumbTerminalGetsThePlainFarewellWithoutOneEscape) {
+    ProgramOnAPty program("dumb");
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    EXPECT_FALSE(program.Ended());
+    Shell("DISPLAY=" + Desktop::name + " xdotool key --window " + std::to_string(window) + " a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.Written().find('\x1b'), std::string::npos);
+    EXPECT_EQ(program.Written(), FarewellAsLines());
 }
 
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {

@@ -164,11 +164,10 @@ int Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The pane's line discipline as the program in it has set it, read from
-// the terminal itself.
-enum class Keyboard { OneByOne, Unechoed };
-
-testing::AssertionResult KeyboardIs(TmuxSession& pane, Keyboard wanted) {
+// The pane's line discipline as the program in it sets it, in the bare
+// terminal and in a window alike, read from the terminal itself: keys one
+// by one, unechoed.
+testing::AssertionResult KeysOneByOne(TmuxSession& pane) {
     std::string tty = pane.Format("#{pane_tty}");
     int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     termios modes{};
@@ -180,7 +179,7 @@ testing::AssertionResult KeyboardIs(TmuxSession& pane, Keyboard wanted) {
         return testing::AssertionFailure() << "could not read the modes of " << tty;
     }
     bool echo = modes.c_lflag & ECHO, lines = modes.c_lflag & ICANON;
-    bool right = !echo && lines == (wanted == Keyboard::Unechoed);
+    bool right = !echo && !lines;
     return testing::AssertionResult(right)
            << (echo ? "echo" : "-echo") << " " << (lines ? "icanon" : "-icanon");
 }
@@ -370,7 +369,7 @@ void EndInThePane(const TerminalWay& way, int trial) {
     ASSERT_TRUE(WaitForThePicture(pane, Columns, Rows));
     ProgramProcess program;
     ASSERT_TRUE(program.Find(pane));
-    EXPECT_TRUE(KeyboardIs(pane, Keyboard::OneByOne));
+    EXPECT_TRUE(KeysOneByOne(pane));
 
     KeySent key = AwaitTheEnding(
         moments, [&](const std::string& key) { pane.Tmux("send-keys -t run " + key); });
@@ -446,7 +445,7 @@ void SuspendInTheShell(const TerminalWay& way, int trial) {
     ASSERT_TRUE(WaitForThePicture(shell, Columns, Rows));
     ProgramProcess program;
     ASSERT_TRUE(program.Find(shell));
-    EXPECT_TRUE(KeyboardIs(shell, Keyboard::OneByOne));
+    EXPECT_TRUE(KeysOneByOne(shell));
 
     KeySent key = AwaitTheEnding(
         moments, [&](const std::string& key) { shell.Tmux("send-keys -t run " + key); });
@@ -499,8 +498,7 @@ void SuspendInTheShell(const TerminalWay& way, int trial) {
         Eventually("the program running in the foreground", [&] { return Running(program.pid); }));
     if (moments.key.empty()) {
         EXPECT_TRUE(WaitForThePicture(shell, Columns, Rows));
-        EXPECT_TRUE(Eventually("the keyboard taken again",
-                               [&] { return KeyboardIs(shell, Keyboard::OneByOne); }));
+        EXPECT_TRUE(Eventually("the keyboard taken again", [&] { return KeysOneByOne(shell); }));
         shell.Tmux("send-keys -t run " + finalKey);
     }
     EXPECT_EQ(shell.WaitForExit(), 0);
@@ -554,7 +552,7 @@ void FloodThePane(int trial) {
     ASSERT_TRUE(WaitForThePicture(pane, Columns, Rows));
     ProgramProcess program;
     ASSERT_TRUE(program.Find(pane));
-    ASSERT_TRUE(KeyboardIs(pane, Keyboard::OneByOne));  // nothing echoed
+    ASSERT_TRUE(KeysOneByOne(pane));  // nothing echoed
     Wait(beforeFlood);
     // Typed as a paste types: the bytes as they are, no line ends changed.
     pane.Tmux("load-buffer -b flood " + pane.Path("flood"));
@@ -677,7 +675,7 @@ void EndTheWindow(const WindowWay& way, int trial, int worker) {
     WindowRun run(worker);
     ASSERT_TRUE(WaitForTheWindow(run.display, run.window));
     ASSERT_TRUE(run.program.Find(run.pane));
-    EXPECT_TRUE(KeyboardIs(run.pane, Keyboard::Unechoed));
+    EXPECT_TRUE(KeysOneByOne(run.pane));
 
     KeySent key = AwaitTheEnding(
         moments, [&](const std::string& key) { PressInWindow(run.server, run.window, XKey(key)); });

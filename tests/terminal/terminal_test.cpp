@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,83 @@ TEST(Terminal, DrawsThePictureInTheTerminalThenLeavesTheFarewell) {
         Eventually("the farewell", [&] { return ShowsFarewell(ParseCapture(program.Capture())); }));
     EXPECT_EQ(program.Format("#{cursor_x},#{cursor_y}"), "0,16");
 }
+
+// The farewell in a terminal of any size the picture can be drawn in: the
+// left part of each row where it is narrower, and the shell's prompt on the
+// row right below the last row of it the terminal shows, the terminal
+// scrolled up a row where it has none below.
+struct PaneSize {
+    int columns, rows;
+    int firstShown;  // the farewell's first row left on the screen, from 0
+    int shownRows;   // its rows on the screen above the prompt
+};
+
+void PrintTo(const PaneSize& size, std::ostream* out) {
+    *out << size.columns << " x " << size.rows;
+}
+
+class TerminalOfASize : public testing::TestWithParam<PaneSize> {};
+
+TEST_P(TerminalOfASize, LeavesThePromptRightBelowTheFarewell) {
+    const PaneSize& size = GetParam();
+    TmuxSession shell(size.columns, size.rows);
+    ASSERT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,0"));  // after the prompt
+    shell.Tmux(std::string("send-keys -t run '") + DUSKHORIZON_PROGRAM + "' Enter");
+    ASSERT_TRUE(shell.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(shell, size.columns, size.rows));
+    shell.Tmux("send-keys -t run a");
+    ASSERT_TRUE(shell.WaitForFormat("#{alternate_on}", "0"));
+    std::string prompt = std::to_string(size.shownRows);
+    EXPECT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2," + prompt));
+    std::vector<std::vector<ShownCell>> shown = ParseCapture(shell.Capture());
+    EXPECT_TRUE(ShowsFarewell(shown, TerminalColours::Standard256, std::min(size.columns, 80),
+                              size.shownRows, size.firstShown));
+    ASSERT_GT(static_cast<int>(shown.size()), size.shownRows);
+    const std::vector<ShownCell>& promptRow = shown[size.shownRows];
+    EXPECT_TRUE(promptRow.size() >= 2 && promptRow[0].glyph == U'$' && promptRow[1].glyph == U' ')
+        << shell.Capture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalOfASize,
+                         testing::Values(PaneSize{40, 15, 0, 13},  // the smallest: blank rows below
+                                         PaneSize{60, 16, 1, 15},  // no row below the art
+                                         PaneSize{100, 30, 0, 16}),
+                         [](const testing::TestParamInfo<PaneSize>& info) {
+                             return std::to_string(info.param.columns) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
+
+// The farewell's colours are a VGA's where the terminal can show them, and
+// the terminal's own 16 where that is all it has.
+struct ColourDepth {
+    const char* name;
+    const char* environment;
+    TerminalColours colours;
+};
+
+void PrintTo(const ColourDepth& depth, std::ostream* out) {
+    *out << depth.name;
+}
+
+class TerminalOfAColourDepth : public testing::TestWithParam<ColourDepth> {};
+
+TEST_P(TerminalOfAColourDepth, ShowsTheFarewellInItsColours) {
+    const ColourDepth& depth = GetParam();
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + depth.environment, 100, 30);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_TRUE(Eventually("the farewell", [&] {
+        return ShowsFarewell(ParseCapture(program.Capture()), depth.colours);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalOfAColourDepth,
+    testing::Values(ColourDepth{"TrueColour", "COLORTERM=truecolor", TerminalColours::TrueColour},
+                    ColourDepth{"Standard256", "TERM=xterm-256color", TerminalColours::Standard256},
+                    ColourDepth{"Sixteen", "TERM=screen", TerminalColours::Sixteen}),
+    [](const testing::TestParamInfo<ColourDepth>& info) { return std::string(info.param.name); });
 
 TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);

@@ -15,6 +15,7 @@
 #include "artwork/artwork.h"
 #include "platform/host/host_console.h"
 #include "platform/shared/text_encoding.h"
+#include "platform/shared/vga_colour.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -97,7 +98,7 @@ std::string Quote(const std::string& text) {
 }
 
 const std::string InteractiveShell =
-    "env -u DISPLAY -u WAYLAND_DISPLAY PS1=\"$ \" bash --norc --noprofile -i";
+    "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM PS1=\"$ \" bash --norc --noprofile -i";
 
 // The file status flags in a /proc fdinfo file (a line "flags:\t0102002"),
 // or -1.
@@ -133,15 +134,17 @@ std::string TmuxSession::RecordingScript(const std::string& command,
     // handling all the same: a trap is not handed on to a command). No core
     // file of a program ended by a signal in the working folder. The output's
     // flags are those of the pane's terminal, shared with the program (read
-    // with this shell's output left where it is). The exit code goes last:
-    // once it is there, all else is.
+    // with this shell's output left where it is). The colours the program
+    // finds are tmux's (its TERM), not those of whatever terminal the tests
+    // were started from, unless `environment` says otherwise. The exit code
+    // goes last: once it is there, all else is.
     std::string outputFlags = "cp /proc/$$/fdinfo/1 ";
     std::ostringstream script;
     script << "trap : INT QUIT\n"
            << "ulimit -c 0\n"
            << "stty -g >" << Path("before") << "\n"
            << outputFlags << Path("output-before") << "\n"
-           << NotingPid("env " + environment + " " + command) << "\n"
+           << NotingPid("env -u COLORTERM " + environment + " " + command) << "\n"
            << "code=$?\n"
            << "stty -g >" << Path("after") << "\n"
            << outputFlags << Path("output-after") << "\n"
@@ -285,33 +288,37 @@ std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
                 if (codes.empty()) {
                     codes.push_back(0);
                 }
+                // A layer holds a colour number or a 24-bit colour, whichever came last.
+                auto setLayer = [&pen](bool foreground, int number, int red, int green, int blue) {
+                    if (foreground) {
+                        pen.foreground = number;
+                        pen.red = red, pen.green = green, pen.blue = blue;
+                    } else {
+                        pen.background = number;
+                        pen.backRed = red, pen.backGreen = green, pen.backBlue = blue;
+                    }
+                };
                 for (size_t k = 0; k < codes.size(); ++k) {
                     int value = codes[k];
                     if (value == 0) {
                         pen = ShownCell{};
                     } else if (value >= 30 && value <= 37) {
-                        pen.foreground = value - 30;
+                        setLayer(true, value - 30, -1, -1, -1);
                     } else if (value >= 90 && value <= 97) {
-                        pen.foreground = value - 90 + 8;
+                        setLayer(true, value - 90 + 8, -1, -1, -1);
                     } else if (value == 39) {
-                        pen.foreground = -1;
+                        setLayer(true, -1, -1, -1, -1);
                     } else if (value >= 40 && value <= 47) {
-                        pen.background = value - 40;
+                        setLayer(false, value - 40, -1, -1, -1);
                     } else if (value == 49) {
-                        pen.background = -1;
+                        setLayer(false, -1, -1, -1, -1);
                     } else if ((value == 38 || value == 48) && k + 2 < codes.size() &&
                                codes[k + 1] == 5) {
-                        (value == 38 ? pen.foreground : pen.background) = codes[k + 2];
+                        setLayer(value == 38, codes[k + 2], -1, -1, -1);
                         k += 2;
                     } else if ((value == 38 || value == 48) && k + 4 < codes.size() &&
                                codes[k + 1] == 2) {
-                        if (value == 38) {
-                            pen.red = codes[k + 2], pen.green = codes[k + 3],
-                            pen.blue = codes[k + 4];
-                        } else {
-                            pen.backRed = codes[k + 2], pen.backGreen = codes[k + 3],
-                            pen.backBlue = codes[k + 4];
-                        }
+                        setLayer(value == 38, -1, codes[k + 2], codes[k + 3], codes[k + 4]);
                         k += 4;
                     }
                 }
@@ -334,28 +341,97 @@ std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
     return rows;
 }
 
-testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>& shown) {
-    if (shown.size() < 16) {
+namespace {
+
+// One layer of a cell as the pane shows it: the terminal's own colour (-1
+// for its default, else 0 to 255) or a 24-bit colour.
+struct LayerColour {
+    int number = -1;
+    int red = -1, green = -1, blue = -1;
+    bool operator==(const LayerColour&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LayerColour& colour) {
+    if (colour.red >= 0) {
+        return out << "rgb(" << colour.red << "," << colour.green << "," << colour.blue << ")";
+    }
+    return out << colour.number;
+}
+
+LayerColour ForegroundOf(const ShownCell& cell) {
+    return cell.red >= 0 ? LayerColour{-1, cell.red, cell.green, cell.blue}
+                         : LayerColour{cell.foreground};
+}
+
+LayerColour BackgroundOf(const ShownCell& cell) {
+    return cell.backRed >= 0 ? LayerColour{-1, cell.backRed, cell.backGreen, cell.backBlue}
+                             : LayerColour{cell.background};
+}
+
+// Text colour `colour` as the program should show it where the terminal
+// shows `colours`: the terminal's own colour by its number, or a VGA's
+// colour exactly, or the standard colour (16 to 255) nearest it, looked for
+// the slow way.
+LayerColour WantedColour(int colour, bool bright, TerminalColours colours) {
+    const uint8_t* vga = VgaTextColours[colour];
+    int red = EightBitLevel(vga[0]), green = EightBitLevel(vga[1]), blue = EightBitLevel(vga[2]);
+    switch (colours) {
+        case TerminalColours::TrueColour:
+            return {-1, red, green, blue};
+        case TerminalColours::Standard256: {
+            static const int levels[6] = {0, 95, 135, 175, 215, 255};
+            int best = -1, bestDistance = 0;
+            for (int number = 16; number < 256; ++number) {
+                int r, g, b;
+                if (number < 232) {
+                    r = levels[(number - 16) / 36], g = levels[(number - 16) / 6 % 6],
+                    b = levels[(number - 16) % 6];
+                } else {
+                    r = g = b = 8 + 10 * (number - 232);
+                }
+                int distance =
+                    (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
+                if (best < 0 || distance < bestDistance) {
+                    best = number, bestDistance = distance;
+                }
+            }
+            return {best};
+        }
+        default:
+            return {AnsiColour(colour) + (bright && colour >= 8 ? 8 : 0)};
+    }
+}
+
+}  // namespace
+
+testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>& shown,
+                                       TerminalColours colours, int columns, int rows,
+                                       int firstRow) {
+    if (static_cast<int>(shown.size()) < rows) {
         return testing::AssertionFailure() << "only " << shown.size() << " rows";
     }
-    for (int row = 0; row < 16; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            uint8_t glyph = FarewellScreen[2 * (row * 80 + column)];
-            uint8_t attribute = FarewellScreen[2 * (row * 80 + column) + 1];
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            int cell = (firstRow + row) * 80 + column;
+            uint8_t glyph = FarewellScreen[2 * cell];
+            uint8_t attribute = FarewellScreen[2 * cell + 1];
             int foreground = attribute & 15;
             int background = (attribute >> 4) & 7;
-            int wantForeground =
-                foreground == 7 ? -1 : AnsiColour(foreground) + (foreground >= 8 ? 8 : 0);
-            int wantBackground = background == 0 ? -1 : AnsiColour(background);
+            // The console's start, light grey on black, is the terminal's default.
+            LayerColour wantForeground =
+                foreground == 7 ? LayerColour{} : WantedColour(foreground, true, colours);
+            LayerColour wantBackground =
+                background == 0 ? LayerColour{} : WantedColour(background, false, colours);
             ShownCell got =
                 column < static_cast<int>(shown[row].size()) ? shown[row][column] : ShownCell{};
             bool blank = glyph == ' ';
-            if (got.glyph != Cp437ToUnicode(glyph) || got.background != wantBackground ||
-                (!blank && got.foreground != wantForeground)) {
+            if (got.glyph != Cp437ToUnicode(glyph) || BackgroundOf(got) != wantBackground ||
+                (!blank && ForegroundOf(got) != wantForeground)) {
                 return testing::AssertionFailure()
-                       << "row " << row + 1 << ", column " << column + 1 << ": glyph U+" << std::hex
+                       << "row " << row + 1 << ", column " << column + 1 << " (the farewell's row "
+                       << firstRow + row + 1 << "): glyph U+" << std::hex
                        << static_cast<unsigned>(got.glyph) << std::dec << " colours "
-                       << got.foreground << "/" << got.background << ", want U+" << std::hex
+                       << ForegroundOf(got) << "/" << BackgroundOf(got) << ", want U+" << std::hex
                        << static_cast<unsigned>(Cp437ToUnicode(glyph)) << std::dec << " "
                        << wantForeground << "/" << wantBackground;
             }

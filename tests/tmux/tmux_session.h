@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal_colours.h"
+
 std::string Shell(const std::string& command);
 std::string ReadFile(const std::filesystem::path& path);
 
@@ -38,7 +40,8 @@ char ProcessState(int pid);
 class TmuxSession {
   public:
     // Runs `command` in a pane of `columns` x `rows` with `environment`
-    // (assignments such as "DISPLAY=:99"), recording `stty -g` and the
+    // (assignments such as "DISPLAY=:99"; COLORTERM unset unless set there),
+    // recording `stty -g` and the
     // output's flags before and after and the exit code; the pane stays
     // open afterwards.
     TmuxSession(const std::string& command, const std::string& environment, int columns, int rows);
@@ -100,6 +103,10 @@ void HalvesOf(const ShownCell& cell, int& top, int& bottom);
 testing::AssertionResult AWholeFrame(const std::vector<std::vector<ShownCell>>& shown, int columns,
                                      int rows);
 
-// The farewell screen in rows 1 to 16 in its colours, on a terminal whose
-// default colours are the console's starting light grey on black.
-testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>& shown);
+// The farewell screen's rows from `firstRow` (from 0) in the pane's rows 1
+// to `rows`, in its colours as a terminal showing `colours` shows them
+// (tmux's panes are 256-colour terminals) whose default colours are the
+// console's starting light grey on black; each row cut at `columns`.
+testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>& shown,
+                                       TerminalColours colours = TerminalColours::Standard256,
+                                       int columns = 80, int rows = 16, int firstRow = 0);

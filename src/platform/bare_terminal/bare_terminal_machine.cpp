@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,8 +14,10 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/picture_refusal.h"
+#include "platform/host/terminal_colours.h"
+#include "platform/host/typed_keys.h"
 #include "platform/shared/vga_colour.h"
-#include "terminal_keys.h"
 #include "terminal_modes.h"
 #include "terminal_picture.h"
 
@@ -25,7 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto EscTimeout = std::chrono::milliseconds(50);
 constexpr int LongestNapMilliseconds = 10;
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
@@ -45,16 +44,10 @@ void NoteContinue(int) {
     continued = 1;
 }
 
-bool TerminalHasTrueColour() {
-    const char* colourTerm = std::getenv("COLORTERM");
-    return colourTerm &&
-           (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
-}
-
 class BareTerminalMachine : public Machine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
-        : observer_(observer), trueColour_(TerminalHasTrueColour()) {
+        : observer_(observer), trueColour_(TerminalColoursHere() == TerminalColours::TrueColour) {
         modes_.TakeKeyboard();
     }
 
@@ -84,8 +77,7 @@ class BareTerminalMachine : public Machine {
     }
 
     void WaitForInput() override {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        poll(&input, 1, LongestNapMilliseconds);
+        TypedKeys::Wait(LongestNapMilliseconds);
         PollInput();
     }
 
@@ -278,40 +270,13 @@ class BareTerminalMachine : public Machine {
     // --- Keys -------------------------------------------------------------------
 
     void ReadKeys() {
-        // Not from the background: there a read stops the program (SIGTTIN)
-        // with its picture on the screen, and what is typed is the shell's.
+        // Not once the terminal is given back (stopped, in the background):
+        // what is typed then is the shell's.
         if (!modes_.KeyboardTaken()) {
             return;
         }
-        std::vector<BiosKey> keys;
-        if (!typedEarly_.empty()) {
-            ParseTerminalKeys(parser_, typedEarly_, keys);
-            typedEarly_.clear();
-            lastInput_ = Clock::now();
-        }
-        char bytes[256];
-        for (;;) {
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            if (inputEnded_ || poll(&input, 1, 0) <= 0) {
-                break;
-            }
-            ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-                inputEnded_ = true;
-                NoteBreak();  // the end of input: no key can come any more
-                break;
-            }
-            if (n > 0) {
-                ParseTerminalKeys(parser_, std::string_view(bytes, static_cast<size_t>(n)), keys);
-                lastInput_ = Clock::now();
-            }
-        }
-        if (HasPendingKey(parser_) && Clock::now() - lastInput_ >= EscTimeout) {
-            FlushTerminalKeys(parser_, keys);
-        }
-        for (const BiosKey& key : keys) {
-            PushKeystroke(key.character, key.scanCode);
-        }
+        typed_.Read(typedEarly_);
+        typedEarly_.clear();
     }
 
     // Made first, so destroyed last: the terminal as it was found comes back
@@ -328,10 +293,8 @@ class BareTerminalMachine : public Machine {
     std::vector<CellColours> shown_;
     std::vector<CellColours> wanted_;
     std::string backlog_;
-    TerminalKeyParser parser_;
+    TypedKeys typed_;
     std::string typedEarly_;  // keys that came while the terminal was asked its cell size
-    Clock::time_point lastInput_ = Clock::now();
-    bool inputEnded_ = false;
     bool ending_ = false;
     PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                           [this] { AnswerHost(); }};
@@ -340,11 +303,7 @@ class BareTerminalMachine : public Machine {
 }  // namespace
 
 bool TerminalDisplayAvailable() {
-    const char* term = std::getenv("TERM");
-    int columns = 0, rows = 0;
-    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && term && *term &&
-           std::strcmp(term, "dumb") != 0 && TerminalSize(STDOUT_FILENO, columns, rows) &&
-           columns >= SmallestPictureColumns && rows >= SmallestPictureRows;
+    return PictureFits(FindTerminal());
 }
 
 std::unique_ptr<Machine> MakeBareTerminalMachine(FrameObserver* observer) {

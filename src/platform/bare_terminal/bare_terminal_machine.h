@@ -9,10 +9,8 @@
 #include "platform/host/paced_display.h"
 
 // Standard input and output are terminals, TERM is set and not "dumb", and
-// the terminal is large enough to draw a recognisable picture.
+// the terminal is large enough to draw a recognisable picture
+// (PictureFits).
 bool TerminalDisplayAvailable();
-
-inline constexpr int SmallestPictureColumns = 40;
-inline constexpr int SmallestPictureRows = 15;
 
 std::unique_ptr<Machine> MakeBareTerminalMachine(FrameObserver* observer = nullptr);

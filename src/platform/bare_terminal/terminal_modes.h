@@ -15,9 +15,9 @@ class TerminalModes {
     TerminalModes(const TerminalModes&) = delete;
     TerminalModes& operator=(const TerminalModes&) = delete;
 
-    // Keys one by one, unechoed; Ctrl+C still a SIGINT, which is a Ctrl-Break.
-    // Only in the foreground; call again when continued.
-    void TakeKeyboard() { keyboard_.Take(TerminalKeyboard::KeysOneByOne); }
+    // Keys one by one, unechoed (TerminalKeyboard::Take). Only in the
+    // foreground; call again when continued.
+    void TakeKeyboard() { keyboard_.Take(); }
     void GiveKeyboardBack() { keyboard_.GiveBack(); }
     bool KeyboardTaken() const { return keyboard_.Taken(); }
 

@@ -155,36 +155,6 @@ void TerminalPicture::Render(const uint8_t* screen, const uint8_t* dac,
 
 namespace {
 
-// The levels of each channel of the terminals' 6 x 6 x 6 colour cube.
-constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
-
-// For each 8-bit level, the nearest of the cube's levels and the squared
-// distance to it. The cube's distance adds up
-// channel by channel, so the nearest cube colour takes three look-ups.
-struct CubeChannel {
-    uint8_t step;
-    uint16_t error;
-};
-
-constexpr std::array<CubeChannel, 256> CubeChannels = [] {
-    std::array<CubeChannel, 256> table{};
-    for (int level = 0; level < 256; ++level) {
-        int step = 0;
-        // Squared distances: std::abs is not constexpr before C++23.
-        auto distance = [level](int at) {
-            return (CubeLevels[at] - level) * (CubeLevels[at] - level);
-        };
-        for (int next = 1; next < 6; ++next) {
-            if (distance(next) < distance(step)) {
-                step = next;
-            }
-        }
-        int error = distance(step);
-        table[level] = {static_cast<uint8_t>(step), static_cast<uint16_t>(error)};
-    }
-    return table;
-}();
-
 // The decimal text of 0 to 255, for colour levels and numbers.
 struct ByteDigits {
     char text[3];
@@ -249,22 +219,6 @@ constexpr std::string_view GlyphBytes[] = {" ", "\u2588", "\u2580", "\u2584"};
 using ColourCode = int32_t;
 constexpr ColourCode NoColour = -1;  // not set yet in this output
 constexpr ColourCode RgbCode = 1 << 24;
-
-// The standard colour (16 to 255) that is exactly `colour`, or -1. Colours
-// 0 to 15 are never used: each terminal theme sets them its own way.
-int ExactStandard(Rgb colour) {
-    const CubeChannel& r = CubeChannels[colour.r];
-    const CubeChannel& g = CubeChannels[colour.g];
-    const CubeChannel& b = CubeChannels[colour.b];
-    if (r.error == 0 && g.error == 0 && b.error == 0) {
-        return 16 + 36 * r.step + 6 * g.step + b.step;
-    }
-    if (colour.r == colour.g && colour.g == colour.b && colour.r >= 8 && colour.r <= 238 &&
-        (colour.r - 8) % 10 == 0) {
-        return 232 + (colour.r - 8) / 10;
-    }
-    return -1;
-}
 
 ColourCode CodeOf(Rgb colour, bool trueColour) {
     if (!trueColour) {
@@ -671,33 +625,6 @@ std::string DrawChangedCells(std::vector<CellColours>& shown,
     }
     FindCheapest(steps, choices, kept);
     return WriteCheapest(steps, choices);
-}
-
-int Nearest256(Rgb colour) {
-    const CubeChannel& r = CubeChannels[colour.r];
-    const CubeChannel& g = CubeChannels[colour.g];
-    const CubeChannel& b = CubeChannels[colour.b];
-    int cube = 16 + 36 * r.step + 6 * g.step + b.step;
-    int cubeDistance = r.error + g.error + b.error;
-    // The squared distance to a grey grows with its distance from the mean
-    // of the channels, so the nearest grey is the one nearest that mean:
-    // level 8 + 10 k nearest sum / 3 is k = round((sum - 24) / 30).
-    int sum = colour.r + colour.g + colour.b;
-    int step = std::clamp((sum - 9) / 30, 0, 23);
-    int grey = 8 + 10 * step;
-    int greyDistance = (colour.r - grey) * (colour.r - grey) +
-                       (colour.g - grey) * (colour.g - grey) +
-                       (colour.b - grey) * (colour.b - grey);
-    return greyDistance < cubeDistance ? 232 + step : cube;
-}
-
-Rgb StandardColour(int number) {
-    if (number >= 232) {
-        auto level = static_cast<uint8_t>(8 + 10 * (number - 232));
-        return {level, level, level};
-    }
-    int index = std::max(number, 16) - 16;
-    return {CubeLevels[index / 36], CubeLevels[index / 6 % 6], CubeLevels[index % 6]};
 }
 
 void KeepToStandardColours(std::vector<CellColours>& cells) {

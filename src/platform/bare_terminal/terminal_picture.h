@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-struct Rgb {
-    uint8_t r, g, b;  // 8 bits each
-    bool operator==(const Rgb&) const = default;
-};
+#include "platform/shared/standard_colours.h"
 
 struct CellColours {
     Rgb top, bottom;
@@ -82,13 +79,6 @@ std::string DrawChangedCells(std::vector<CellColours>& shown,
                              const std::vector<CellColours>& wanted, int columns, int rows,
                              bool trueColour);
 
-// The nearest of the standard colours 16 to 255 (the 6 x 6 x 6 cube and the
-// 24 greys) by squared distance. Colours 0 to 15 are never chosen: each
-// terminal theme sets them its own way.
-int Nearest256(Rgb colour);
-
-// The colour that the terminal shows for standard colour `number` (16 to 255).
-Rgb StandardColour(int number);
 // Every cell's colours as the nearest standard colours show them, so that
 // cells whose colours change but still look the same are not sent again.
 void KeepToStandardColours(std::vector<CellColours>& cells);

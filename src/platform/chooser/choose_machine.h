@@ -7,5 +7,6 @@
 
 // A desktop window when a display can be reached; else the terminal itself
 // when it can draw the picture; else a machine whose display cannot take
-// mode 13h. The terminal the program was started from is always the console.
+// mode 13h, told what stood in the way of both. The terminal the program
+// was started from is always the console.
 std::unique_ptr<Machine> ChooseMachine();

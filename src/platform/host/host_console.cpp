@@ -9,7 +9,9 @@
 #include "platform/core/platform.h"
 #include "platform/shared/bios_keys.h"
 #include "platform/shared/console_text.h"
+#include "platform/shared/standard_colours.h"
 #include "platform/shared/text_encoding.h"
+#include "platform/shared/vga_colour.h"
 
 namespace {
 
@@ -25,26 +27,45 @@ bool Blinks(uint8_t attribute) {
     return (attribute & BlinkBit) != 0;
 }
 
-// SGR parameter for a foreground colour, the start's meaning the default.
-int ForegroundCode(int colour, uint8_t start) {
-    if (colour == Foreground(start)) {
-        return 39;
-    }
-    return (colour >= 8 ? 90 : 30) + AnsiColour(colour & 7);
+Rgb VgaTextRgb(int colour) {
+    const uint8_t* levels = VgaTextColours[colour];
+    return {EightBitLevel(levels[0]), EightBitLevel(levels[1]), EightBitLevel(levels[2])};
 }
 
-int BackgroundCode(int colour, uint8_t start) {
-    if (colour == Background(start)) {
-        return 49;
+// The SGR parameters that make text colour `colour` the foreground (`layer`
+// '3') or the background ('4'): the colour a VGA shows where the terminal
+// can show it, else the terminal's own, whose look its theme decides.
+std::string ColourParameters(int colour, char layer, TerminalColours colours) {
+    switch (colours) {
+        case TerminalColours::TrueColour: {
+            Rgb rgb = VgaTextRgb(colour);
+            return layer + ("8;2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" +
+                            std::to_string(rgb.b));
+        }
+        case TerminalColours::Standard256:
+            return layer + ("8;5;" + std::to_string(Nearest256(VgaTextRgb(colour))));
+        case TerminalColours::Sixteen:
+        case TerminalColours::NoEscapes:
+            break;
     }
-    return 40 + AnsiColour(colour);
+    int first = layer == '4' ? 40 : colour >= 8 ? 90 : 30;  // bright foregrounds are 90 to 97
+    return std::to_string(first + AnsiColour(colour & 7));
 }
 
-void AppendParameter(std::string& parameters, int code) {
+// The start's colours stand for the terminal's own defaults.
+std::string ForegroundParameters(int colour, uint8_t start, TerminalColours colours) {
+    return colour == Foreground(start) ? "39" : ColourParameters(colour, '3', colours);
+}
+
+std::string BackgroundParameters(int colour, uint8_t start, TerminalColours colours) {
+    return colour == Background(start) ? "49" : ColourParameters(colour, '4', colours);
+}
+
+void AppendParameter(std::string& parameters, std::string_view code) {
     if (!parameters.empty()) {
         parameters += ';';
     }
-    parameters += std::to_string(code);
+    parameters += code;
 }
 
 bool IsDefault(uint8_t attribute, uint8_t start) {
@@ -60,7 +81,7 @@ int AnsiColour(int textColour) {
     return ansi[textColour & 7];
 }
 
-std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start) {
+std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start, TerminalColours colours) {
     bool sameLook = Foreground(from) == Foreground(to) && Background(from) == Background(to) &&
                     Blinks(from) == Blinks(to);
     if (sameLook) {
@@ -73,26 +94,29 @@ std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start) {
         // Only a reset turns blinking off everywhere; then set what differs from it.
         parameters = "0";
         if (Foreground(to) != Foreground(start)) {
-            AppendParameter(parameters, ForegroundCode(Foreground(to), start));
+            AppendParameter(parameters, ForegroundParameters(Foreground(to), start, colours));
         }
         if (Background(to) != Background(start)) {
-            AppendParameter(parameters, BackgroundCode(Background(to), start));
+            AppendParameter(parameters, BackgroundParameters(Background(to), start, colours));
         }
     } else {
         if (Foreground(from) != Foreground(to)) {
-            AppendParameter(parameters, ForegroundCode(Foreground(to), start));
+            AppendParameter(parameters, ForegroundParameters(Foreground(to), start, colours));
         }
         if (Background(from) != Background(to)) {
-            AppendParameter(parameters, BackgroundCode(Background(to), start));
+            AppendParameter(parameters, BackgroundParameters(Background(to), start, colours));
         }
         if (Blinks(to) && !Blinks(from)) {
-            AppendParameter(parameters, 5);
+            AppendParameter(parameters, "5");
         }
     }
     return "\x1b[" + parameters + "m";
 }
 
-HostConsole::HostConsole(int outputFd) : isTerminal(isatty(outputFd) == 1), fd_(outputFd) {
+HostConsole::HostConsole(int outputFd)
+    : isTerminal(isatty(outputFd) == 1),
+      colours(isTerminal ? TerminalColoursHere() : TerminalColours::NoEscapes),
+      fd_(outputFd) {
     if (isTerminal) {
         TerminalSize(outputFd, terminalColumns, terminalRows);
     }
@@ -129,7 +153,7 @@ void HostConsole::Release() {
 }
 
 void HostConsole::SetAttribute(uint8_t attribute) {
-    pending_ += AttributeChange(shownAttribute_, attribute, startAttribute_);
+    pending_ += AttributeChange(shownAttribute_, attribute, startAttribute_, colours);
     shownAttribute_ = attribute;
 }
 
@@ -152,16 +176,16 @@ void HostConsole::Write(std::string_view bytes, uint8_t attribute) {
             case 7:
                 break;  // rung through Bell
             case 8:
-                pending_ += isTerminal ? "\b" : "";
+                pending_ += TakesEscapes() ? "\b" : "";
                 break;
             case 10:
                 pending_ += '\n';
                 break;
             case 13:
-                pending_ += isTerminal ? "\r" : "";
+                pending_ += TakesEscapes() ? "\r" : "";
                 break;
             default:
-                if (isTerminal) {
+                if (TakesEscapes()) {
                     SetAttribute(attribute);
                 }
                 AppendUtf8(pending_, Cp437ToUnicode(code));
@@ -183,8 +207,9 @@ void HostConsole::Bell() {
 void HostConsole::Cleared(uint8_t attribute) {
     anchored_ = true;
     plainScreenSent_ = false;
+    lastDrawnRow_ = 0;
     cursorColumn_ = cursorRow_ = 1;
-    if (!isTerminal) {
+    if (!TakesEscapes()) {
         return;
     }
     SetAttribute(attribute);  // the terminal clears in the current background
@@ -207,6 +232,7 @@ void HostConsole::DrawRow(const uint8_t* textMemory, int row) {
     if (last < 0) {
         return;
     }
+    lastDrawnRow_ = std::max(lastDrawnRow_, row + 1);
     MoveTo(1, row + 1);
     for (int column = 0; column <= last; ++column) {
         SetAttribute(cells[2 * column + 1]);
@@ -215,7 +241,7 @@ void HostConsole::DrawRow(const uint8_t* textMemory, int row) {
 }
 
 void HostConsole::TextWritten(const uint8_t* textMemory, int offset, int count) {
-    if (!isTerminal || !anchored_) {
+    if (!TakesEscapes() || !anchored_) {
         return;  // the plain form sends the screen once the cursor is placed
     }
     // Drawn at the size the terminal has now: it may have been made smaller
@@ -231,7 +257,12 @@ void HostConsole::TextWritten(const uint8_t* textMemory, int offset, int count) 
 }
 
 void HostConsole::SendPlainScreen(const uint8_t* textMemory, int cursorRow) {
-    pending_ += TextScreenAsPlainText(textMemory, TextColumns, TextRows, cursorRow);
+    // A terminal narrower than the screen would wrap its rows.
+    if (isTerminal) {
+        TerminalSize(fd_, terminalColumns, terminalRows);
+    }
+    int columns = std::min(TextColumns, terminalColumns);
+    pending_ += TextScreenAsPlainText(textMemory, columns, TextRows, cursorRow);
     plainScreenSent_ = true;
     Send();
 }
@@ -242,7 +273,7 @@ void HostConsole::CursorPlaced(const uint8_t* textMemory, int column, int row) {
     if (!anchored_) {
         return;
     }
-    if (!isTerminal) {
+    if (!TakesEscapes()) {
         SendPlainScreen(textMemory, row);
         return;
     }
@@ -250,16 +281,30 @@ void HostConsole::CursorPlaced(const uint8_t* textMemory, int column, int row) {
     Send();
 }
 
+void HostConsole::PutPromptBelow(int row) {
+    TerminalSize(fd_, terminalColumns, terminalRows);
+    if (row < terminalRows) {
+        MoveTo(1, row + 1);
+    } else {
+        MoveTo(1, terminalRows);
+        pending_ += "\r\n";
+    }
+}
+
 void HostConsole::Finish(const uint8_t* textMemory, int cursorRow) {
-    if (!isTerminal) {
+    if (!TakesEscapes()) {
         if (anchored_ && !plainScreenSent_) {
             SendPlainScreen(textMemory, cursorRow);
         }
         return;
     }
+    // Before any scrolling: the new row comes in the current background.
     if (shownAttribute_ != startAttribute_) {
         pending_ += "\x1b[0m";
         shownAttribute_ = startAttribute_;
+    }
+    if (anchored_ && cursorRow <= lastDrawnRow_) {
+        PutPromptBelow(lastDrawnRow_);
     }
     Send();
 }

@@ -3,7 +3,8 @@
 //
 // On a terminal, console output and text memory become UTF-8 and escape
 // sequences (code page 437 glyphs, the 16 text colours, blink); anywhere
-// else (a pipe, a file) they become plain lines of text.
+// else (a pipe, a file, a terminal whose TERM is unset or "dumb") they
+// become plain lines of text.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,13 @@
 #include <vector>
 
 #include "platform/core/machine.h"
+#include "terminal_colours.h"
 
 // The shortest SGR sequence that turns the colours of attribute `from` into
-// those of `to` on the terminal; `start` is the console's starting attribute,
-// whose colours stand for the terminal's own default colours. Empty when
-// nothing changes.
-std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start);
+// those of `to` on a terminal that shows `colours`; `start` is the console's
+// starting attribute, whose colours stand for the terminal's own default
+// colours. Empty when nothing changes.
+std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start, TerminalColours colours);
 
 // The terminal's colour number (0 to 7, ANSI order) of a text colour's hue.
 int AnsiColour(int textColour);
@@ -37,8 +39,12 @@ class HostConsole {
     void Cleared(uint8_t attribute);
     void TextWritten(const uint8_t* textMemory, int offset, int count);
     void CursorPlaced(const uint8_t* textMemory, int column, int row);  // from 1
-    // The program ends: colours back to the terminal's own, and in the plain
-    // form the text screen if it has not gone out yet.
+    // The program ends with the cursor on `cursorRow`: colours back to the
+    // terminal's own, and in the plain form the text screen if it has not
+    // gone out yet. The shell's prompt never lands on text memory drawn on
+    // the terminal: with the cursor on or above the last row drawn, it goes
+    // to the row below that one, the terminal scrolled up a line where that
+    // row was its last.
     void Finish(const uint8_t* textMemory, int cursorRow);
 
     // While something else covers the terminal (the bare terminal's
@@ -46,7 +52,9 @@ class HostConsole {
     void Hold(std::function<void()> ringBell);
     void Release();
 
-    bool isTerminal;
+    bool isTerminal;  // the bell rings, and the size is the terminal's
+    // Escape sequences, in these colours, unless NoEscapes: then plain text.
+    TerminalColours colours;
     // The terminal's size as last read: at the start, then whenever text
     // memory is drawn.
     int terminalColumns = 80;
@@ -62,8 +70,10 @@ class HostConsole {
     void Send();
     void MoveTo(int column, int row);  // from 1
     void SetAttribute(uint8_t attribute);
+    bool TakesEscapes() const { return colours != TerminalColours::NoEscapes; }
     void DrawRow(const uint8_t* textMemory, int row);
     void SendPlainScreen(const uint8_t* textMemory, int cursorRow);
+    void PutPromptBelow(int row);
 
     int fd_;
     std::string pending_;  // what goes out is built here, then written in one go
@@ -71,6 +81,7 @@ class HostConsole {
     uint8_t shownAttribute_ = 0x07;  // what the terminal's colours stand for now
     bool anchored_ = false;          // screen row 1 is text row 1 (after a clear)
     bool plainScreenSent_ = false;
+    int lastDrawnRow_ = 0;  // from 1, since the clear; 0 for none
     int cursorColumn_ = 1;
     int cursorRow_ = 1;
     bool held_ = false;

@@ -41,24 +41,28 @@ TerminalKeyboard::~TerminalKeyboard() {
     }
 }
 
-void TerminalKeyboard::Take(Mode mode) {
+void TerminalKeyboard::Take() {
     if (!isTerminal_ || !InForeground()) {
         return;
     }
     termios taken = found_;
-    taken.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    if (mode == KeysOneByOne) {
-        taken.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        // Ctrl+S and Ctrl+Q are keys like the others. Left to the terminal,
-        // Ctrl+S would stop its output, and the run would wait at its end
-        // for a Ctrl+Q nobody knows to type.
-        taken.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        taken.c_cc[VMIN] = 0;
-        taken.c_cc[VTIME] = 0;
-    }
+    taken.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    // Ctrl+S and Ctrl+Q are keys like the others. Left to the terminal,
+    // Ctrl+S would stop its output, and the run would wait at its end for a
+    // Ctrl+Q nobody knows to type.
+    taken.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    taken.c_cc[VMIN] = 0;
+    taken.c_cc[VTIME] = 0;
     SetModes(taken);
     taken_ = true;
     emergencyTaken = 1;
+}
+
+void TerminalKeyboard::DiscardTyped() {
+    if (taken_ && InForeground()) {
+        SignalHandler neverStop(SIGTTOU, SIG_IGN);
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
 }
 
 void TerminalKeyboard::GiveBack() {

@@ -14,13 +14,14 @@ class TerminalKeyboard {
     TerminalKeyboard(const TerminalKeyboard&) = delete;
     TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
-    enum Mode {
-        KeysOneByOne,  // unechoed, not waiting for a line, Ctrl+S a key: the bare terminal's keys
-        Unechoed,      // lines as usual, but nothing typed (nor ^C) shows over the console
-    };
-    // Only in the foreground: from the background the terminal would stop
-    // the program. Call again when the program is continued.
-    void Take(Mode mode);
+    // Keys one by one as they are typed, unechoed, Ctrl+S and Ctrl+Q keys
+    // like the others; Ctrl+C still a SIGINT, which is a Ctrl-Break. Only in
+    // the foreground: from the background the terminal would stop the
+    // program. Call again when the program is continued.
+    void Take();
+    // What has been typed and not read yet is dropped, so that the shell
+    // does not take it for a command: the program had the keyboard.
+    void DiscardTyped();
     // Wherever the program is: giving the terminal back never stops it.
     void GiveBack();
     bool Taken() const { return taken_; }

@@ -2,18 +2,26 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/core/platform.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/paced_display.h"
+#include "platform/host/picture_refusal.h"
 
 namespace {
 
 class TextOnlyMachine : public Machine {
   public:
+    explicit TextOnlyMachine(std::string whyNoPicture) : whyNoPicture_(std::move(whyNoPicture)) {}
+
     ConsoleView& Console() override { return console_; }
-    bool TakesMode(uint8_t mode) override { return mode != GraphicsMode; }
+    bool TakesMode(uint8_t mode) override {
+        refused_ = refused_ || mode == GraphicsMode;
+        return mode != GraphicsMode;
+    }
 
     void PollInput() override { signals_.ActOn(); }
     void WaitForInput() override {
@@ -24,18 +32,24 @@ class TextOnlyMachine : public Machine {
         SleepAnswering(milliseconds, [this] { signals_.ActOn(); });
     }
     uint64_t Milliseconds() override { return HostMilliseconds(); }
+    // After the console's own words ("VGA REQUIRED"), which it explains.
     void Ending(int /*code*/) override {
         signals_.EndingBegins();
         console_.Finish();
+        if (refused_) {
+            SayWhyNoPicture(whyNoPicture_);
+        }
     }
 
   private:
+    std::string whyNoPicture_;
+    bool refused_ = false;
     HostConsoleView console_{STDOUT_FILENO};
     HostSignals signals_;
 };
 
 }  // namespace
 
-std::unique_ptr<Machine> MakeTextOnlyMachine() {
-    return std::make_unique<TextOnlyMachine>();
+std::unique_ptr<Machine> MakeTextOnlyMachine(std::string whyNoPicture) {
+    return std::make_unique<TextOnlyMachine>(std::move(whyNoPicture));
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/core/machine.h"
 
-std::unique_ptr<Machine> MakeTextOnlyMachine();
+// `whyNoPicture` goes to standard error once the program has been refused
+// mode 13h.
+std::unique_ptr<Machine> MakeTextOnlyMachine(std::string whyNoPicture);

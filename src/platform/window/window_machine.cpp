@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/platform.h"
@@ -14,6 +15,7 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/terminal_keyboard.h"
+#include "platform/host/typed_keys.h"
 #include "platform/shared/vga_colour.h"
 #include "screen_scaler.h"
 #include "sdl_keys.h"
@@ -50,11 +52,11 @@ struct WindowCloser {
 
 class WindowMachine : public Machine {
   public:
-    // The terminal the program was started from stays the console; what is
-    // typed there while the window is open does not show over it.
-    explicit WindowMachine(FrameObserver* observer) : observer_(observer) {
-        keyboard_.Take(TerminalKeyboard::Unechoed);
-    }
+    // The terminal the program was started from stays the console, and is
+    // part of the keyboard: what is typed there is read as keys, as the
+    // bare terminal reads them, never echoed over the console nor left for
+    // the shell.
+    explicit WindowMachine(FrameObserver* observer) : observer_(observer) { keyboard_.Take(); }
 
     ConsoleView& Console() override { return console_; }
 
@@ -82,6 +84,7 @@ class WindowMachine : public Machine {
 
     void PollInput() override {
         HandleEvents();
+        ReadTypedKeys();
         display_.PresentIfDue();
         signals_.ActOn();
     }
@@ -90,6 +93,8 @@ class WindowMachine : public Machine {
         SDL_Event event;
         if (window_ && SDL_WaitEventTimeout(&event, 5)) {
             Handle(event);
+        } else if (!window_ && keyboard_.Taken()) {
+            TypedKeys::Wait(50);  // read with the rest of the input
         } else if (!window_) {
             WaitForTypedKey();
         }
@@ -102,8 +107,12 @@ class WindowMachine : public Machine {
     void Ending(int /*code*/) override {
         signals_.EndingBegins();
         CloseWindow();
+        keyboard_.DiscardTyped();
         keyboard_.GiveBack();
         console_.Finish();
+        if (!windowFailure_.empty()) {
+            SayWhyNoPicture(WindowFailedReason(windowFailure_));
+        }
     }
 
   private:
@@ -128,6 +137,9 @@ class WindowMachine : public Machine {
         if (window_) {
             SDL_StartTextInput();
             display_.Show();
+        } else {
+            const char* error = SDL_GetError();
+            windowFailure_ = *error ? error : "SDL gave no reason";
         }
     }
 
@@ -181,6 +193,12 @@ class WindowMachine : public Machine {
         display_.Changed();
     }
 
+    void ReadTypedKeys() {
+        if (keyboard_.Taken()) {
+            typed_.Read();
+        }
+    }
+
     void HandleEvents() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -225,6 +243,7 @@ class WindowMachine : public Machine {
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
     TerminalKeyboard keyboard_;
+    TypedKeys typed_;
     HostConsoleView console_{STDOUT_FILENO};
     HostSignals signals_;
     FrameObserver* observer_;
@@ -232,9 +251,11 @@ class WindowMachine : public Machine {
     ScreenScaler scaler_;
     uint32_t colours_[DacEntries] = {};
     std::vector<uint32_t> staging_;
+    std::string windowFailure_;  // SDL's reason, where mode 13h found no window
     PacedDisplay display_{[this](bool wholeScreen) { return Present(wholeScreen); },
                           [this] {
                               HandleEvents();
+                              ReadTypedKeys();
                               signals_.ActOn();
                           }};
 };
@@ -246,15 +267,20 @@ bool IsRealDisplayDriver(const char* driver) {
 
 }  // namespace
 
-bool WindowDisplayAvailable() {
-    bool x11 = std::getenv("DISPLAY") != nullptr;
+bool WindowDisplayAvailable(DisplayFound& found) {
+    const char* x11Display = std::getenv("DISPLAY");
     // A Wayland display is reached through XDG_RUNTIME_DIR, or a full path.
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    bool x11 = x11Display != nullptr;
     bool wayland =
         waylandDisplay && (std::getenv("XDG_RUNTIME_DIR") != nullptr || waylandDisplay[0] == '/');
     if (!x11 && !wayland) {
+        if (waylandDisplay) {
+            found = {waylandDisplay, "XDG_RUNTIME_DIR is unset"};
+        }
         return false;  // nothing to reach: don't wake SDL at all
     }
+    found.name = x11 ? x11Display : waylandDisplay;
     // Only the kind of display there is: trying the other prints noise
     // (libwayland complains on a plain X desktop). SDL_VIDEODRIVER still wins.
     if (x11 != wayland) {
@@ -266,9 +292,15 @@ bool WindowDisplayAvailable() {
     // software GL, and its libraries most of the memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        found.failure = SDL_GetError();
         return false;
     }
-    if (!IsRealDisplayDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!IsRealDisplayDriver(driver) || SDL_GetNumVideoDisplays() < 1) {
+        found.failure = IsRealDisplayDriver(driver)
+                            ? "it has no screen"
+                            : std::string("SDL's video driver ") + (driver ? driver : "(none)") +
+                                  " shows nothing";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         return false;

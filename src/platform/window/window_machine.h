@@ -7,10 +7,12 @@
 
 #include "platform/core/machine.h"
 #include "platform/host/paced_display.h"
+#include "platform/host/picture_refusal.h"
 
 // Opens SDL2's video on a real display (not its offscreen or dummy driver).
-// False, with SDL shut down again, when there is none.
-bool WindowDisplayAvailable();
+// False, with SDL shut down again, when there is none: then `found` says
+// which display was named and why it could not be had.
+bool WindowDisplayAvailable(DisplayFound& found);
 
 // Call after WindowDisplayAvailable returned true; the machine then owns
 // SDL and shuts it down.

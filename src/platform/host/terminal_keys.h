@@ -1,4 +1,4 @@
-// Keys from a bare terminal: the bytes it sends for each key (plain
+// Keys from a terminal: the bytes it sends for each key (plain
 // characters, control codes, escape sequences, UTF-8) turned into the BIOS
 // keystrokes the desktop window gives for the same keys.
 //

@@ -1,0 +1,82 @@
+#include "picture_refusal.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "host_io.h"
+#include "terminal_colours.h"
+
+namespace {
+
+constexpr std::string_view Program = "duskhorizon: ";
+
+std::string SmallestSize() {
+    return std::to_string(SmallestPictureColumns) + " x " + std::to_string(SmallestPictureRows);
+}
+
+std::string DisplayProblem(const DisplayFound& display) {
+    if (display.name.empty()) {
+        return display.failure.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset" : display.failure;
+    }
+    std::string problem = "the display " + display.name + " could not be opened";
+    return display.failure.empty() ? problem : problem + " (" + display.failure + ")";
+}
+
+// What keeps the terminal from drawing, and what to do: the first thing
+// that stands in the way, since each hides the ones after it.
+std::string TerminalProblem(const TerminalFound& terminal) {
+    std::string anywhere =
+        "; run it in a terminal of at least " + SmallestSize() + " or on a desktop";
+    if (!terminal.outputIsTerminal) {
+        return "standard output is not a terminal" + anywhere;
+    }
+    if (!terminal.inputIsTerminal) {
+        return "standard input is not a terminal" + anywhere;
+    }
+    if (!TermTakesEscapes(terminal.term)) {
+        std::string term = terminal.term && *terminal.term ? "TERM is dumb" : "TERM is unset";
+        return term +
+               ", so the terminal cannot draw; set TERM to the terminal's type "
+               "(xterm-256color, say) or run it on a desktop";
+    }
+    if (terminal.columns == 0) {
+        return "the terminal tells no size; make it at least " + SmallestSize() +
+               " or run it on a desktop";
+    }
+    return "the terminal is " + std::to_string(terminal.columns) + " x " +
+           std::to_string(terminal.rows) + ", smaller than the " + SmallestSize() +
+           " the picture needs; make it larger or run it on a desktop";
+}
+
+}  // namespace
+
+TerminalFound FindTerminal() {
+    TerminalFound terminal;
+    terminal.inputIsTerminal = isatty(STDIN_FILENO) == 1;
+    terminal.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    terminal.term = std::getenv("TERM");
+    TerminalSize(STDOUT_FILENO, terminal.columns, terminal.rows);
+    return terminal;
+}
+
+bool PictureFits(const TerminalFound& terminal) {
+    return terminal.inputIsTerminal && terminal.outputIsTerminal &&
+           TermTakesEscapes(terminal.term) && terminal.columns >= SmallestPictureColumns &&
+           terminal.rows >= SmallestPictureRows;
+}
+
+std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal) {
+    return std::string(Program) + "no display: " + DisplayProblem(display) + " and " +
+           TerminalProblem(terminal);
+}
+
+std::string WindowFailedReason(std::string_view sdlError) {
+    return std::string(Program) + "the window could not be created: " + std::string(sdlError) +
+           "; run it with DISPLAY and WAYLAND_DISPLAY unset in a terminal of at least " +
+           SmallestSize();
+}
+
+void SayWhyNoPicture(std::string_view reason) {
+    WriteAll(STDERR_FILENO, std::string(reason) + "\n");
+}

@@ -1,0 +1,40 @@
+// Why mode 13h could not be shown: what the host offered instead of a
+// window or a terminal to draw in, told in one line on standard error next
+// to the console's "VGA REQUIRED", with what to do about it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The smallest terminal the picture is drawn in: any smaller and the title
+// could not be made out.
+inline constexpr int SmallestPictureColumns = 40;
+inline constexpr int SmallestPictureRows = 15;
+
+// The terminal the program was started from, as found at start-up.
+struct TerminalFound {
+    bool inputIsTerminal = false;
+    bool outputIsTerminal = false;
+    const char* term = nullptr;  // TERM, null where unset
+    int columns = 0;             // the size of standard output's terminal, 0 x 0 untold
+    int rows = 0;
+};
+
+TerminalFound FindTerminal();
+// It reads keys, takes escape sequences and has room for the picture.
+bool PictureFits(const TerminalFound& terminal);
+
+// The display the environment names and why no window could be had there.
+struct DisplayFound {
+    std::string name;     // DISPLAY's or WAYLAND_DISPLAY's value; empty when both are unset
+    std::string failure;  // what stood in the way (SDL's own words where it said), even unnamed
+};
+
+// "duskhorizon: no display: ..." for a host with neither a display nor a
+// terminal to draw in.
+std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal);
+// "duskhorizon: the window could not be created: ..." with SDL's reason.
+std::string WindowFailedReason(std::string_view sdlError);
+
+// The reason as one line on standard error.
+void SayWhyNoPicture(std::string_view reason);

@@ -1,0 +1,31 @@
+// The keys typed into the terminal the program was started from, for every
+// machine whose keyboard it is: the bare terminal's, and the window's
+// alongside its own. Read while the terminal gives keys one by one
+// (TerminalKeyboard::Take).
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "terminal_keys.h"
+
+class TypedKeys {
+  public:
+    // Pushes a keystroke for each key in what standard input holds now,
+    // after `early` (bytes read meanwhile for something else); a lone ESC
+    // becomes the Esc key once nothing more came within the Esc timeout.
+    // Reads nothing from the background, where a read would stop the
+    // program and what is typed is the shell's. The end of input is a
+    // Ctrl-Break: no key can come any more.
+    void Read(std::string_view early = {});
+
+    // Waits up to `milliseconds` for something to be typed.
+    static void Wait(int milliseconds);
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    TerminalKeyParser parser_;
+    Clock::time_point lastInput_ = Clock::now();
+    bool inputEnded_ = false;
+};

@@ -1,0 +1,123 @@
+// Why mode 13h was refused, as a user reads it on standard error: the first
+// thing that kept each display from drawing, and what to do about it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/picture_refusal.h"
+
+namespace {
+
+TerminalFound Terminal(int columns, int rows, const char* term = "xterm-256color") {
+    TerminalFound terminal;
+    terminal.inputIsTerminal = terminal.outputIsTerminal = true;
+    terminal.term = term;
+    terminal.columns = columns;
+    terminal.rows = rows;
+    return terminal;
+}
+
+TerminalFound Piped(TerminalFound terminal, bool input, bool output) {
+    terminal.inputIsTerminal = !input;
+    terminal.outputIsTerminal = !output;
+    return terminal;
+}
+
+struct ReasonCase {
+    const char* name;
+    DisplayFound display;
+    TerminalFound terminal;
+    const char* reason;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoPictureReasonTest : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(NoPictureReasonTest, SaysWhatStoodInTheWayAndWhatToDo) {
+    const ReasonCase& c = GetParam();
+    EXPECT_FALSE(PictureFits(c.terminal));
+    EXPECT_EQ(NoPictureReason(c.display, c.terminal), c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, NoPictureReasonTest,
+    testing::Values(
+        ReasonCase{"OutputPiped",
+                   {},
+                   Piped(Terminal(80, 25), false, true),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
+                   "output is not a terminal; run it in a terminal of at least 40 x 15 or on a "
+                   "desktop"},
+        // A terminal's size says nothing once the output goes elsewhere.
+        ReasonCase{"BothPiped",
+                   {},
+                   Piped(Terminal(10, 5, nullptr), true, true),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
+                   "output is not a terminal; run it in a terminal of at least 40 x 15 or on a "
+                   "desktop"},
+        ReasonCase{"InputPiped",
+                   {},
+                   Piped(Terminal(80, 25), true, false),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
+                   "input is not a terminal; run it in a terminal of at least 40 x 15 or on a "
+                   "desktop"},
+        ReasonCase{"TermUnset",
+                   {},
+                   Terminal(80, 25, nullptr),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and TERM is "
+                   "unset, so the terminal cannot draw; set TERM to the terminal's type "
+                   "(xterm-256color, say) or run it on a desktop"},
+        ReasonCase{"TermDumb",
+                   {},
+                   Terminal(80, 25, "dumb"),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and TERM is "
+                   "dumb, so the terminal cannot draw; set TERM to the terminal's type "
+                   "(xterm-256color, say) or run it on a desktop"},
+        ReasonCase{"TooFewRows",
+                   {},
+                   Terminal(80, 14),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and the "
+                   "terminal is 80 x 14, smaller than the 40 x 15 the picture needs; make it "
+                   "larger or run it on a desktop"},
+        ReasonCase{"TooFewColumns",
+                   {},
+                   Terminal(39, 50),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and the "
+                   "terminal is 39 x 50, smaller than the 40 x 15 the picture needs; make it "
+                   "larger or run it on a desktop"},
+        ReasonCase{"NoSizeTold",
+                   {},
+                   Terminal(0, 0),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and the "
+                   "terminal tells no size; make it at least 40 x 15 or run it on a desktop"},
+        ReasonCase{"DisplayUnreachable",
+                   {":7", "could not open X display"},
+                   Piped(Terminal(80, 25), false, true),
+                   "duskhorizon: no display: the display :7 could not be opened (could not open X "
+                   "display) and standard output is not a terminal; run it in a terminal of at "
+                   "least 40 x 15 or on a desktop"},
+        ReasonCase{"BuiltWithoutAWindow",
+                   {"", "this build opens no window"},
+                   Terminal(20, 10),
+                   "duskhorizon: no display: this build opens no window and the terminal is 20 x "
+                   "10, smaller than the 40 x 15 the picture needs; make it larger or run it on a "
+                   "desktop"}),
+    [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+
+TEST(PictureFits, FromTheSmallestTerminalOfEscapesThatReadsKeys) {
+    EXPECT_TRUE(PictureFits(Terminal(40, 15)));
+    EXPECT_TRUE(PictureFits(Terminal(300, 90, "linux")));
+    EXPECT_FALSE(PictureFits(Terminal(40, 14)));
+    EXPECT_FALSE(PictureFits(Terminal(39, 15)));
+}
+
+TEST(WindowFailedReason, GivesSdlsWordsAndTheTerminalInstead) {
+    EXPECT_EQ(WindowFailedReason("Couldn't find matching GLX visual"),
+              "duskhorizon: the window could not be created: Couldn't find matching GLX visual; "
+              "run it with DISPLAY and WAYLAND_DISPLAY unset in a terminal of at least 40 x 15");
+}
+
+}  // namespace
