@@ -97,8 +97,6 @@ function cloudPoints({ frames }) {
 }
 
 const pictureColour = (screen, { x, y }) => screen.colourAt(x + 0.5, y + 0.5, PictureWidth, PictureHeight);
-const cellCentre = (screen, column, row) =>
-  screen.colourAt(column * CellWidth + CellWidth / 2, row * CellHeight + CellHeight / 2, TextWidth, TextHeight);
 
 // Every colour shown inside a cell (from 0), a pixel's margin off its edges,
 // where the scaling blends it with its neighbours.
@@ -157,6 +155,17 @@ test('the title fills the largest 4:3 area of the page, one canvas pixel a scree
   }
 });
 
+test('the canvas follows the window when it is resized', async () => {
+  await withPage({}, async (page) => {
+    await firstPicture(page);
+    await page.setViewportSize({ width: 800, height: 800 });
+    await until(async () => {
+      const { box } = await shownScreen(page);
+      return box.pixelWidth === 800 && box.pixelHeight === 600 && box.y === 100;
+    }, 'the canvas at 800 x 600');
+  });
+});
+
 test("the picture shows at 4:3 in the palette's colours", async () => {
   const points = stillPicturePoints(reference);
   assert.ok(points.length > 100, `only ${points.length} still points`);
@@ -188,26 +197,26 @@ test('a key ends the run: the farewell screen in its colours, the cursor blinkin
     await page.keyboard.press('a');
     await endedWith(page, 0);
 
-    // Full blocks show their cell's foreground all over, blanks its background.
+    // Full blocks show their cell's foreground all over, blanks their
+    // background.
     const screen = await shownScreen(page);
     const { farewell } = reference;
-    let blocks = 0;
-    let blanks = 0;
+    const covers = { 0xdb: [true, true], 0x20: [false, false] };
+    const checked = {};
     for (let row = 0; row < FarewellRows; row++) {
       for (let column = 0; column < 80; column++) {
         const [character, attribute] = farewell.subarray(2 * (row * 80 + column), 2 * (row * 80 + column) + 2);
-        if (attribute & 0x80) continue; // blinking: either colour by now
-        const where = `cell ${column + 1},${row + 1}`;
-        if (character === 0xdb) {
-          assert.deepEqual(cellCentre(screen, column, row), TextColours[attribute & 15], where);
-          blocks++;
-        } else if (character === 0x20) {
-          assert.deepEqual(cellCentre(screen, column, row), TextColours[(attribute >> 4) & 7], where);
-          blanks++;
-        }
+        if (!covers[character] || attribute & 0x80) continue; // blinking: either colour by now
+        const colours = [TextColours[(attribute >> 4) & 7], TextColours[attribute & 15]];
+        covers[character].forEach((covered, half) => {
+          const shown = screen.colourAt(column * CellWidth + CellWidth / 2, row * CellHeight + 4 + 8 * half,
+            TextWidth, TextHeight);
+          assert.deepEqual(shown, colours[Number(covered)], `cell ${column + 1},${row + 1}, half ${half}`);
+        });
+        checked[character] = (checked[character] ?? 0) + 1;
       }
     }
-    assert.ok(blocks > 100 && blanks > 100, `${blocks} blocks, ${blanks} blanks`);
+    assert.ok(Object.keys(covers).every((character) => checked[character] > 10), JSON.stringify(checked));
 
     // The cursor shows and hides in the first cell of row 17; the rest of
     // the rows below the art (above the "run again" link) stays black.
