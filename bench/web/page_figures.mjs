@@ -59,16 +59,34 @@ async function sleep(milliseconds) {
   await new Promise((resolve) => setTimeout(resolve, milliseconds));
 }
 
-// Frames put on the canvas and Chromium's CPU over `seconds`.
+// The page's script time so far (its WebAssembly and its calls into the
+// browser, putImageData among them), in seconds, as DevTools counts it.
+async function scriptSeconds(devTools) {
+  const { metrics } = await devTools.send('Performance.getMetrics');
+  return metrics.find((metric) => metric.name === 'ScriptDuration').value;
+}
+
+// Frames put on the canvas, Chromium's CPU and the page's script time over
+// `seconds`.
 async function framesAndCpu(page, root) {
+  const devTools = await page.context().newCDPSession(page);
+  await devTools.send('Performance.enable');
   const cpuBefore = treeCpuSeconds(root);
+  const scriptBefore = await scriptSeconds(devTools);
   const before = await page.evaluate(() => [window.duskHorizon.framesShown, performance.now()]);
   await sleep(seconds * 1000);
   const after = await page.evaluate(() => [window.duskHorizon.framesShown, performance.now()]);
+  const script = (await scriptSeconds(devTools)) - scriptBefore;
   const cpu = treeCpuSeconds(root) - cpuBefore;
   const frames = after[0] - before[0];
   const elapsed = (after[1] - before[1]) / 1000;
-  return { fps: frames / elapsed, cpuPerFrameMs: (cpu / frames) * 1000, cpuShare: cpu / elapsed };
+  await devTools.detach();
+  return {
+    fps: frames / elapsed,
+    cpuPerFrameMs: (cpu / frames) * 1000,
+    cpuShare: cpu / elapsed,
+    scriptPerFrameMs: (script / frames) * 1000,
+  };
 }
 
 // The reference page's CPU per frame at a viewport.
@@ -127,11 +145,14 @@ try {
     console.log(`  frames per second on the canvas: ${shown.fps.toFixed(1)}`);
     console.log(`  Chromium's CPU per frame, all its processes: ${shown.cpuPerFrameMs.toFixed(2)} ms ` +
       `(${(shown.cpuShare * 100).toFixed(0)}% of a core)`);
+    console.log(`  of which the page's script (the program, its scaling, putImageData): ` +
+      `${shown.scriptPerFrameMs.toFixed(2)} ms a frame`);
     console.log(`  after the run, the blinking text screen: ${(shown.idleShare * 100).toFixed(1)}% of a core`);
     if (shown.problems.length) console.log(`  problems: ${shown.problems.join('; ')}`);
     const reference = await referenceFigures(measured, referenceServer.address, viewport);
     console.log(`  a page that only puts a canvas of that size, ${reference.fps.toFixed(1)} times a ` +
-      `second: ${reference.cpuPerFrameMs.toFixed(2)} ms a frame`);
+      `second: ${reference.cpuPerFrameMs.toFixed(2)} ms a frame, ` +
+      `its script ${reference.scriptPerFrameMs.toFixed(2)} ms`);
   }
 
   const sizes = pageSizes();
