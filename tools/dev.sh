@@ -16,7 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2-dev libx11-dev
-          libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm fonts-dejavu-core)
+          libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm fonts-dejavu-core
+          console-setup-linux)
 check_packages=(clang-16 clang-format g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 fuzz_targets=(terminal-keys run-coding farewell-text baker-png capture-options)
