@@ -149,6 +149,56 @@ TEST(ScreenScaler, DrawsThePaletteColoursAndBlackAroundThem) {
     EXPECT_LE(colours.size(), 4u);  // black, red, green and the blend at their seam
 }
 
+// XRGB pixels scale as the same colours do through a palette.
+TEST(ScreenScaler, AnXrgbScreenScalesAsTheSameIndexedOne) {
+    std::vector<uint8_t> indexed(ScreenWidth * ScreenHeight);
+    std::vector<uint32_t> xrgb(indexed.size());
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = static_cast<uint32_t>(i * 0x010305) & 0xFFFFFF;
+    }
+    for (size_t i = 0; i < indexed.size(); ++i) {
+        indexed[i] = static_cast<uint8_t>(i * 7 + i / 320);
+        xrgb[i] = palette[indexed[i]];
+    }
+    for (auto [width, height] : {std::pair{960, 720}, {640, 480}, {1000, 500}, {333, 251}}) {
+        ScreenScaler scaler;
+        scaler.Resize(width, height);
+        std::vector<uint32_t> fromIndexed(static_cast<size_t>(width * height), 1);
+        std::vector<uint32_t> fromXrgb(fromIndexed.size(), 2);
+        scaler.Draw(indexed.data(), palette, fromIndexed.data(), width);
+        scaler.Draw(xrgb.data(), fromXrgb.data(), width);
+        EXPECT_EQ(fromIndexed, fromXrgb) << width << "x" << height;
+    }
+}
+
+// Text mode's 720 x 400 fills the same 4:3 area as mode 13h, twice as wide
+// and crisp across at 1440 pixels.
+TEST(ScreenScaler, TheTextScreenFillsTheFourByThreeArea) {
+    constexpr int Width = 720, Height = 400;
+    std::vector<uint32_t> text(Width * Height);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            text[y * Width + x] = static_cast<uint32_t>(x % 2 ? 0xFFFFFF : 0x0000AA);
+        }
+    }
+    ScreenScaler scaler(Width, Height);
+    scaler.Resize(1600, 1080);
+    EXPECT_EQ(scaler.area.left, 80);
+    EXPECT_EQ(scaler.area.width, 1440);
+    EXPECT_EQ(scaler.area.height, 1080);
+    std::vector<uint32_t> out(1600 * 1080, 0xDEADBEEF);
+    scaler.Draw(text.data(), out.data(), 1600);
+    for (int y : {0, 517, 1079}) {
+        const uint32_t* row = out.data() + y * 1600;
+        EXPECT_EQ(row[79], 0u) << y;
+        EXPECT_EQ(row[1520], 0u) << y;
+        for (int x = 0; x < 1440; ++x) {
+            ASSERT_EQ(row[80 + x], x / 2 % 2 ? 0xFFFFFFu : 0x0000AAu) << x << ", " << y;
+        }
+    }
+}
+
 // Every refresh the window draws for a whole-screen write shows one whole
 // frame: its pixels with its own pulse and fade colours, as the same run
 // on the headless machine has them.
