@@ -8,15 +8,9 @@
 
 namespace {
 
-// (a * (256 - w) + b * w) / 256 per 8-bit channel, two channels at a time.
-inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
-    uint32_t redBlue = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8;
-    uint32_t green = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8;
-    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
-}
-
-// The same blend over whole rows, byte by byte, which compilers vectorise;
-// built for AVX2 and for any x86-64, the better one chosen at load time.
+// (a * (256 - w) + b * w) / 256 per 8-bit channel over whole rows, byte by
+// byte, which compilers vectorise; built for AVX2 and for any x86-64, the
+// better one chosen at load time.
 [[gnu::target_clones("avx2", "default")]] void BlendRows(const uint32_t* upper,
                                                          const uint32_t* lower, uint32_t weight,
                                                          uint32_t* out, int pixels) {
@@ -27,6 +21,20 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
     auto take = static_cast<uint16_t>(weight);
     for (int i = 0; i < pixels * 4; ++i) {
         target[i] = static_cast<uint8_t>((a[i] * keep + b[i] * take) >> 8);
+    }
+}
+
+// The same with a weight for each byte.
+[[gnu::target_clones("avx2", "default")]] void BlendColumns(const uint32_t* first,
+                                                            const uint32_t* second,
+                                                            const uint16_t* byteWeights,
+                                                            uint32_t* out, int pixels) {
+    const auto* __restrict a = reinterpret_cast<const uint8_t*>(first);
+    const auto* __restrict b = reinterpret_cast<const uint8_t*>(second);
+    const uint16_t* __restrict weights = byteWeights;
+    auto* __restrict target = reinterpret_cast<uint8_t*>(out);
+    for (int i = 0; i < pixels * 4; ++i) {
+        target[i] = static_cast<uint8_t>((a[i] * (256 - weights[i]) + b[i] * weights[i]) >> 8);
     }
 }
 
@@ -107,6 +115,13 @@ void ScreenScaler::Resize(int width, int height) {
     area = FourByThreeArea(width, height);
     columns_ = AxisSamples(sourceWidth, area.width);
     wholeColumns_ = area.width % sourceWidth == 0 ? area.width / sourceWidth : 0;
+    columnByteWeights_.resize(4 * columns_.size());
+    for (size_t x = 0; x < columns_.size(); ++x) {
+        std::fill_n(columnByteWeights_.begin() + static_cast<std::ptrdiff_t>(4 * x), 4,
+                    columns_[x].weight);
+    }
+    firstColumns_.assign(columns_.size(), 0);
+    secondColumns_.assign(columns_.size(), 0);
     rows_ = AxisSamples(sourceHeight, area.height);
     for (auto& cache : rowCache_) {
         cache.assign(static_cast<size_t>(area.width), 0);
@@ -141,11 +156,12 @@ const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const SourceRows& rows) {
         default:
             break;
     }
-    for (int x = 0; x < area.width; ++x) {
-        const AxisSample& sample = columns_[static_cast<size_t>(x)];
-        uint32_t first = pixels[sample.first];
-        out[x] = sample.weight == 0 ? first : Blend(first, pixels[sample.second], sample.weight);
+    for (size_t x = 0; x < columns_.size(); ++x) {
+        firstColumns_[x] = pixels[columns_[x].first];
+        secondColumns_[x] = pixels[columns_[x].second];
     }
+    BlendColumns(firstColumns_.data(), secondColumns_.data(), columnByteWeights_.data(), out,
+                 area.width);
     return out;
 }
 

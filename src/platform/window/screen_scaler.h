@@ -51,6 +51,11 @@ struct ScreenScaler {
     const uint32_t* ScaledRow(int sourceRow, const SourceRows& rows);
 
     std::vector<AxisSample> columns_;
+    // Where the width is no whole multiple: each column's two source pixels,
+    // and the second's weight once for each of its bytes.
+    std::vector<uint16_t> columnByteWeights_;
+    std::vector<uint32_t> firstColumns_;
+    std::vector<uint32_t> secondColumns_;
     int wholeColumns_ = 0;  // > 0: the width is this whole multiple of the source's
     std::vector<AxisSample> rows_;
     std::vector<uint32_t> rowCache_[2];
