@@ -317,14 +317,17 @@ TEST(TextFont, BoxDrawingLinesMeetTheCellsEdges) {
     EXPECT_EQ(TextFont[0xDA][0], 0x00);
 }
 
+constexpr uint8_t LetterA = 'A', SmallA = 'a';
+
 TEST(TextFont, LettersAreTheVgaShapes) {
     const uint8_t a[TextFontRows] = {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE,
                                      0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
-    EXPECT_TRUE(std::equal(std::begin(a), std::end(a), TextFont['A']));
+    EXPECT_TRUE(std::equal(std::begin(a), std::end(a), TextFont[LetterA]));
     // å, from the second font: an a with a ring above it.
-    EXPECT_TRUE(std::equal(TextFont['a'] + 4, TextFont['a'] + TextFontRows, TextFont[0x86] + 4));
     EXPECT_TRUE(
-        std::all_of(TextFont['a'], TextFont['a'] + 4, [](uint8_t row) { return row == 0; }));
+        std::equal(TextFont[SmallA] + 4, TextFont[SmallA] + TextFontRows, TextFont[0x86] + 4));
+    EXPECT_TRUE(
+        std::all_of(TextFont[SmallA], TextFont[SmallA] + 4, [](uint8_t row) { return row == 0; }));
     EXPECT_GT(Density(0x86), Density('a') + 4);
 }
 
