@@ -271,7 +271,7 @@ TEST(Desktop, WithItsOutputInAFileTheFarewellStaysInTheWindowUntilAKey) {
     EXPECT_TRUE(RunsProgram(program.ProgramPid(), DUSKHORIZON_PROGRAM));
 
     PressKey(window, "b");
-    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.WaitForExit(), 0) << program.Capture();
     EXPECT_TRUE(WaitForNoWindow());
     EXPECT_TRUE(program.TerminalSettingsKept());
     EXPECT_EQ(ReadFile(file), PlainFarewell());

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/core/platform.h"
@@ -25,6 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char WindowTitle[] = "Dusk Horizon";
+// How often the kept text screen looks for a key: well within a refresh.
+constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
 
 bool IsXrgb(const SDL_PixelFormat* format) {
     return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
@@ -288,14 +291,21 @@ class WindowMachine : public Machine {
         if (observer_) {
             observer_->TextScreenKept();
         }
+        // Polled, never waited for: on X11, a wait that takes an event
+        // wakes itself with an event sent to the window from a second
+        // connection, which the server may take after the window has gone,
+        // and that X error would end the process with 1.
         bool dismissed = false;
         while (!dismissed) {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, 5)) {
+            while (!dismissed && SDL_PollEvent(&event)) {
                 dismissed = Dismisses(event);
             }
             NoteBlinkPhase();
             display_.PresentIfDue();
+            if (!dismissed) {
+                std::this_thread::sleep_for(KeptScreenNap);
+            }
         }
     }
 
