@@ -23,14 +23,14 @@ void WriteFont(std::ostream& out, const console_font::BakedFont& font) {
     out << "// Baked from the Linux console's fonts by duskhorizon-bake-font. Do not edit.\n"
         << "#include \"platform/text_screen/text_font.h\"\n\n"
         << "const uint8_t TextFont[256][TextFontRows] = {\n";
-    char row[8];
+    char row[24];
     for (size_t code = 0; code < font.glyphs.size(); ++code) {
         out << "    {";
         for (uint8_t bits : font.glyphs[code]) {
             std::snprintf(row, sizeof row, "0x%02X,", bits);
             out << row;
         }
-        std::snprintf(row, sizeof row, "%02zXh", code);
+        std::snprintf(row, sizeof row, "%02Xh", static_cast<unsigned>(code));
         out << "},  // " << row << "\n";
     }
     out << "};\n";

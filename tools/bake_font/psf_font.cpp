@@ -242,7 +242,7 @@ BakedFont BakeCodePage437(const std::vector<PsfFont>& fonts) {
         char32_t character = Cp437ToUnicode(static_cast<uint8_t>(code));
         const std::vector<uint8_t>* glyph = FindGlyphOrStandIn(fonts, character);
         if (!glyph) {
-            char where[8];
+            char where[16];
             std::snprintf(where, sizeof where, "%02Xh", code);
             baked.refusal = "no font has " + CodePoint(character) + ", code page 437's " + where;
             return baked;
