@@ -8,15 +8,9 @@
 
 namespace {
 
-// (a * (256 - w) + b * w) / 256 per 8-bit channel, two channels at a time.
-inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
-    uint32_t redBlue = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8;
-    uint32_t green = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8;
-    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
-}
-
-// The same blend over whole rows, byte by byte, which compilers vectorise;
-// built for AVX2 and for any x86-64, the better one chosen at load time.
+// (a * (256 - w) + b * w) / 256 per 8-bit channel over whole rows, byte by
+// byte, which compilers vectorise; built for AVX2 and for any x86-64, the
+// better one chosen at load time.
 [[gnu::target_clones("avx2", "default")]] void BlendRows(const uint32_t* upper,
                                                          const uint32_t* lower, uint32_t weight,
                                                          uint32_t* out, int pixels) {
@@ -30,11 +24,47 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
     }
 }
 
+// The same with a weight for each byte.
+[[gnu::target_clones("avx2", "default")]] void BlendColumns(const uint32_t* first,
+                                                            const uint32_t* second,
+                                                            const uint16_t* byteWeights,
+                                                            uint32_t* out, int pixels) {
+    const auto* __restrict a = reinterpret_cast<const uint8_t*>(first);
+    const auto* __restrict b = reinterpret_cast<const uint8_t*>(second);
+    const uint16_t* __restrict weights = byteWeights;
+    auto* __restrict target = reinterpret_cast<uint8_t*>(out);
+    for (int i = 0; i < pixels * 4; ++i) {
+        target[i] = static_cast<uint8_t>((a[i] * (256 - weights[i]) + b[i] * weights[i]) >> 8);
+    }
+}
+
+// The source's rows, each pixel read as its colour: indexed through the
+// palette, or XRGB as it stands.
+struct IndexedRows {
+    struct Row {
+        const uint8_t* pixels;
+        const uint32_t* palette;
+        uint32_t operator[](int x) const { return palette[pixels[x]]; }
+    };
+    Row operator()(int y) const { return {screen + y * width, palette}; }
+
+    const uint8_t* screen;
+    const uint32_t* palette;
+    int width;
+};
+
+struct XrgbRows {
+    const uint32_t* operator()(int y) const { return screen + y * width; }
+
+    const uint32_t* screen;
+    int width;
+};
+
 // A row at a whole multiple of its width: each pixel `Factor` times.
-template <int Factor>
-const uint32_t* ExpandRow(const uint8_t* pixels, const uint32_t* palette, uint32_t* out) {
-    for (int x = 0; x < ScreenWidth; ++x) {
-        uint32_t colour = palette[pixels[x]];
+template <int Factor, typename Row>
+const uint32_t* ExpandRow(const Row& pixels, int width, uint32_t* out) {
+    for (int x = 0; x < width; ++x) {
+        uint32_t colour = pixels[x];
         for (int copy = 0; copy < Factor; ++copy) {
             out[x * Factor + copy] = colour;
         }
@@ -91,16 +121,23 @@ void ScreenScaler::Resize(int width, int height) {
     outputWidth = width;
     outputHeight = height;
     area = FourByThreeArea(width, height);
-    columns_ = AxisSamples(ScreenWidth, area.width);
-    wholeColumns_ = area.width % ScreenWidth == 0 ? area.width / ScreenWidth : 0;
-    rows_ = AxisSamples(ScreenHeight, area.height);
+    columns_ = AxisSamples(sourceWidth, area.width);
+    wholeColumns_ = area.width % sourceWidth == 0 ? area.width / sourceWidth : 0;
+    columnByteWeights_.resize(4 * columns_.size());
+    for (size_t x = 0; x < columns_.size(); ++x) {
+        std::fill_n(columnByteWeights_.begin() + static_cast<std::ptrdiff_t>(4 * x), 4,
+                    columns_[x].weight);
+    }
+    firstColumns_.assign(columns_.size(), 0);
+    secondColumns_.assign(columns_.size(), 0);
+    rows_ = AxisSamples(sourceHeight, area.height);
     for (auto& cache : rowCache_) {
         cache.assign(static_cast<size_t>(area.width), 0);
     }
 }
 
-const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const uint8_t* screen,
-                                        const uint32_t* palette) {
+template <typename SourceRows>
+const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const SourceRows& rows) {
     for (int slot = 0; slot < 2; ++slot) {
         if (cachedRow_[slot] == sourceRow) {
             return rowCache_[slot].data();
@@ -110,34 +147,34 @@ const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const uint8_t* screen,
     int slot = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
     cachedRow_[slot] = sourceRow;
     uint32_t* out = rowCache_[slot].data();
-    const uint8_t* pixels = screen + sourceRow * ScreenWidth;
+    const auto pixels = rows(sourceRow);
     switch (wholeColumns_) {
         case 1:
-            return ExpandRow<1>(pixels, palette, out);
+            return ExpandRow<1>(pixels, sourceWidth, out);
         case 2:
-            return ExpandRow<2>(pixels, palette, out);
+            return ExpandRow<2>(pixels, sourceWidth, out);
         case 3:
-            return ExpandRow<3>(pixels, palette, out);
+            return ExpandRow<3>(pixels, sourceWidth, out);
         case 4:
-            return ExpandRow<4>(pixels, palette, out);
+            return ExpandRow<4>(pixels, sourceWidth, out);
         case 5:
-            return ExpandRow<5>(pixels, palette, out);
+            return ExpandRow<5>(pixels, sourceWidth, out);
         case 6:
-            return ExpandRow<6>(pixels, palette, out);
+            return ExpandRow<6>(pixels, sourceWidth, out);
         default:
             break;
     }
-    for (int x = 0; x < area.width; ++x) {
-        const AxisSample& sample = columns_[static_cast<size_t>(x)];
-        uint32_t first = palette[pixels[sample.first]];
-        out[x] = sample.weight == 0 ? first
-                                    : Blend(first, palette[pixels[sample.second]], sample.weight);
+    for (size_t x = 0; x < columns_.size(); ++x) {
+        firstColumns_[x] = pixels[columns_[x].first];
+        secondColumns_[x] = pixels[columns_[x].second];
     }
+    BlendColumns(firstColumns_.data(), secondColumns_.data(), columnByteWeights_.data(), out,
+                 area.width);
     return out;
 }
 
-void ScreenScaler::Draw(const uint8_t* screen, const uint32_t* palette, uint32_t* output,
-                        int pitch) {
+template <typename SourceRows>
+void ScreenScaler::DrawRows(const SourceRows& rows, uint32_t* output, int pitch) {
     cachedRow_[0] = cachedRow_[1] = -1;
     for (int y = 0; y < area.top; ++y) {
         FillBlack(output + y * pitch, outputWidth);
@@ -147,16 +184,25 @@ void ScreenScaler::Draw(const uint8_t* screen, const uint32_t* palette, uint32_t
         FillBlack(out, area.left);
         FillBlack(out + area.left + area.width, outputWidth - area.left - area.width);
         const AxisSample& sample = rows_[static_cast<size_t>(y)];
-        const uint32_t* upper = ScaledRow(sample.first, screen, palette);
+        const uint32_t* upper = ScaledRow(sample.first, rows);
         uint32_t* target = out + area.left;
         if (sample.weight == 0) {
             std::memcpy(target, upper, static_cast<size_t>(area.width) * sizeof(uint32_t));
             continue;
         }
-        const uint32_t* lower = ScaledRow(sample.second, screen, palette);
+        const uint32_t* lower = ScaledRow(sample.second, rows);
         BlendRows(upper, lower, sample.weight, target, area.width);
     }
     for (int y = area.top + area.height; y < outputHeight; ++y) {
         FillBlack(output + y * pitch, outputWidth);
     }
+}
+
+void ScreenScaler::Draw(const uint8_t* screen, const uint32_t* palette, uint32_t* output,
+                        int pitch) {
+    DrawRows(IndexedRows{screen, palette, sourceWidth}, output, pitch);
+}
+
+void ScreenScaler::Draw(const uint32_t* screen, uint32_t* output, int pitch) {
+    DrawRows(XrgbRows{screen, sourceWidth}, output, pitch);
 }
