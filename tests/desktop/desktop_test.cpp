@@ -26,8 +26,8 @@
 #include "artwork/artwork.h"
 #include "artwork/run_coding.h"
 #include "desktop/x_server.h"
-#include "platform/shared/text_encoding.h"
 #include "platform/shared/console_text.h"
+#include "platform/shared/text_encoding.h"
 #include "tmux/tmux_session.h"
 
 namespace {
