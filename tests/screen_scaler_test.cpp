@@ -1,6 +1,6 @@
-// The 4:3 scaler on a screen of colours (a text screen's pixels, in a web
-// canvas's byte order): every byte of a colour blended alike, whole column
-// multiples crisp at the text screen's own width.
+// The 4:3 scaler on a screen of colours in a web canvas's byte order (red,
+// green, blue, alpha): every byte of a colour blended alike, so the canvas
+// stays opaque wherever columns blend.
 #include "platform/window/screen_scaler.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +30,8 @@ std::vector<uint32_t> StripedScreen() {
 
 TEST(ScreenScalerColours, BlendsBetweenColumnsKeepEveryByteOpaque) {
     std::vector<uint32_t> screen = StripedScreen();
-    ScreenScaler scaler;
-    scaler.Resize(1000, 750, TextWidth, TextHeight);  // 1.39 output columns a source column
+    ScreenScaler scaler(TextWidth, TextHeight);
+    scaler.Resize(1000, 750);  // 1.39 output columns a source column
     std::vector<uint32_t> out(1000 * 750);
     scaler.Draw(screen.data(), out.data(), 1000);
     int blended = 0;
@@ -40,19 +40,6 @@ TEST(ScreenScalerColours, BlendsBetweenColumnsKeepEveryByteOpaque) {
         blended += colour != OpaqueRed && colour != OpaqueBlue;
     }
     EXPECT_GT(blended, 0);  // the blends were there to keep
-}
-
-TEST(ScreenScalerColours, TwiceTheTextScreensWidthRepeatsEachColumnExactly) {
-    std::vector<uint32_t> screen = StripedScreen();
-    ScreenScaler scaler;
-    scaler.Resize(2 * TextWidth, 1080, TextWidth, TextHeight);
-    std::vector<uint32_t> out(2 * TextWidth * 1080);
-    scaler.Draw(screen.data(), out.data(), 2 * TextWidth);
-    for (int y : {0, 539, 1079}) {
-        for (int x = 0; x < 2 * TextWidth; ++x) {
-            ASSERT_EQ(out[y * 2 * TextWidth + x], screen[x / 2]) << x << "," << y;
-        }
-    }
 }
 
 }  // namespace

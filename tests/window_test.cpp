@@ -1,10 +1,16 @@
 // The desktop window: its key mapping, its scaling, and its refreshes (on
 // SDL's dummy video driver, which needs no display).
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/program.h"
@@ -71,6 +77,12 @@ TEST(WindowKeys, KeyPressesBecomeBiosKeystrokes) {
     EXPECT_FALSE(IsBreakKey(SDLK_c, KMOD_NONE));
     EXPECT_TRUE(IsFullScreenToggle(SDLK_RETURN, KMOD_RALT));
     EXPECT_FALSE(IsFullScreenToggle(SDLK_RETURN, KMOD_NONE));
+    for (SDL_Keycode modifier : {SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT, SDLK_RGUI, SDLK_CAPSLOCK}) {
+        EXPECT_TRUE(IsModifierKey(modifier)) << SDL_GetKeyName(modifier);
+    }
+    for (SDL_Keycode key : {SDLK_a, SDLK_RETURN, SDLK_SPACE, SDLK_ESCAPE, SDLK_F1}) {
+        EXPECT_FALSE(IsModifierKey(key)) << SDL_GetKeyName(key);
+    }
 }
 
 TEST(WindowKeys, TypedTextBecomesKeystrokesWithTheirKeysScanCodes) {
@@ -149,21 +161,163 @@ TEST(ScreenScaler, DrawsThePaletteColoursAndBlackAroundThem) {
     EXPECT_LE(colours.size(), 4u);  // black, red, green and the blend at their seam
 }
 
+// XRGB pixels scale as the same colours do through a palette.
+TEST(ScreenScaler, AnXrgbScreenScalesAsTheSameIndexedOne) {
+    std::vector<uint8_t> indexed(ScreenWidth * ScreenHeight);
+    std::vector<uint32_t> xrgb(indexed.size());
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = static_cast<uint32_t>(i * 0x010305) & 0xFFFFFF;
+    }
+    for (size_t i = 0; i < indexed.size(); ++i) {
+        indexed[i] = static_cast<uint8_t>(i * 7 + i / 320);
+        xrgb[i] = palette[indexed[i]];
+    }
+    for (auto [width, height] : {std::pair{960, 720}, {640, 480}, {1000, 500}, {333, 251}}) {
+        ScreenScaler scaler;
+        scaler.Resize(width, height);
+        std::vector<uint32_t> fromIndexed(static_cast<size_t>(width * height), 1);
+        std::vector<uint32_t> fromXrgb(fromIndexed.size(), 2);
+        scaler.Draw(indexed.data(), palette, fromIndexed.data(), width);
+        scaler.Draw(xrgb.data(), fromXrgb.data(), width);
+        EXPECT_EQ(fromIndexed, fromXrgb) << width << "x" << height;
+    }
+}
+
+// Text mode's 720 x 400 fills the same 4:3 area as mode 13h, twice as wide
+// and crisp across at 1440 pixels.
+TEST(ScreenScaler, TheTextScreenFillsTheFourByThreeArea) {
+    constexpr int Width = 720, Height = 400;
+    std::vector<uint32_t> text(Width * Height);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            text[y * Width + x] = static_cast<uint32_t>(x % 2 ? 0xFFFFFF : 0x0000AA);
+        }
+    }
+    ScreenScaler scaler(Width, Height);
+    scaler.Resize(1600, 1080);
+    EXPECT_EQ(scaler.area.left, 80);
+    EXPECT_EQ(scaler.area.width, 1440);
+    EXPECT_EQ(scaler.area.height, 1080);
+    std::vector<uint32_t> out(1600 * 1080, 0xDEADBEEF);
+    scaler.Draw(text.data(), out.data(), 1600);
+    for (int y : {0, 517, 1079}) {
+        const uint32_t* row = out.data() + y * 1600;
+        EXPECT_EQ(row[79], 0u) << y;
+        EXPECT_EQ(row[1520], 0u) << y;
+        for (int x = 0; x < 1440; ++x) {
+            ASSERT_EQ(row[80 + x], x / 2 % 2 ? 0xFFFFFFu : 0x0000AAu) << x << ", " << y;
+        }
+    }
+}
+
+void PressA() {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.text[0] = 'a';
+    SDL_PushEvent(&event);
+}
+
+// Standard output into a file while it lives, as when a desktop's menu
+// starts the program: the console is no terminal.
+class OutputToFile {
+  public:
+    OutputToFile()
+        : path_(std::filesystem::temp_directory_path() /
+                ("duskhorizon-window-" + std::to_string(getpid()))) {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDOUT_FILENO);
+        close(file);
+    }
+    ~OutputToFile() {
+        Restore();
+        std::filesystem::remove(path_);
+    }
+    // Standard output back as it was, and what went to the file.
+    std::string Written() {
+        Restore();
+        std::ifstream in(path_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+  private:
+    void Restore() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+
+    std::filesystem::path path_;
+    int saved_ = -1;
+};
+
+void PressKey(SDL_Keycode key, uint16_t modifiers) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+bool FullScreen() {
+    for (Uint32 id = 1; id < 16; ++id) {
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) {
+            return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        }
+    }
+    return false;
+}
+
+// A run on SDL's dummy video driver. Once the run has ended and its text
+// screen is kept: Alt alone, then Alt+Enter, which must not end it; once
+// the window is full screen (or in a while), a key.
+struct KeptScreenWatcher : RefreshWatcher {
+    KeptScreenWatcher() : RefreshWatcher(PressA) {}
+    void TextScreenKept() override { kept = true; }
+    void FrameDrawn(double drawMilliseconds, long bytes, bool wholeScreen) override {
+        RefreshWatcher::FrameDrawn(drawMilliseconds, bytes, wholeScreen);
+        if (!kept || keyPressed) {
+            return;
+        }
+        if (++refreshesWhileKept == 1) {
+            PressKey(SDLK_LALT, KMOD_LALT);
+            PressKey(SDLK_RETURN, KMOD_LALT);
+        } else if ((fullScreen = FullScreen()) || refreshesWhileKept == 50) {
+            PressA();
+            keyPressed = true;
+        }
+    }
+
+    int Run(int32_t poolBytes) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        std::unique_ptr<Machine> machine = MakeWindowMachine(this);
+        return RunProgram(*machine, poolBytes, MainRoutine);
+    }
+
+    bool kept = false;
+    int refreshesWhileKept = 0;
+    bool fullScreen = false;
+    bool keyPressed = false;
+};
+
 // Every refresh the window draws for a whole-screen write shows one whole
 // frame: its pixels with its own pulse and fade colours, as the same run
-// on the headless machine has them.
+// on the headless machine has them. The farewell then stays in the window
+// until a key (Alt+Enter is none), the console being a file, which gets it
+// as plain text.
 TEST(WindowRefresh, EachRefreshShowsOneWholeFrameInItsOwnColours) {
-    RefreshWatcher watcher([] {
-        SDL_Event event{};
-        event.type = SDL_TEXTINPUT;
-        event.text.text[0] = 'a';
-        SDL_PushEvent(&event);
-    });
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    std::unique_ptr<Machine> machine = MakeWindowMachine(&watcher);
-    EXPECT_EQ(RunProgram(*machine, ShippedPoolBytes, MainRoutine), 0);
-    machine.reset();
+    KeptScreenWatcher watcher;
+    OutputToFile output;
+    EXPECT_EQ(watcher.Run(ShippedPoolBytes), 0);
+    EXPECT_TRUE(watcher.kept);
+    EXPECT_TRUE(watcher.fullScreen);
+    EXPECT_NE(output.Written().find("\u25A0 art and code: the Dusk Horizon authors\n"),
+              std::string::npos);
 
     std::string failure;
     int matched = FramesShownWhole(watcher, failure);
@@ -171,6 +325,17 @@ TEST(WindowRefresh, EachRefreshShowsOneWholeFrameInItsOwnColours) {
     // The window misses no refresh: every frame but the last, which the
     // hold shows, was drawn for the write that replaced it.
     EXPECT_EQ(matched, static_cast<int>(HeadlessFrames(KeyAfterFrame + 1).size()) - 1);
+}
+
+// A refusal at start-up, in text mode from the start: the window opens for
+// it and keeps it until a key (Alt+Enter is none); the file gets the message.
+TEST(WindowText, ARefusalAtStartUpStaysInTheWindowUntilAKey) {
+    KeptScreenWatcher watcher;
+    OutputToFile output;
+    EXPECT_EQ(watcher.Run(RequiredMemory - 5000), 1);
+    EXPECT_TRUE(watcher.kept);
+    EXPECT_TRUE(watcher.fullScreen);
+    EXPECT_EQ(output.Written(), "\u25A0 (4K) of additional memory REQUIRED\n");
 }
 
 }  // namespace

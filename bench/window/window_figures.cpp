@@ -46,6 +46,9 @@ struct WindowFigures : FrameObserver {
         }
         this->drawMilliseconds += drawMilliseconds;
     }
+    // With its output not a terminal, the farewell stays in the window: the
+    // figures are the animation's, so it goes at once.
+    void TextScreenKept() override { PressAKey(0, nullptr); }
 
     Clock::time_point start = Clock::now();
     long framesShown = 0;

@@ -1,8 +1,9 @@
 // The real program in a real window: Xvfb with no window manager, the
-// program started inside tmux as its terminal, keys and a window close sent
-// as a desktop sends them. Run by .ci/run (needs Xvfb, tmux and xdotool).
-// DUSKHORIZON_PROGRAM in the environment names another program to run, such
-// as an installed package's (tools/dev.sh package).
+// program started inside tmux as its terminal (or with no terminal at all),
+// keys and a window close sent as a desktop sends them. Run by .ci/run
+// (needs Xvfb, tmux and xdotool). DUSKHORIZON_PROGRAM in the environment
+// names another program to run, such as an installed package's
+// (tools/dev.sh package).
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
@@ -25,6 +26,7 @@
 #include "artwork/artwork.h"
 #include "artwork/run_coding.h"
 #include "desktop/x_server.h"
+#include "platform/shared/console_text.h"
 #include "platform/shared/text_encoding.h"
 #include "tmux/tmux_session.h"
 
@@ -182,6 +184,125 @@ testing::AssertionResult FramesDrawn(Window window) {
     return Eventually("the window's pixels changing", [&] {
         return testing::AssertionResult(!first.empty() && Screenshot(window) != first);
     });
+}
+
+// --- Text mode in the window ---------------------------------------------
+
+testing::AssertionResult ShowsTheFarewell(Window window) {
+    return ShowsTheFarewell(Desktop::display, window);
+}
+
+// The farewell, blinking cursor and all, while the program still runs.
+void ExpectTheFarewellKept(Window window) {
+    EXPECT_TRUE(Eventually("the farewell in the window", [&] { return ShowsTheFarewell(window); }));
+    for (bool shown : {true, false, true}) {
+        EXPECT_TRUE(Eventually(shown ? "the cursor shown" : "the cursor hidden",
+                               [&] { return CursorShows(Desktop::display, window, shown); }));
+    }
+}
+
+// What the console writes where it is a file: the farewell as plain text.
+std::string PlainFarewell() {
+    std::vector<uint8_t> text(4000);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        text[i] = ' ';
+        text[i + 1] = 0x07;
+    }
+    std::copy(FarewellScreen, FarewellScreen + FarewellScreenBytes, text.begin());
+    return TextScreenAsPlainText(text.data(), 80, 25, 17);
+}
+
+void PressKey(Window window, const std::string& key) {
+    Shell("DISPLAY=" + Desktop::name + " xdotool key --window " + std::to_string(window) + " " +
+          key + " 2>/dev/null");
+}
+
+// The real program as a desktop's menu starts it: no terminal at all, in a
+// session of its own, its standard streams /dev/null.
+class DetachedProgram {
+  public:
+    DetachedProgram() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            int null = open("/dev/null", O_RDWR);
+            for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+                dup2(null, fd);
+            }
+            setenv("DISPLAY", Desktop::name.c_str(), 1);
+            execl(DUSKHORIZON_PROGRAM, DUSKHORIZON_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~DetachedProgram() {
+        if (pid_ > 0 && code_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    DetachedProgram(const DetachedProgram&) = delete;
+    DetachedProgram& operator=(const DetachedProgram&) = delete;
+
+    bool Running() {
+        Reap();
+        return code_ < 0;
+    }
+    // The exit code (128 + n for signal n), or -1 when it runs on past Patience.
+    int WaitForExit() {
+        Eventually("the program's end", [&] { return testing::AssertionResult(!Running()); });
+        return code_;
+    }
+
+  private:
+    void Reap() {
+        int status;
+        if (code_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+    }
+
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
+TEST(Desktop, WithItsOutputInAFileTheFarewellStaysInTheWindowUntilAKey) {
+    std::string file = (std::filesystem::temp_directory_path() /
+                        ("duskhorizon-farewell-" + std::to_string(getpid()) + ".txt"))
+                           .string();
+    TmuxSession program(std::string(DUSKHORIZON_PROGRAM) + " >" + file, "DISPLAY=" + Desktop::name,
+                        100, 30);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    PressKey(window, "a");
+
+    ExpectTheFarewellKept(window);
+    EXPECT_EQ(ReadFile(file), PlainFarewell());
+    EXPECT_TRUE(RunsProgram(program.ProgramPid(), DUSKHORIZON_PROGRAM));
+
+    PressKey(window, "b");
+    EXPECT_EQ(program.WaitForExit(), 0) << program.Capture();
+    EXPECT_TRUE(WaitForNoWindow());
+    EXPECT_TRUE(program.TerminalSettingsKept());
+    EXPECT_EQ(ReadFile(file), PlainFarewell());
+    std::filesystem::remove(file);
+}
+
+TEST(Desktop, WithNoTerminalAtAllTheFarewellStaysUntilTheWindowIsClosed) {
+    DetachedProgram program;
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    PressKey(window, "a");
+
+    EXPECT_TRUE(Eventually("the farewell in the window", [&] { return ShowsTheFarewell(window); }));
+    PressKey(window, "shift");  // no key on its own
+    ExpectTheFarewellKept(window);
+    EXPECT_TRUE(program.Running());
+
+    SendClose(Desktop::display, window);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_TRUE(WaitForNoWindow());
 }
 
 TEST(Desktop, ShowsTheTitleAtFourByThreeAtAnySizeThenLeavesTheFarewellInTheTerminal) {

@@ -3,6 +3,8 @@
 
 #include "x_server.h"
 
+#include <X11/Xutil.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+
+#include "platform/window/screen_scaler.h"
 
 namespace {
 
@@ -119,4 +123,84 @@ void SendClose(Display* display, Window window) {
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &close);
     XFlush(display);
+}
+
+// --- Text mode in the window ---------------------------------------------
+
+namespace {
+
+constexpr long Black = 0x000000, Red = 0xAA0000, LightRed = 0xFF5555, DarkGrey = 0x555555,
+               LightGrey = 0xAAAAAA;
+
+// An output pixel along one axis that blends only source pixels `first` to
+// `last`, or -1.
+int PureOutput(const std::vector<AxisSample>& samples, int first, int last) {
+    for (size_t j = 0; j < samples.size(); ++j) {
+        const AxisSample& sample = samples[j];
+        auto inside = [&](int source) { return source >= first && source <= last; };
+        if (inside(sample.first) && (sample.weight == 0 || inside(sample.second))) {
+            return static_cast<int>(j);
+        }
+    }
+    return -1;
+}
+
+// The colour the window shows at `place` of its 720 x 400 text screen, at
+// 4:3 in the window; -1 where no pixel shows that place alone.
+long TextColourAt(XImage* image, const XWindowAttributes& window, const TextPlace& place) {
+    ScreenArea area = FourByThreeArea(window.width, window.height);
+    int left = (place.column - 1) * 9, top = (place.row - 1) * 16;
+    int x = PureOutput(AxisSamples(720, area.width), left + place.firstX, left + place.lastX);
+    int y = PureOutput(AxisSamples(400, area.height), top + place.firstY, top + place.lastY);
+    if (x < 0 || y < 0) {
+        return -1;
+    }
+    return static_cast<long>(XGetPixel(image, area.left + x, area.top + y) & 0xFFFFFF);
+}
+
+}  // namespace
+
+testing::AssertionResult ShowsText(Display* display, Window window,
+                                   const std::vector<std::pair<TextPlace, long>>& expected) {
+    XWindowAttributes attributes{};
+    XImage* image = XGetWindowAttributes(display, window, &attributes) && attributes.width > 0
+                        ? XGetImage(display, window, 0, 0, attributes.width, attributes.height,
+                                    AllPlanes, ZPixmap)
+                        : nullptr;
+    if (!image) {
+        return testing::AssertionFailure() << "no screenshot";
+    }
+    testing::AssertionResult result = testing::AssertionSuccess();
+    for (const auto& [place, colour] : expected) {
+        long shown = TextColourAt(image, attributes, place);
+        if (shown != colour) {
+            result = testing::AssertionFailure()
+                     << place.what << " shows " << std::hex << shown << ", not " << colour;
+            break;
+        }
+    }
+    XDestroyImage(image);
+    return result;
+}
+
+testing::AssertionResult ShowsTheFarewell(Display* display, Window window) {
+    return ShowsText(display, window,
+                     {
+                         {{"row 1's first █", 20, 1, 0, 8, 0, 15}, Red},
+                         {{"row 6's first █", 20, 6, 0, 8, 0, 15}, LightRed},
+                         {{"the ■ of row 16", 1, 16, 0, 6, 3, 11}, DarkGrey},
+                         {{"the H of Horizon", 26, 16, 0, 1, 2, 11}, LightGrey},
+                         {{"inside the H", 26, 16, 3, 4, 2, 4}, Black},
+                         {{"a blank cell", 60, 20, 0, 8, 0, 15}, Black},
+                     });
+}
+
+testing::AssertionResult CursorShows(Display* display, Window window, bool shown) {
+    return ShowsText(display, window,
+                     {
+                         {{"the cursor", 1, 17, 0, 8, 14, 15}, shown ? LightGrey : Black},
+                         {{"under the ■", 1, 16, 0, 8, 14, 15}, Black},
+                         {{"row 17's second cell", 2, 17, 0, 8, 14, 15}, Black},
+                         {{"row 18", 1, 18, 0, 8, 14, 15}, Black},
+                     });
 }

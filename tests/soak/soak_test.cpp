@@ -722,8 +722,9 @@ INSTANTIATE_TEST_SUITE_P(Soak, InAWindow, testing::ValuesIn(WindowWays),
                              return std::string(info.param.name);
                          });
 
-// Started with its standard output closed: a key still ends the run, at
-// once (it used to hang in closing the display).
+// Started with its standard output closed, so no terminal: a key ends the
+// animation, the farewell stays in the window, and a key then ends the run,
+// at once (it used to hang in closing the display).
 TEST(WindowOutputClosed, AKeyEndsTheRunWithZero) {
     ASSERT_TRUE(StartServers());
     Draws draws("WindowOutputClosed", 0);
@@ -734,6 +735,9 @@ TEST(WindowOutputClosed, AKeyEndsTheRunWithZero) {
     WindowRun run(0, " >&-");
     ASSERT_TRUE(WaitForTheWindow(run.display, run.window));
     Wait(beforeKey);
+    PressInWindow(run.server, run.window, XKey(key));
+    ASSERT_TRUE(Eventually("the farewell in the window",
+                           [&] { return ShowsTheFarewell(run.display, run.window); }));
     PressInWindow(run.server, run.window, XKey(key));
     EXPECT_EQ(run.pane.WaitForExit(), 0);
     EXPECT_TRUE(run.pane.TerminalSettingsKept());

@@ -197,11 +197,11 @@ test('a key ends the run: the farewell screen in its colours, the cursor blinkin
     await page.keyboard.press('a');
     await endedWith(page, 0);
 
-    // Full blocks show their cell's foreground all over, blanks their
-    // background.
+    // Blocks show their cell's foreground where they cover it, its
+    // background elsewhere: a full block all over, a half block in its half.
     const screen = await shownScreen(page);
     const { farewell } = reference;
-    const covers = { 0xdb: [true, true], 0x20: [false, false] };
+    const covers = { 0xdb: [true, true], 0xdf: [true, false], 0xdc: [false, true], 0x20: [false, false] };
     const checked = {};
     for (let row = 0; row < FarewellRows; row++) {
       for (let column = 0; column < 80; column++) {

@@ -28,6 +28,7 @@ constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRA
 volatile std::sig_atomic_t interrupted = 0;
 volatile std::sig_atomic_t endingSignal = 0;
 volatile std::sig_atomic_t endingBegun = 0;
+bool endedTheRun = false;
 // A few objects at a time hold a part of the host each.
 constexpr int EmergencyRestoreSlots = 4;
 void (*volatile emergencyRestores[EmergencyRestoreSlots])() = {};
@@ -97,6 +98,7 @@ HostSignals::HostSignals() {
     interrupted = 0;
     endingSignal = 0;
     endingBegun = 0;
+    endedTheRun = false;
     Install(SIGINT, NoteInterrupt, &foundInterrupt);
     for (size_t i = 0; i < std::size(EndingSignals); ++i) {
         Install(EndingSignals[i], NoteEnding, &foundEnding[i]);
@@ -114,12 +116,17 @@ void HostSignals::ActOn() {
     if (endingSignal != 0) {
         int signal = endingSignal;
         endingSignal = 0;
+        endedTheRun = true;
         EndRun(128 + signal);
     }
     if (interrupted != 0) {
         interrupted = 0;
         NoteBreak();
     }
+}
+
+bool HostSignals::EndedTheRun() const {
+    return endedTheRun;
 }
 
 void HostSignals::EndingBegins() {

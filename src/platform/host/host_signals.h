@@ -34,6 +34,8 @@ class HostSignals {
 
     // NoteBreak for a SIGINT; ends the run for the others.
     void ActOn();
+    // A signal has ended the run (through ActOn).
+    bool EndedTheRun() const;
     // The machine's ending has begun.
     void EndingBegins();
 };

@@ -19,6 +19,9 @@ struct FrameObserver {
     virtual void FrameSkipped() {}
     // The program pauses (the animation is over once the first pause comes).
     virtual void Paused() {}
+    // The run has ended, and its text screen stays on the display until a
+    // key or a close.
+    virtual void TextScreenKept() {}
 };
 
 class PacedDisplay {

@@ -13,6 +13,7 @@
 #include "platform/core/platform.h"
 #include "platform/shared/refresh_clock.h"
 #include "platform/shared/vga_colour.h"
+#include "platform/text_screen/blink.h"
 #include "platform/text_screen/text_screen.h"
 #include "platform/window/screen_scaler.h"
 #include "web_canvas.h"
@@ -47,14 +48,18 @@ double MillisecondsOf(Clock::duration duration) {
 // What outlives one run: the canvas, what the page has sent and not yet been
 // taken, and the text screen that goes on blinking once the program is over.
 struct Page {
-    ScreenScaler scaler;
+    ScreenScaler graphicsScaler{ScreenWidth, ScreenHeight};
+    ScreenScaler textScaler{TextScreenWidth, TextScreenHeight};
+    CanvasSize size{0, 0};
     std::vector<uint32_t> canvas;
     bool layoutChanged = true;
     uint32_t colours[DacEntries] = {};
     std::vector<uint32_t> textPixels = std::vector<uint32_t>(TextScreenWidth * TextScreenHeight);
-    std::vector<uint32_t> shownText;      // the text screen's pixels last put on the canvas
-    uint64_t textDrawnAt = ~uint64_t{0};  // the refresh they were drawn for
-    std::vector<KeyOutcome> waiting;      // keystrokes and breaks for the next PollInput
+    // The canvas shows text memory as it stood in this blink phase, unless
+    // it has changed since.
+    uint64_t textPhaseShown = 0;
+    bool textShown = false;
+    std::vector<KeyOutcome> waiting;  // keystrokes and breaks for the next PollInput
     Clock::time_point started = Clock::now();
     bool runOver = false;
 };
@@ -70,61 +75,73 @@ uint64_t RefreshNow(const Page& page) {
 
 // The canvas's pixels follow the size CSS gives it (the largest 4:3 area of
 // the page), one for each pixel of the screen.
-void FitCanvas(Page& page, int screenWidth, int screenHeight) {
-    if (!page.layoutChanged && page.scaler.sourceWidth == screenWidth &&
-        page.scaler.sourceHeight == screenHeight && !page.canvas.empty()) {
+void FitCanvas(Page& page) {
+    if (!page.layoutChanged) {
         return;
     }
     double cssWidth = 0;
     double cssHeight = 0;
     emscripten_get_element_css_size(CanvasSelector, &cssWidth, &cssHeight);
     CanvasSize size = CanvasSizeFor(cssWidth, cssHeight, emscripten_get_device_pixel_ratio());
-    if (size.width != page.scaler.outputWidth || size.height != page.scaler.outputHeight) {
+    if (size.width != page.size.width || size.height != page.size.height) {
         emscripten_set_canvas_element_size(CanvasSelector, size.width, size.height);
+        page.size = size;
     }
-    page.scaler.Resize(size.width, size.height, screenWidth, screenHeight);
+    page.graphicsScaler.Resize(size.width, size.height);
+    page.textScaler.Resize(size.width, size.height);
     page.canvas.assign(static_cast<size_t>(size.width) * size.height, 0);
     page.layoutChanged = false;
-    page.shownText.clear();
+    page.textShown = false;
 }
 
 void PutCanvas(Page& page, bool showsPicture) {
-    web_present(page.canvas.data(), page.scaler.outputWidth, page.scaler.outputHeight,
-                showsPicture);
+    web_present(page.canvas.data(), page.size.width, page.size.height, showsPicture);
 }
 
 void ShowGraphicsScreen(Page& page, bool showsPicture) {
-    FitCanvas(page, ScreenWidth, ScreenHeight);
+    FitCanvas(page);
     const uint8_t* dac = DacView();
     for (int entry = 0; entry < DacEntries; ++entry) {
         page.colours[entry] = CanvasColour(dac + 3 * entry);
     }
-    page.scaler.Draw(GraphicsMemoryView(), page.colours, page.canvas.data(),
-                     page.scaler.outputWidth);
+    page.graphicsScaler.Draw(GraphicsMemoryView(), page.colours, page.canvas.data(),
+                             page.size.width);
+    page.textShown = false;
     PutCanvas(page, showsPicture);
 }
 
-// Drawn at every refresh, put on the canvas only when it looks different:
-// the blink of the cursor and of blinking cells is the text screen's own.
+// Drawn again only when text memory or the cursor has changed, or the
+// blink's phase has moved on.
 void ShowTextScreen(Page& page) {
-    FitCanvas(page, TextScreenWidth, TextScreenHeight);
+    FitCanvas(page);
     uint64_t refresh = RefreshNow(page);
-    if (refresh == page.textDrawnAt && !page.shownText.empty()) {
+    if (page.textShown && BlinkPhase(refresh) == page.textPhaseShown) {
         return;
     }
-    page.textDrawnAt = refresh;
     DrawTextScreen(TextMemoryView(), CursorColumn(), CursorRow(), refresh, page.textPixels.data(),
                    TextScreenWidth);
-    if (page.textPixels == page.shownText) {
-        return;
-    }
-    page.shownText = page.textPixels;
-    std::vector<uint32_t> colours(page.textPixels.size());
-    std::transform(page.textPixels.begin(), page.textPixels.end(), colours.begin(),
+    std::transform(page.textPixels.begin(), page.textPixels.end(), page.textPixels.begin(),
                    CanvasColourOfXrgb);
-    page.scaler.Draw(colours.data(), page.canvas.data(), page.scaler.outputWidth);
+    page.textScaler.Draw(page.textPixels.data(), page.canvas.data(), page.size.width);
+    page.textShown = true;
+    page.textPhaseShown = BlinkPhase(refresh);
     PutCanvas(page, false);
 }
+
+// How long until the blink's phase moves on.
+double MillisecondsToTheNextBlinkPhase(const Page& page) {
+    uint64_t next = (BlinkPhase(RefreshNow(page)) + 1) * CursorBlinkRefreshes;
+    double at = static_cast<double>(next) * VgaRefreshMilliseconds;
+    return std::max(1.0, at - MillisecondsOf(Clock::now() - page.started));
+}
+
+// Text memory as the console model wrote it: the canvas shows it anew.
+struct WebConsole : ConsoleView {
+    void Written(std::string_view /*bytes*/) override { ThePage().textShown = false; }
+    void Cleared() override { ThePage().textShown = false; }
+    void TextWritten(int /*offset*/, int /*count*/) override { ThePage().textShown = false; }
+    void CursorPlaced() override { ThePage().textShown = false; }
+};
 
 // --- The page's events: taken as they come, between the program's yields --
 
@@ -153,7 +170,11 @@ EM_BOOL OnDoubleClick(int /*type*/, const EmscriptenMouseEvent* /*event*/, void*
 }
 
 EM_BOOL OnResize(int /*type*/, const EmscriptenUiEvent* /*event*/, void* /*data*/) {
-    ThePage().layoutChanged = true;
+    Page& page = ThePage();
+    page.layoutChanged = true;
+    if (page.runOver) {
+        ShowTextScreen(page);
+    }
     return EM_FALSE;
 }
 
@@ -170,12 +191,12 @@ void ListenToThePage() {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
 }
 
-// Once the program is over, the text screen it left goes on blinking: looked
-// at every refresh on a timer, not in animation frames, which would have the
-// browser compose the page sixty times a second for nothing.
-EM_BOOL OnRefreshAfterTheRun(double /*time*/, void* /*data*/) {
-    ShowTextScreen(ThePage());
-    return EM_TRUE;
+// Once the program is over, the text screen it left goes on blinking: drawn
+// on a timer at each phase of the blink, and at no other time.
+void OnBlinkAfterTheRun(void* /*data*/) {
+    Page& page = ThePage();
+    ShowTextScreen(page);
+    emscripten_set_timeout(OnBlinkAfterTheRun, MillisecondsToTheNextBlinkPhase(page), nullptr);
 }
 
 class WebMachine : public Machine {
@@ -250,9 +271,8 @@ class WebMachine : public Machine {
         Page& page = ThePage();
         page.runOver = true;
         page.waiting.clear();
-        page.shownText.clear();
-        ShowTextScreen(page);
-        emscripten_set_timeout_loop(OnRefreshAfterTheRun, VgaRefreshMilliseconds, nullptr);
+        page.textShown = false;
+        OnBlinkAfterTheRun(nullptr);
         web_run_ended(code);
     }
 
@@ -266,8 +286,7 @@ class WebMachine : public Machine {
         changed_ = false;
     }
 
-    // Text mode is drawn at every refresh: only the text screen knows when
-    // its blinking changes what it shows.
+    // Text mode is looked at every refresh: its blink may have moved on.
     void PresentIfDue() {
         if ((changed_ || !graphics_ || ThePage().layoutChanged) &&
             refresh_.TakeIfDue(Clock::now())) {
@@ -275,7 +294,7 @@ class WebMachine : public Machine {
         }
     }
 
-    ConsoleView console_;
+    WebConsole console_;
     bool graphics_ = false;
     bool changed_ = true;
     RefreshClock refresh_;

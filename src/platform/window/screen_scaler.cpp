@@ -12,41 +12,58 @@
 
 namespace {
 
-// (a * (256 - w) + b * w) / 256 per 8-bit channel, two channels at a time.
-inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
-    uint32_t evenBytes = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8;
-    uint32_t oddBytes = (((a >> 8) & 0xFF00FF) * (256 - w) + ((b >> 8) & 0xFF00FF) * w) >> 8;
-    return (evenBytes & 0xFF00FF) | (oddBytes & 0xFF00FF) << 8;
+#if defined(__wasm_simd128__)
+// WebAssembly's compiler leaves the byte loops below nearly scalar: spelled
+// out in its SIMD, eight bytes a multiply, the page's scaling takes half the
+// time. (x * (256 - w) + y * w) / 256 for sixteen bytes, their weights in
+// two halves of eight; at most 255 * 256, which fits 16 bits.
+v128_t BlendSixteen(v128_t x, v128_t y, v128_t lowWeights, v128_t highWeights) {
+    const v128_t whole = wasm_i16x8_splat(256);
+    auto half = [&](v128_t first, v128_t second, v128_t weights) {
+        return wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_mul(first, wasm_i16x8_sub(whole, weights)),
+                                             wasm_i16x8_mul(second, weights)),
+                              8);
+    };
+    return wasm_u8x16_narrow_i16x8(
+        half(wasm_u16x8_extend_low_u8x16(x), wasm_u16x8_extend_low_u8x16(y), lowWeights),
+        half(wasm_u16x8_extend_high_u8x16(x), wasm_u16x8_extend_high_u8x16(y), highWeights));
 }
 
-// The same blend over whole rows, byte by byte, which compilers vectorise;
-// on x86-64 built for AVX2 and for any x86-64, the better one chosen at load
-// time.
-#if defined(__wasm_simd128__)
-// WebAssembly's compiler leaves this loop nearly scalar: spelled out, eight
-// bytes a multiply, it takes half the time of the frame's scaling.
+uint8_t BlendByte(uint8_t a, uint8_t b, uint32_t weight) {
+    return static_cast<uint8_t>((a * (256 - weight) + b * weight) >> 8);
+}
+
 void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, uint32_t* out,
                int pixels) {
     const auto* a = reinterpret_cast<const uint8_t*>(upper);
     const auto* b = reinterpret_cast<const uint8_t*>(lower);
     auto* target = reinterpret_cast<uint8_t*>(out);
-    const v128_t keep = wasm_i16x8_splat(static_cast<int16_t>(256 - weight));
-    const v128_t take = wasm_i16x8_splat(static_cast<int16_t>(weight));
-    auto blendHalf = [&](v128_t first, v128_t second) {  // at most 255 * 256: fits 16 bits
-        return wasm_u16x8_shr(
-            wasm_i16x8_add(wasm_i16x8_mul(first, keep), wasm_i16x8_mul(second, take)), 8);
-    };
+    const v128_t weights = wasm_i16x8_splat(static_cast<int16_t>(weight));
     int bytes = pixels * 4;
     int i = 0;
     for (; i + 16 <= bytes; i += 16) {
-        v128_t x = wasm_v128_load(a + i);
-        v128_t y = wasm_v128_load(b + i);
-        v128_t low = blendHalf(wasm_u16x8_extend_low_u8x16(x), wasm_u16x8_extend_low_u8x16(y));
-        v128_t high = blendHalf(wasm_u16x8_extend_high_u8x16(x), wasm_u16x8_extend_high_u8x16(y));
-        wasm_v128_store(target + i, wasm_u8x16_narrow_i16x8(low, high));
+        wasm_v128_store(target + i, BlendSixteen(wasm_v128_load(a + i), wasm_v128_load(b + i),
+                                                 weights, weights));
     }
     for (; i < bytes; ++i) {
-        target[i] = static_cast<uint8_t>((a[i] * (256 - weight) + b[i] * weight) >> 8);
+        target[i] = BlendByte(a[i], b[i], weight);
+    }
+}
+
+void BlendColumns(const uint32_t* first, const uint32_t* second, const uint16_t* byteWeights,
+                  uint32_t* out, int pixels) {
+    const auto* a = reinterpret_cast<const uint8_t*>(first);
+    const auto* b = reinterpret_cast<const uint8_t*>(second);
+    auto* target = reinterpret_cast<uint8_t*>(out);
+    int bytes = pixels * 4;
+    int i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        wasm_v128_store(target + i, BlendSixteen(wasm_v128_load(a + i), wasm_v128_load(b + i),
+                                                 wasm_v128_load(byteWeights + i),
+                                                 wasm_v128_load(byteWeights + i + 8)));
+    }
+    for (; i < bytes; ++i) {
+        target[i] = BlendByte(a[i], b[i], byteWeights[i]);
     }
 }
 #else
@@ -55,6 +72,10 @@ void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, ui
 #else
 #define DUSKHORIZON_VECTOR_CLONES
 #endif
+
+// (a * (256 - w) + b * w) / 256 per 8-bit channel over whole rows, byte by
+// byte, which compilers vectorise; on x86-64 built for AVX2 and for any
+// x86-64, the better one chosen at load time.
 DUSKHORIZON_VECTOR_CLONES void BlendRows(const uint32_t* upper, const uint32_t* lower,
                                          uint32_t weight, uint32_t* out, int pixels) {
     const auto* __restrict a = reinterpret_cast<const uint8_t*>(upper);
@@ -66,25 +87,38 @@ DUSKHORIZON_VECTOR_CLONES void BlendRows(const uint32_t* upper, const uint32_t* 
         target[i] = static_cast<uint8_t>((a[i] * keep + b[i] * take) >> 8);
     }
 }
+
+// The same with a weight for each byte.
+DUSKHORIZON_VECTOR_CLONES void BlendColumns(const uint32_t* first, const uint32_t* second,
+                                            const uint16_t* byteWeights, uint32_t* out,
+                                            int pixels) {
+    const auto* __restrict a = reinterpret_cast<const uint8_t*>(first);
+    const auto* __restrict b = reinterpret_cast<const uint8_t*>(second);
+    const uint16_t* __restrict weights = byteWeights;
+    auto* __restrict target = reinterpret_cast<uint8_t*>(out);
+    for (int i = 0; i < pixels * 4; ++i) {
+        target[i] = static_cast<uint8_t>((a[i] * (256 - weights[i]) + b[i] * weights[i]) >> 8);
+    }
+}
 #endif
 
-// The rows of a screen of palette entries, as colours.
-struct PaletteRows {
+// The source's rows, each pixel read as its colour: indexed through the
+// palette, or XRGB as it stands.
+struct IndexedRows {
     struct Row {
-        uint32_t operator[](int x) const { return palette[pixels[x]]; }
         const uint8_t* pixels;
         const uint32_t* palette;
+        uint32_t operator[](int x) const { return palette[pixels[x]]; }
     };
-    Row operator()(int row) const { return {screen + row * width, palette}; }
+    Row operator()(int y) const { return {screen + y * width, palette}; }
 
     const uint8_t* screen;
     const uint32_t* palette;
     int width;
 };
 
-// The rows of a screen of colours.
-struct ColourRows {
-    const uint32_t* operator()(int row) const { return screen + row * width; }
+struct XrgbRows {
+    const uint32_t* operator()(int y) const { return screen + y * width; }
 
     const uint32_t* screen;
     int width;
@@ -147,22 +181,27 @@ std::vector<uint16_t> NearestSamples(int source, int output) {
     return nearest;
 }
 
-void ScreenScaler::Resize(int width, int height, int screenWidth, int screenHeight) {
+void ScreenScaler::Resize(int width, int height) {
     outputWidth = width;
     outputHeight = height;
-    sourceWidth = screenWidth;
-    sourceHeight = screenHeight;
     area = FourByThreeArea(width, height);
     columns_ = AxisSamples(sourceWidth, area.width);
     wholeColumns_ = area.width % sourceWidth == 0 ? area.width / sourceWidth : 0;
+    columnByteWeights_.resize(4 * columns_.size());
+    for (size_t x = 0; x < columns_.size(); ++x) {
+        std::fill_n(columnByteWeights_.begin() + static_cast<std::ptrdiff_t>(4 * x), 4,
+                    columns_[x].weight);
+    }
+    firstColumns_.assign(columns_.size(), 0);
+    secondColumns_.assign(columns_.size(), 0);
     rows_ = AxisSamples(sourceHeight, area.height);
     for (auto& cache : rowCache_) {
         cache.assign(static_cast<size_t>(area.width), 0);
     }
 }
 
-template <typename Rows>
-const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const Rows& rows) {
+template <typename SourceRows>
+const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const SourceRows& rows) {
     for (int slot = 0; slot < 2; ++slot) {
         if (cachedRow_[slot] == sourceRow) {
             return rowCache_[slot].data();
@@ -189,25 +228,17 @@ const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const Rows& rows) {
         default:
             break;
     }
-    for (int x = 0; x < area.width; ++x) {
-        const AxisSample& sample = columns_[static_cast<size_t>(x)];
-        uint32_t first = pixels[sample.first];
-        out[x] = sample.weight == 0 ? first : Blend(first, pixels[sample.second], sample.weight);
+    for (size_t x = 0; x < columns_.size(); ++x) {
+        firstColumns_[x] = pixels[columns_[x].first];
+        secondColumns_[x] = pixels[columns_[x].second];
     }
+    BlendColumns(firstColumns_.data(), secondColumns_.data(), columnByteWeights_.data(), out,
+                 area.width);
     return out;
 }
 
-void ScreenScaler::Draw(const uint8_t* screen, const uint32_t* palette, uint32_t* output,
-                        int pitch) {
-    DrawRows(PaletteRows{screen, palette, sourceWidth}, output, pitch);
-}
-
-void ScreenScaler::Draw(const uint32_t* screen, uint32_t* output, int pitch) {
-    DrawRows(ColourRows{screen, sourceWidth}, output, pitch);
-}
-
-template <typename Rows>
-void ScreenScaler::DrawRows(const Rows& rows, uint32_t* output, int pitch) {
+template <typename SourceRows>
+void ScreenScaler::DrawRows(const SourceRows& rows, uint32_t* output, int pitch) {
     cachedRow_[0] = cachedRow_[1] = -1;
     for (int y = 0; y < area.top; ++y) {
         FillBlack(output + y * pitch, outputWidth);
@@ -229,4 +260,13 @@ void ScreenScaler::DrawRows(const Rows& rows, uint32_t* output, int pitch) {
     for (int y = area.top + area.height; y < outputHeight; ++y) {
         FillBlack(output + y * pitch, outputWidth);
     }
+}
+
+void ScreenScaler::Draw(const uint8_t* screen, const uint32_t* palette, uint32_t* output,
+                        int pitch) {
+    DrawRows(IndexedRows{screen, palette, sourceWidth}, output, pitch);
+}
+
+void ScreenScaler::Draw(const uint32_t* screen, uint32_t* output, int pitch) {
+    DrawRows(XrgbRows{screen, sourceWidth}, output, pitch);
 }

@@ -1,11 +1,8 @@
-// Draws a screen (the 320 x 200 graphics screen, or a text screen's pixels)
-// into an output of any size: letterboxed at 4:3 (as a VGA monitor shows
-// every mode: a mode 13h pixel 1.2 times as tall as wide), scaled up by whole
-// numbers with nearest neighbours, then smoothly to the exact size, so whole
+// Draws the screen (mode 13h's 320 x 200, or text mode's 720 x 400) into
+// an output of any size: letterboxed at 4:3 (each pixel of mode 13h 1.2
+// times as tall as wide, as on a VGA monitor), scaled up by whole numbers
+// with nearest neighbours, then smoothly to the exact size, so whole
 // multiples stay crisp and sizes in between have no uneven pixels.
-//
-// Colours are four 8-bit channels in a 32-bit word, each blended on its own:
-// 0x00RRGGBB for a window, bytes in the order R, G, B, A for a web canvas.
 #pragma once
 
 #include <cstdint>
@@ -36,29 +33,35 @@ std::vector<AxisSample> AxisSamples(int source, int output);
 std::vector<uint16_t> NearestSamples(int source, int output);
 
 struct ScreenScaler {
-    // The output is `width` x `height` pixels, `pitch` pixels a row; the
-    // screen is `screenWidth` x `screenHeight` pixels.
-    void Resize(int width, int height, int screenWidth = ScreenWidth,
-                int screenHeight = ScreenHeight);
-    // A screen of palette entries, in the palette's colours.
+    // A screen of `sourceWidth` x `sourceHeight` pixels.
+    explicit ScreenScaler(int width = ScreenWidth, int height = ScreenHeight)
+        : sourceWidth(width), sourceHeight(height) {}
+
+    // The output is `width` x `height` pixels of 0x00RRGGBB, `pitch` pixels a row.
+    void Resize(int width, int height);
+    // The screen as indexed pixels and their `palette`, or as 0x00RRGGBB pixels.
     void Draw(const uint8_t* screen, const uint32_t* palette, uint32_t* output, int pitch);
-    // A screen of colours.
     void Draw(const uint32_t* screen, uint32_t* output, int pitch);
 
+    int sourceWidth;
+    int sourceHeight;
     int outputWidth = 0;
     int outputHeight = 0;
-    int sourceWidth = ScreenWidth;
-    int sourceHeight = ScreenHeight;
     ScreenArea area{0, 0, 0, 0};
 
   private:
-    template <typename Rows>
-    void DrawRows(const Rows& rows, uint32_t* output, int pitch);
-    template <typename Rows>
-    const uint32_t* ScaledRow(int sourceRow, const Rows& rows);
+    template <typename SourceRows>
+    void DrawRows(const SourceRows& rows, uint32_t* output, int pitch);
+    template <typename SourceRows>
+    const uint32_t* ScaledRow(int sourceRow, const SourceRows& rows);
 
     std::vector<AxisSample> columns_;
-    int wholeColumns_ = 0;  // > 0: the width is this whole multiple of 320
+    // Where the width is no whole multiple: each column's two source pixels,
+    // and the second's weight once for each of its bytes.
+    std::vector<uint16_t> columnByteWeights_;
+    std::vector<uint32_t> firstColumns_;
+    std::vector<uint32_t> secondColumns_;
+    int wholeColumns_ = 0;  // > 0: the width is this whole multiple of the source's
     std::vector<AxisSample> rows_;
     std::vector<uint32_t> rowCache_[2];
     int cachedRow_[2] = {-1, -1};

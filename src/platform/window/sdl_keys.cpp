@@ -56,3 +56,23 @@ bool IsBreakKey(SDL_Keycode key, uint16_t modifiers) {
 bool IsFullScreenToggle(SDL_Keycode key, uint16_t modifiers) {
     return Alt(modifiers) && (key == SDLK_RETURN || key == SDLK_KP_ENTER);
 }
+
+bool IsModifierKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_MODE:
+        case SDLK_CAPSLOCK:
+        case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK:
+            return true;
+        default:
+            return false;
+    }
+}

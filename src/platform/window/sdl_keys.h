@@ -16,3 +16,6 @@ std::optional<BiosKey> BiosKeyForKeyDown(SDL_Keycode key, uint16_t modifiers);
 bool IsBreakKey(SDL_Keycode key, uint16_t modifiers);
 // Alt+Enter: full screen and back, never a keystroke.
 bool IsFullScreenToggle(SDL_Keycode key, uint16_t modifiers);
+// Shift, Ctrl, Alt, the system keys and the locks: pressed alone, no key the
+// BIOS would report (so no "any key" either, nor the Alt of Alt+Enter).
+bool IsModifierKey(SDL_Keycode key);

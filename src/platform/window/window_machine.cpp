@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/platform.h"
@@ -17,6 +18,8 @@
 #include "platform/host/terminal_keyboard.h"
 #include "platform/host/typed_keys.h"
 #include "platform/shared/vga_colour.h"
+#include "platform/text_screen/blink.h"
+#include "platform/text_screen/text_screen.h"
 #include "screen_scaler.h"
 #include "sdl_keys.h"
 
@@ -25,6 +28,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char WindowTitle[] = "Dusk Horizon";
+// How often the kept text screen looks for a key: well within a refresh.
+constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
 
 bool IsXrgb(const SDL_PixelFormat* format) {
     return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
@@ -50,6 +55,34 @@ struct WindowCloser {
     }
 };
 
+// The host console, which tells of every change to text memory and the
+// cursor: where the window shows text mode, it draws them.
+class WindowConsoleView : public HostConsoleView {
+  public:
+    WindowConsoleView(int outputFd, std::function<void()> textChanged)
+        : HostConsoleView(outputFd), textChanged_(std::move(textChanged)) {}
+
+    void Written(std::string_view bytes) override {
+        HostConsoleView::Written(bytes);
+        textChanged_();
+    }
+    void Cleared() override {
+        HostConsoleView::Cleared();
+        textChanged_();
+    }
+    void TextWritten(int offset, int count) override {
+        HostConsoleView::TextWritten(offset, count);
+        textChanged_();
+    }
+    void CursorPlaced() override {
+        HostConsoleView::CursorPlaced();
+        textChanged_();
+    }
+
+  private:
+    std::function<void()> textChanged_;
+};
+
 class WindowMachine : public Machine {
   public:
     // The terminal the program was started from stays the console, and is
@@ -70,7 +103,13 @@ class WindowMachine : public Machine {
     }
 
     void ModeChanged(uint8_t mode) override {
-        if (mode != GraphicsMode) {
+        textMode_ = mode != GraphicsMode;
+        if (!textMode_) {
+            return;
+        }
+        if (TextModeInWindow()) {
+            ShowTextMode();
+        } else {
             CloseWindow();
         }
     }
@@ -85,6 +124,7 @@ class WindowMachine : public Machine {
     void PollInput() override {
         HandleEvents();
         ReadTypedKeys();
+        NoteBlinkPhase();
         display_.PresentIfDue();
         signals_.ActOn();
     }
@@ -104,8 +144,11 @@ class WindowMachine : public Machine {
     void Sleep(uint16_t milliseconds) override { display_.Sleep(milliseconds); }
     uint64_t Milliseconds() override { return HostMilliseconds(); }
 
-    void Ending(int /*code*/) override {
+    void Ending(int code) override {
         signals_.EndingBegins();
+        if (KeepsTextScreen(code)) {
+            KeepTextScreenUntilDismissed();
+        }
         CloseWindow();
         keyboard_.DiscardTyped();
         keyboard_.GiveBack();
@@ -157,24 +200,36 @@ class WindowMachine : public Machine {
         }
     }
 
+    void DrawScreen(uint32_t* pixels, int width, int height, int pitch) {
+        if (textMode_) {
+            DrawTextMode(pixels, width, height, pitch);
+        } else {
+            DrawGraphicsMode(pixels, width, height, pitch);
+        }
+    }
+
+    void DrawGraphicsMode(uint32_t* pixels, int width, int height, int pitch) {
+        if (width != scaler_.outputWidth || height != scaler_.outputHeight) {
+            scaler_.Resize(width, height);
+        }
+        LoadColours();
+        scaler_.Draw(GraphicsMemoryView(), colours_, pixels, pitch);
+    }
+
     bool Present(bool wholeScreen) {
         SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
         if (!surface) {
             return false;
         }
         Clock::time_point began = Clock::now();
-        if (surface->w != scaler_.outputWidth || surface->h != scaler_.outputHeight) {
-            scaler_.Resize(surface->w, surface->h);
-        }
-        LoadColours();
         if (IsXrgb(surface->format)) {
             SDL_LockSurface(surface);
-            scaler_.Draw(GraphicsMemoryView(), colours_, static_cast<uint32_t*>(surface->pixels),
-                         surface->pitch / 4);
+            DrawScreen(static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                       surface->pitch / 4);
             SDL_UnlockSurface(surface);
         } else {
             staging_.resize(static_cast<size_t>(surface->w) * surface->h);
-            scaler_.Draw(GraphicsMemoryView(), colours_, staging_.data(), surface->w);
+            DrawScreen(staging_.data(), surface->w, surface->h, surface->w);
             SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging_.data(),
                               surface->w * 4, surface->format->format, surface->pixels,
                               surface->pitch);
@@ -186,6 +241,108 @@ class WindowMachine : public Machine {
         }
         return true;
     }
+
+    // --- Text mode in the window --------------------------------------------
+    // Where the console is no terminal (started from a desktop's menu, or
+    // with its output redirected), text mode shows in the window as a VGA
+    // shows it, and the text screen the run ends on stays there, as on DOS,
+    // until a key or a close. From a terminal, the terminal shows it.
+
+    bool TextModeInWindow() const { return !console_.console.isTerminal; }
+
+    void ShowTextMode() {
+        if (window_) {
+            textModeSince_ = Clock::now();
+            display_.Changed();
+        }
+    }
+
+    void TextChanged() {
+        if (textMode_ && window_) {
+            display_.Changed();
+        }
+    }
+
+    uint64_t TextRefresh() const {
+        return static_cast<uint64_t>((Clock::now() - textModeSince_) / VgaRefreshPeriod);
+    }
+
+    // The blink and the cursor: the next refresh draws text memory again
+    // when their phase has moved on.
+    void NoteBlinkPhase() {
+        if (textMode_ && window_ && BlinkPhase(TextRefresh()) != blinkPhaseShown_) {
+            display_.Changed();
+        }
+    }
+
+    void DrawTextMode(uint32_t* pixels, int width, int height, int pitch) {
+        if (width != textScaler_.outputWidth || height != textScaler_.outputHeight) {
+            textScaler_.Resize(width, height);
+        }
+        uint64_t refresh = TextRefresh();
+        DrawTextScreen(TextMemoryView(), CursorColumn(), CursorRow(), refresh, textPixels_.data(),
+                       TextScreenWidth);
+        blinkPhaseShown_ = BlinkPhase(refresh);
+        textScaler_.Draw(textPixels_.data(), pixels, pitch);
+    }
+
+    // Not after a close of the window, a signal or a failure.
+    bool KeepsTextScreen(int code) const {
+        return TextModeInWindow() && textMode_ && code >= 0 && !closeAsked_ &&
+               !signals_.EndedTheRun();
+    }
+
+    void KeepTextScreenUntilDismissed() {
+        if (!window_) {
+            OpenWindow();  // a refusal at start-up, before any mode was set
+            ShowTextMode();
+        }
+        if (!window_) {
+            return;
+        }
+        if (observer_) {
+            observer_->TextScreenKept();
+        }
+        // Polled, never waited for: on X11, a wait that takes an event
+        // wakes itself with an event sent to the window from a second
+        // connection, which the server may take after the window has gone,
+        // and that X error would end the process with 1.
+        bool dismissed = false;
+        while (!dismissed) {
+            SDL_Event event;
+            while (!dismissed && SDL_PollEvent(&event)) {
+                dismissed = Dismisses(event);
+            }
+            NoteBlinkPhase();
+            display_.PresentIfDue();
+            if (!dismissed) {
+                std::this_thread::sleep_for(KeptScreenNap);
+            }
+        }
+    }
+
+    // Any key but a modifier alone, or a close; Alt+Enter still toggles.
+    bool Dismisses(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                return true;
+            case SDL_WINDOWEVENT:
+                display_.Changed();
+                return event.window.event == SDL_WINDOWEVENT_CLOSE;
+            case SDL_KEYDOWN:
+                if (IsFullScreenToggle(event.key.keysym.sym, event.key.keysym.mod)) {
+                    ToggleFullScreen();
+                    return false;
+                }
+                return !event.key.repeat && !IsModifierKey(event.key.keysym.sym);
+            case SDL_TEXTINPUT:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // -------------------------------------------------------------------------
 
     void ToggleFullScreen() {
         bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -209,10 +366,12 @@ class WindowMachine : public Machine {
     void Handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
+                closeAsked_ = true;
                 NoteBreak();
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    closeAsked_ = true;
                     NoteBreak();
                 }
                 display_.Changed();  // resized, exposed: draw again
@@ -244,18 +403,25 @@ class WindowMachine : public Machine {
     SdlVideo video_;
     TerminalKeyboard keyboard_;
     TypedKeys typed_;
-    HostConsoleView console_{STDOUT_FILENO};
+    WindowConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
     FrameObserver* observer_;
     std::unique_ptr<SDL_Window, WindowCloser> window_;
     ScreenScaler scaler_;
     uint32_t colours_[DacEntries] = {};
+    bool textMode_ = true;  // the mode found at start-up
+    bool closeAsked_ = false;
+    ScreenScaler textScaler_{TextScreenWidth, TextScreenHeight};
+    std::vector<uint32_t> textPixels_ = std::vector<uint32_t>(TextScreenWidth * TextScreenHeight);
+    Clock::time_point textModeSince_ = Clock::now();
+    uint64_t blinkPhaseShown_ = 0;
     std::vector<uint32_t> staging_;
     std::string windowFailure_;  // SDL's reason, where mode 13h found no window
     PacedDisplay display_{[this](bool wholeScreen) { return Present(wholeScreen); },
                           [this] {
                               HandleEvents();
                               ReadTypedKeys();
+                              NoteBlinkPhase();
                               signals_.ActOn();
                           }};
 };
