@@ -183,7 +183,7 @@ case "${1:-}" in
         ;;
     web)
         install_missing_packages "${program_packages[@]}" "${web_packages[@]}"
-        build_page
+        build_page -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF
         step "serving build/web: open the address below in a browser; Ctrl+C ends"
         exec node tools/web/serve_page.mjs build/web "${2:-8070}"
         ;;
