@@ -45,54 +45,43 @@ struct Puff {
     double x, y, z, radius;
 };
 
-// The body: a broad foot of puffs resting on the flat underside, a middle
-// tier above it, and a towering crown left of the middle, with smaller
-// lobes on every outline. The foot stands forward of the tiers above.
-constexpr std::array<Puff, 34> kPuffs = {{
-    // The foot.
-    {14, 41, 0, 5},
-    {27, 39, 2, 7},
-    {44, 37, 4, 9},
-    {64, 36, 6, 10},
-    {86, 37, 5, 9.5},
-    {106, 38, 3, 8},
-    {124, 40, 2, 6.5},
-    {138, 42, 1, 4.5},
-    // The middle tier.
-    {34, 30, -1, 8},
-    {52, 26, 0, 11},
-    {73, 25, -1, 11},
-    {95, 26, 0, 10},
-    {112, 31, -1, 7.5},
-    {128, 36, -1, 5},
-    // The crown, and the shoulder to its right.
-    {48, 17, 0, 7},
-    {62, 13, -1, 8.5},
-    {77, 15, 0, 7},
-    {56, 8, -2, 4.5},
-    {69, 7, -2, 4},
-    {86, 19, 1, 5.5},
-    {106, 21, 0, 5},
-    {98, 17.5, -1, 4.5},
-    {121, 29, 1, 4.5},
-    // Lobes on the outlines.
-    {40, 21, 2, 4.5},
-    {22, 33, 1, 4},
-    {81, 9.5, -3, 3},
-    {45, 11.5, -3, 3},
-    {9, 38.5, -1, 2.5},
-    {133, 39, 3, 3},
-    {114, 25, -2, 3.5},
-    // Forward, low on the body.
-    {57, 20, 5, 5},
-    {78, 28, 6, 5.5},
-    {32, 36, 5, 4},
-    {100, 33, 6, 5},
+// The body: a long, low cumulus. A run of puffs along the flat underside
+// carries a few great domes: the tallest left of the middle, where the sun
+// catches it first, smaller ones stepping down to the right, and a low one
+// to its left. Fewer, larger puffs keep the billows broad.
+constexpr std::array<Puff, 18> kPuffs = {{
+    // The long foot: broad puffs sunk below the underside, so that what
+    // shows of them is a low, flat slab.
+    {14, 41, 0, 6},
+    {34, 41, 0, 9},
+    {58, 42, 0, 10.5},
+    {83, 42, 0, 10.5},
+    {107, 42, 0, 10},
+    {129, 42, 0, 8},
+    {147, 42.5, 0, 5},
+    // The main dome and what holds it up.
+    {60, 20, 0, 13.5},
+    {46, 29, 1, 9},
+    {76, 28, 1, 10},
+    // The second dome, to its right, and the third, lower still.
+    {97, 24, -1, 11},
+    {125, 29, 0, 8.5},
+    {143, 35, 0, 6},
+    // The low dome on the left.
+    {28, 30, 0, 8},
+    // Shoulders where the domes meet, so that no notch cuts down between.
+    {80, 21, -2, 7},
+    {112, 29, -1, 7},
+    {38, 26, -1, 5.5},
+    {16, 35, 0, 5},
 }};
 
-constexpr double kBase = 45.5;         // the flat underside, in rows
-constexpr double kMelt = 1.5;          // how far the great puffs flow into each other
-constexpr double kBillowRelief = 0.5;  // how much the billows' roundness shows in the light
+constexpr double kBase = 44.5;      // the flat underside, in rows
+constexpr double kMelt = 4.0;       // how far the great puffs flow into each other
+constexpr double kFormMelt = 10.0;  // how far they melt in the form the light follows
+constexpr double kBillowRelief =
+    0.6;  // how much the puffs' and billows' roundness shows in the light  // how much the billows'
+          // roundness shows in the light
 
 // Like min(a, b), but melting the two into each other over about k.
 double SmoothMin(double a, double b, double k) {
@@ -120,6 +109,21 @@ double BodyField(Point p) {
     for (const Puff& puff : kPuffs)
         d = SmoothMin(d, Distance(p, {ToRows(puff.x), puff.y, puff.z}) - puff.radius, kMelt);
     return SmoothMax(d, BelowUnderside(p), 1.5);
+}
+
+// The body's great form alone: its puffs melted far into each other.
+double FormField(Point p) {
+    double d = 1e9;
+    for (const Puff& puff : kPuffs)
+        d = SmoothMin(d, Distance(p, {ToRows(puff.x), puff.y, puff.z}) - puff.radius, kFormMelt);
+    return SmoothMax(d, BelowUnderside(p), 1.5);
+}
+
+Point Gradient(double (*field)(Point), Point p) {
+    const double e = 0.3;
+    return Normalised({field({p.x + e, p.y, p.z}) - field({p.x - e, p.y, p.z}),
+                       field({p.x, p.y + e, p.z}) - field({p.x, p.y - e, p.z}),
+                       field({p.x, p.y, p.z + e}) - field({p.x, p.y, p.z - e})});
 }
 
 // The billows: small balls heaped on the body's surface, one or none in
@@ -151,9 +155,9 @@ class Billows {
         double radius = 0;
         bool there = false;
     };
-    static constexpr double kCell = 4.0;  // rows
+    static constexpr double kCell = 7.0;  // rows
     static constexpr Point kOrigin{-2.0, 0.0, -24.0};
-    static constexpr int kCellsWide = 36, kCellsHigh = 13, kCellsDeep = 12;
+    static constexpr int kCellsWide = 21, kCellsHigh = 8, kCellsDeep = 8;
 
     static double Random(int i, int j, int k, uint32_t which) {
         return (Hash(i, j, static_cast<uint32_t>(k) * 7919u + which) >> 8) / 16777216.0;
@@ -171,9 +175,13 @@ class Billows {
         ball.centre = {kOrigin.x + (i + Random(i, j, k, 1)) * kCell,
                        kOrigin.y + (j + Random(i, j, k, 2)) * kCell,
                        kOrigin.z + (k + Random(i, j, k, 3)) * kCell};
-        ball.radius = kCell * (0.45 + 0.4 * Random(i, j, k, 4));
+        ball.radius = kCell * (0.5 + 0.3 * Random(i, j, k, 4));
         double depth = -BodyField(ball.centre);
-        ball.there = depth > 0.15 * ball.radius && depth < 0.75 * ball.radius;
+        // Only the tops and the outline billow: the face turned to us
+        // stays smooth, so the billows read as a few large swellings.
+        Point up = Gradient(BodyField, ball.centre);
+        ball.there =
+            depth > 0.15 * ball.radius && depth < 0.7 * ball.radius && up.y < -0.25 && up.z < 0.7;
     }
 
     static size_t Index(int i, int j, int k) {
@@ -198,15 +206,8 @@ const Billows& TheBillows() {
 // Signed distance, roughly, from a point to the cloud's surface: the body
 // with its billows, still resting on the flat underside.
 double CloudField(Point p) {
-    double d = SmoothMin(BodyField(p), TheBillows().Field(p), 1.4);
+    double d = SmoothMin(BodyField(p), TheBillows().Field(p), 3.5);
     return SmoothMax(d, BelowUnderside(p), 1.5);
-}
-
-Point Gradient(double (*field)(Point), Point p) {
-    const double e = 0.3;
-    return Normalised({field({p.x + e, p.y, p.z}) - field({p.x - e, p.y, p.z}),
-                       field({p.x, p.y + e, p.z}) - field({p.x, p.y - e, p.z}),
-                       field({p.x, p.y, p.z + e}) - field({p.x, p.y, p.z - e})});
 }
 
 // The smooth joins make the field steeper than a true distance: march in
@@ -231,18 +232,19 @@ bool SurfaceAt(double x, double y, Point& hit) {
 // The low sun, to the left and a little above.
 const Point kSun = Normalised({-0.8, -0.5, 0.38});
 
-// How much sunlight reaches a point of the surface: the cloud's own body,
-// nearer the sun, darkens what lies behind it, softly. The billows are too
-// small to cast shadows worth seeing.
+// How much sunlight reaches a point of the surface: the cloud's great
+// form, nearer the sun, darkens what lies behind it, softly. Only the form
+// casts shadows: each puff's would cut a dark pit in the one below it. The
+// form swells a little past the surface, so the search starts beyond that.
 double SunReaching(Point surface, Point normal) {
     double light = 1.0;
     double t = 0.6;
-    Point start = Add(surface, normal, 0.4);
+    Point start = Add(surface, normal, 3.0);
     while (t < 45.0) {
-        double d = BodyField(Add(start, kSun, t));
+        double d = FormField(Add(start, kSun, t));
         if (d < 0.0)
             return 0.0;
-        light = std::min(light, 1.5 * d / t);
+        light = std::min(light, 3.0 * d / t);
         t += std::clamp(d * kStepShare, 0.25, 2.5);
     }
     return Clamp01(light);
@@ -253,17 +255,18 @@ double Openness(Point surface, Point normal) {
     double hidden = 0, weight = 0.5;
     for (int i = 1; i <= 5; ++i) {
         double reach = 0.9 * i;
-        hidden += weight * (reach - CloudField(Add(surface, normal, reach)));
+        hidden += weight * (reach - BodyField(Add(surface, normal, reach)));
         weight *= 0.5;
     }
-    return Clamp01(1.0 - 0.45 * hidden);
+    return Clamp01(1.0 - 0.15 * hidden);
 }
 
 // Brightness of the surface away from its rims, 0 in the deepest shade.
 double SurfaceBrightness(Point surface) {
-    // The light follows the body's great form, with the billows' own
-    // roundness laid over it.
-    Point form = Gradient(BodyField, surface);
+    // The light follows the body's great form, its puffs melted broadly
+    // into each other so that no dark pit opens where two meet, with the
+    // roundness of the puffs and billows laid over it.
+    Point form = Gradient(FormField, surface);
     Point n = Normalised(Add(form, Gradient(CloudField, surface), kBillowRelief));
     // Cloud scatters light deep into itself: what faces the sun at all is
     // lit nearly evenly, and the light fades out softly round the turn.
