@@ -126,8 +126,8 @@ Point Gradient(double (*field)(Point), Point p) {
                        field({p.x, p.y, p.z + e}) - field({p.x, p.y, p.z - e})});
 }
 
-// The billows: small balls heaped on the body's surface, one or none in
-// each cell of a lattice, that give the cloud its cauliflower outline.
+// The billows: broad, low swellings on the upward-facing outline, one or
+// none in each cell of a lattice, that round the domes' tops off unevenly.
 class Billows {
   public:
     Billows() {
