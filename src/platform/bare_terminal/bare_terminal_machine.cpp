@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "frame_fence.h"
 #include "picture_encoder.h"
 #include "platform/core/platform.h"
 #include "platform/host/host_console.h"
@@ -17,6 +19,7 @@
 #include "platform/host/host_signals.h"
 #include "platform/host/picture_refusal.h"
 #include "platform/host/terminal_colours.h"
+#include "platform/host/terminal_questions.h"
 #include "platform/host/typed_keys.h"
 #include "platform/shared/vga_colour.h"
 #include "terminal_modes.h"
@@ -29,6 +32,9 @@ constexpr int LongestNapMilliseconds = 10;
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
 constexpr int CellAnswerMilliseconds = 100;
+// At the end, how long the answers on their way are waited for, so that
+// they reach the program and not the shell.
+constexpr auto EndingPatience = std::chrono::seconds(1);
 
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspendAsked = 0;
@@ -48,7 +54,8 @@ class BareTerminalMachine : public Machine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
-          encoder_(MakeHalfBlockEncoder(TerminalColoursHere() == TerminalColours::TrueColour)) {
+          trueColour_(TerminalColoursHere() == TerminalColours::TrueColour),
+          encoder_(MakeHalfBlockEncoder(trueColour_)) {
         modes_.TakeKeyboard();
     }
 
@@ -82,8 +89,10 @@ class BareTerminalMachine : public Machine {
         PollInput();
     }
 
-    // Keys typed meanwhile stay with the terminal, as they stay in the BIOS
-    // buffer: what the program does not take, the shell gets.
+    // Keys typed meanwhile are not read for their own sake; the refreshes
+    // shown meanwhile read the terminal's answers, and the keys among them
+    // go to the BIOS buffer as a keyboard fills it. What is left unread at
+    // the end is dropped (FinishWithTheTerminal).
     void Sleep(uint16_t milliseconds) override {
         if (observer_) {
             observer_->Paused();
@@ -97,6 +106,7 @@ class BareTerminalMachine : public Machine {
         ending_ = true;
         signals_.EndingBegins();
         HidePicture();
+        FinishWithTheTerminal();
         modes_.GiveKeyboardBack();
         console_.Finish();
     }
@@ -107,6 +117,9 @@ class BareTerminalMachine : public Machine {
             return;
         }
         modes_.EnterPicture();
+        if (!asked_) {
+            AskTheTerminal();
+        }
         console_.console.Hold([this] {
             backlog_ += '\a';
             SendBacklog();
@@ -124,6 +137,43 @@ class BareTerminalMachine : public Machine {
         modes_.LeavePicture(backlog_);
         backlog_.clear();
         console_.console.Release();
+    }
+
+    // Once, as the picture first starts: on the alternate screen, where a
+    // terminal that shows a question it does not know shows it under the
+    // picture's first frame.
+    void AskTheTerminal() {
+        asked_ = true;
+        TerminalTold told =
+            AskTerminal(STDIN_FILENO, STDOUT_FILENO, WorthAskingPictureKinds(std::getenv("TERM")),
+                        CellAnswerMilliseconds, typedEarly_);
+        fence_.Start(told.answersStatus);
+        if (told.trueColour && !trueColour_) {
+            trueColour_ = true;
+            encoder_ = MakeHalfBlockEncoder(true);
+        }
+    }
+
+    // Before the keyboard goes back at the end: the answers still on their
+    // way are read here, not by the shell, up to one asked after the
+    // farewell; then what was typed meanwhile is dropped, as the window drops
+    // it, so that the shell runs none of it.
+    void FinishWithTheTerminal() {
+        if (fence_.On() && modes_.KeyboardTaken()) {
+            WriteAll(STDOUT_FILENO, FrameFence::Question);
+            fence_.Asked(Clock::now());
+            Clock::time_point until = Clock::now() + EndingPatience;
+            while (fence_.Unanswered() > 0) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+                pollfd input{STDIN_FILENO, POLLIN, 0};
+                if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0 ||
+                    (input.revents & POLLIN) == 0) {
+                    break;
+                }
+                ReadKeys();
+            }
+        }
+        modes_.DiscardTyped();
     }
 
     void FitPicture() {
@@ -208,6 +258,7 @@ class BareTerminalMachine : public Machine {
             raise(SIGTSTP);
             // Here again after SIGCONT.
         }
+        fence_.Forget();  // the shell may have read the answers meanwhile
         modes_.TakeKeyboard();
         if (showing) {
             modes_.EnterPicture();
@@ -230,7 +281,11 @@ class BareTerminalMachine : public Machine {
     // than a frame in 24-bit colour, while the terminal takes them in far
     // faster than the refreshes come: so it is given up to half a refresh to
     // take each frame, time in which the program would only sleep.
+    //
+    // Beyond the pty, the terminal's own answers tell how far it has got
+    // (FrameFence).
     bool DrawFrame(bool wholeScreen) {
+        ReadKeys();  // and with them the answers
         Clock::time_point began = Clock::now();
         auto sendUntilTaken = [this, until = began + VgaRefreshPeriod / 2] {
             SendBacklog();
@@ -245,7 +300,7 @@ class BareTerminalMachine : public Machine {
             }
         };
         sendUntilTaken();
-        if (!backlog_.empty()) {
+        if (!backlog_.empty() || !fence_.MaySend(Clock::now())) {
             if (observer_) {
                 observer_->FrameSkipped();
             }
@@ -257,6 +312,10 @@ class BareTerminalMachine : public Machine {
             double drawn =
                 std::chrono::duration<double, std::milli>(Clock::now() - drawingBegan).count();
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
+        }
+        if (fence_.On() && !backlog_.empty()) {
+            backlog_ += FrameFence::Question;
+            fence_.Asked(Clock::now());
         }
         sendUntilTaken();
         return true;
@@ -275,6 +334,11 @@ class BareTerminalMachine : public Machine {
         }
         typed_.Read(typedEarly_);
         typedEarly_.clear();
+        for (const TerminalAnswer& answer : typed_.TakeAnswers()) {
+            if (answer.kind == TerminalAnswer::Status) {
+                fence_.Answered();
+            }
+        }
     }
 
     // Made first, so destroyed last: the terminal as it was found comes back
@@ -286,11 +350,14 @@ class BareTerminalMachine : public Machine {
     HostSignals signals_;
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
+    bool trueColour_;
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
     TypedKeys typed_;
     std::string typedEarly_;  // keys that came while the terminal was asked its cell size
     bool ending_ = false;
+    bool asked_ = false;  // the terminal has been asked what it answers and draws
+    FrameFence fence_;
     PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                           [this] { AnswerHost(); }};
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/core/machine.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr auto EscTimeout = std::chrono::milliseconds(50);
+// Answers nobody asked for (a window's terminal) are not kept for ever.
+constexpr size_t MostKeptAnswers = 64;
 
 bool InForeground() {
     return tcgetpgrp(STDIN_FILENO) == getpgrp();
@@ -47,6 +50,14 @@ void TypedKeys::Read(std::string_view early) {
     for (const BiosKey& key : keys) {
         PushKeystroke(key.character, key.scanCode);
     }
+    std::vector<TerminalAnswer>& answers = parser_.answers;
+    if (answers.size() > MostKeptAnswers) {
+        answers.erase(answers.begin(), answers.end() - MostKeptAnswers);
+    }
+}
+
+std::vector<TerminalAnswer> TypedKeys::TakeAnswers() {
+    return std::exchange(parser_.answers, {});
 }
 
 void TypedKeys::Wait(int milliseconds) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <vector>
 
 #include "terminal_keys.h"
 
@@ -18,6 +19,10 @@ class TypedKeys {
     // program and what is typed is the shell's. The end of input is a
     // Ctrl-Break: no key can come any more.
     void Read(std::string_view early = {});
+
+    // The terminal's answers that came with the keys since the last call, in
+    // the order they came (the latest few, where nobody takes them).
+    std::vector<TerminalAnswer> TakeAnswers();
 
     // Waits up to `milliseconds` for something to be typed.
     static void Wait(int milliseconds);
