@@ -56,5 +56,5 @@ class PictureEncoder {
 
 // Two picture samples a cell, in half blocks of the cell's two colours
 // (terminal_picture.h): in 24-bit colour with `trueColour`, otherwise in the
-// nearest of the 256 standard colours.
+// 256 standard colours as the eye sees them, dithered (standard_dither.h).
 std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour);
