@@ -148,7 +148,9 @@ class BareTerminalMachine : public Machine {
             AskTerminal(STDIN_FILENO, STDOUT_FILENO, WorthAskingPictureKinds(std::getenv("TERM")),
                         CellAnswerMilliseconds, typedEarly_);
         fence_.Start(told.answersStatus);
-        if (told.trueColour && !trueColour_) {
+        if (told.kittyGraphics) {
+            encoder_ = MakeKittyEncoder();
+        } else if (told.trueColour && !trueColour_) {
             trueColour_ = true;
             encoder_ = MakeHalfBlockEncoder(true);
         }

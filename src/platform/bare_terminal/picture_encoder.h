@@ -58,3 +58,9 @@ class PictureEncoder {
 // (terminal_picture.h): in 24-bit colour with `trueColour`, otherwise in the
 // 256 standard colours as the eye sees them, dithered (standard_dither.h).
 std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour);
+
+// One image of the kitty graphics protocol (kitty_encoder.cpp): the whole
+// 320 x 200 pixels in 24-bit colour, zlib-compressed, scaled by the
+// terminal to the picture's cells, replaced in place each frame that
+// changes and deleted by `Leave`.
+std::unique_ptr<PictureEncoder> MakeKittyEncoder();
