@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "platform/shared/standard_colours.h"
 
@@ -137,16 +138,18 @@ Choice Choose(Rgb colour) {
     return choice;
 }
 
-// A frame has a few thousand distinct colours at most, mostly the last
-// frame's: the choices are remembered, by colour, in a table.
+// A frame's samples, blends of its pixels, have some ten thousand distinct
+// colours, mostly the last frame's: the choices are remembered, by colour,
+// in a table of a megabyte.
 const Choice& Remembered(Rgb colour) {
     struct Slot {
         uint32_t colour = 0xFFFFFFFF;  // no 24-bit colour is this
         Choice choice{};
     };
-    thread_local std::array<Slot, 16384> slots;
+    constexpr int SlotBits = 17;
+    static std::vector<Slot> slots(size_t{1} << SlotBits);
     uint32_t packed = uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
-    Slot& slot = slots[(packed ^ (packed >> 10) ^ (packed >> 20)) & (slots.size() - 1)];
+    Slot& slot = slots[(packed * 2654435761u) >> (32 - SlotBits)];
     if (slot.colour != packed) {
         slot = {packed, Choose(colour)};
     }
