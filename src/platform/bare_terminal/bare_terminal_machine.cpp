@@ -148,11 +148,13 @@ class BareTerminalMachine : public Machine {
             AskTerminal(STDIN_FILENO, STDOUT_FILENO, WorthAskingPictureKinds(std::getenv("TERM")),
                         CellAnswerMilliseconds, typedEarly_);
         fence_.Start(told.answersStatus);
+        trueColour_ = trueColour_ || told.trueColour;
         if (told.kittyGraphics) {
             encoder_ = MakeKittyEncoder();
-        } else if (told.trueColour && !trueColour_) {
-            trueColour_ = true;
-            encoder_ = MakeHalfBlockEncoder(true);
+        } else if (told.sixel) {
+            encoder_ = MakeSixelEncoder(MakeHalfBlockEncoder(trueColour_));
+        } else {
+            encoder_ = MakeHalfBlockEncoder(trueColour_);
         }
     }
 
@@ -185,7 +187,8 @@ class BareTerminalMachine : public Machine {
         display_.Changed();
     }
 
-    // The cells' shape as the terminal tells it: with its size where it
+    // The cells' shape as the terminal tells it, in 64ths of a pixel (the
+    // sixel image is drawn in its pixels): with its size where it
     // gives its pixels, otherwise in answer to a question (asked here, before
     // the keys are read, so that the answer is never taken for keys). Where
     // it tells nothing, the default.
@@ -198,7 +201,7 @@ class BareTerminalMachine : public Machine {
         }
         if (AskCellPixelSize(STDIN_FILENO, STDOUT_FILENO, CellAnswerMilliseconds, width, height,
                              typedEarly_)) {
-            return {width, height};
+            return {width * 64, height * 64};
         }
         return {};
     }

@@ -64,3 +64,9 @@ std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour);
 // terminal to the picture's cells, replaced in place each frame that
 // changes and deleted by `Leave`.
 std::unique_ptr<PictureEncoder> MakeKittyEncoder();
+
+// A sixel image (sixel_encoder.cpp): every pixel, in the frame's own
+// palette, scaled to the pixels of the picture's cells. The cell shape must
+// then be in 64ths of a pixel; where it is less than a pixel a side (the
+// cells' pixels unknown), `withoutPixels` draws the picture instead.
+std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels);
