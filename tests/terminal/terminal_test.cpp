@@ -44,10 +44,14 @@ bool Dark(int number) {
     return r + g + b <= 3 * 8;
 }
 
-bool Red(int number) {
-    int r, g, b;
-    ColourOf(number, r, g, b);
-    return r > g + 40 && r > b + 40;
+// A cell's two halves red together: in 256 colours a dark red may be
+// dithered with a near black, one half each.
+bool Red(int top, int bottom) {
+    int r[2], g[2], b[2];
+    ColourOf(top, r[0], g[0], b[0]);
+    ColourOf(bottom, r[1], g[1], b[1]);
+    int red = r[0] + r[1], green = g[0] + g[1], blue = b[0] + b[1];
+    return red > green + 80 && red > blue + 80;
 }
 
 // The cells that show anything but black.
@@ -77,7 +81,7 @@ testing::AssertionResult FramesDrawn(TmuxSession& pane) {
 
 // The picture in the `columns` x `rows` cells from column `left` of a pane
 // `paneColumns` wide: the cells whose pixels all belong to the red disc show
-// red, top and bottom; the columns beside it are black.
+// red, their two halves together; the columns beside it are black.
 testing::AssertionResult ShowsThePicture(const Shown& shown, int left, int columns, int rows,
                                          int paneColumns) {
     static const std::vector<uint8_t> picture = [] {
@@ -114,7 +118,7 @@ testing::AssertionResult ShowsThePicture(const Shown& shown, int left, int colum
             }
             if (allDisc) {
                 ++checked;
-                red += Red(top) && Red(bottom);
+                red += Red(top, bottom);
             }
         }
     }
