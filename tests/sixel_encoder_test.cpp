@@ -217,7 +217,7 @@ TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
         Frame frame = TestFrame();
-        CellShape shape{c.cellWidth * 64, c.cellHeight * 64};
+        CellShape shape{c.cellWidth * CellUnitsPerPixel, c.cellHeight * CellUnitsPerPixel};
         CellArea area = PictureArea(c.columns, c.rows, shape);
         std::unique_ptr<PictureEncoder> encoder = MakeSixelEncoder(MakeHalfBlockEncoder(true));
         encoder->Fit(c.columns, c.rows, shape);

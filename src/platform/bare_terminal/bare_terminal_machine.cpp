@@ -32,9 +32,10 @@ constexpr int LongestNapMilliseconds = 10;
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
 constexpr int CellAnswerMilliseconds = 100;
-// At the end, how long the answers on their way are waited for, so that
-// they reach the program and not the shell.
-constexpr auto EndingPatience = std::chrono::seconds(1);
+// Before the terminal goes back at the end, how long the answers on
+// their way are waited for, so that they reach the program and not the
+// shell.
+constexpr auto LastAnswerPatience = std::chrono::seconds(1);
 
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspendAsked = 0;
@@ -92,7 +93,7 @@ class BareTerminalMachine : public Machine {
     // Keys typed meanwhile are not read for their own sake; the refreshes
     // shown meanwhile read the terminal's answers, and the keys among them
     // go to the BIOS buffer as a keyboard fills it. What is left unread at
-    // the end is dropped (FinishWithTheTerminal).
+    // the end is dropped (Ending).
     void Sleep(uint16_t milliseconds) override {
         if (observer_) {
             observer_->Paused();
@@ -106,7 +107,10 @@ class BareTerminalMachine : public Machine {
         ending_ = true;
         signals_.EndingBegins();
         HidePicture();
-        FinishWithTheTerminal();
+        TakeTheAnswersOnTheirWay();
+        // What was typed meanwhile is dropped, as the window drops it, so
+        // that the shell runs none of it.
+        modes_.DiscardTyped();
         modes_.GiveKeyboardBack();
         console_.Finish();
     }
@@ -159,25 +163,33 @@ class BareTerminalMachine : public Machine {
     }
 
     // Before the keyboard goes back at the end: the answers still on their
-    // way are read here, not by the shell, up to one asked after the
-    // farewell; then what was typed meanwhile is dropped, as the window drops
-    // it, so that the shell runs none of it.
-    void FinishWithTheTerminal() {
-        if (fence_.On() && modes_.KeyboardTaken()) {
-            WriteAll(STDOUT_FILENO, FrameFence::Question);
-            fence_.Asked(Clock::now());
-            Clock::time_point until = Clock::now() + EndingPatience;
-            while (fence_.Unanswered() > 0) {
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-                pollfd input{STDIN_FILENO, POLLIN, 0};
-                if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0 ||
-                    (input.revents & POLLIN) == 0) {
-                    break;
-                }
-                ReadKeys();
-            }
+    // way are read here, not by whoever reads the terminal next (the shell,
+    // which would take them for a command typed), up to that of one more
+    // question asked after all that was sent. Not a status question: a
+    // Ctrl+C typed flushes the questions still queued for the terminal, so
+    // how many answers are to come is not known; the attributes' answer,
+    // which comes after them all, tells. Only while the terminal is ours:
+    // once the shell has it back, what comes is the shell's.
+    void TakeTheAnswersOnTheirWay() {
+        auto ours = [this] {
+            return modes_.KeyboardTaken() && tcgetpgrp(STDIN_FILENO) == getpgrp();
+        };
+        if (!fence_.On() || !ours()) {
+            return;
         }
-        modes_.DiscardTyped();
+        WriteAll(STDOUT_FILENO, AttributesQuestion);
+        attributesCame_ = false;
+        Clock::time_point until = Clock::now() + LastAnswerPatience;
+        while (!attributesCame_ && ours()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0 ||
+                (input.revents & POLLIN) == 0) {
+                break;
+            }
+            ReadKeys();
+        }
+        fence_.Forget();
     }
 
     void FitPicture() {
@@ -187,21 +199,20 @@ class BareTerminalMachine : public Machine {
         display_.Changed();
     }
 
-    // The cells' shape as the terminal tells it, in 64ths of a pixel (the
-    // sixel image is drawn in its pixels): with its size where it
+    // The cells' shape as the terminal tells it, in CellUnitsPerPixel: with
+    // its size where it
     // gives its pixels, otherwise in answer to a question (asked here, before
     // the keys are read, so that the answer is never taken for keys). Where
     // it tells nothing, the default.
     CellShape CellShapeOfTerminal(int columns, int rows) {
         int width = 0, height = 0;
         if (TerminalPixelSize(STDOUT_FILENO, width, height)) {
-            // In 64ths of a pixel: a text area of no whole number of cells
-            // (xterm counts its border in) still gives its cells' shape.
-            return {std::max(width * 64 / columns, 1), std::max(height * 64 / rows, 1)};
+            return {std::max(width * CellUnitsPerPixel / columns, 1),
+                    std::max(height * CellUnitsPerPixel / rows, 1)};
         }
         if (AskCellPixelSize(STDIN_FILENO, STDOUT_FILENO, CellAnswerMilliseconds, width, height,
                              typedEarly_)) {
-            return {width * 64, height * 64};
+            return {width * CellUnitsPerPixel, height * CellUnitsPerPixel};
         }
         return {};
     }
@@ -256,6 +267,10 @@ class BareTerminalMachine : public Machine {
                 modes_.LeavePicture(backlog_);
                 backlog_.clear();
             }
+            // Not waited for here: the Ctrl+Z flushed what was on its way
+            // to and from the terminal, and the shell may take the terminal
+            // back as soon as the rest of the job has stopped.
+            fence_.Forget();
             modes_.GiveKeyboardBack();
         }
         {
@@ -263,7 +278,6 @@ class BareTerminalMachine : public Machine {
             raise(SIGTSTP);
             // Here again after SIGCONT.
         }
-        fence_.Forget();  // the shell may have read the answers meanwhile
         modes_.TakeKeyboard();
         if (showing) {
             modes_.EnterPicture();
@@ -318,7 +332,9 @@ class BareTerminalMachine : public Machine {
                 std::chrono::duration<double, std::milli>(Clock::now() - drawingBegan).count();
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
         }
-        if (fence_.On() && !backlog_.empty()) {
+        // Asked only of a terminal whose keys are read here: in the
+        // background the answer would go to whatever runs in the foreground.
+        if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
             backlog_ += FrameFence::Question;
             fence_.Asked(Clock::now());
         }
@@ -343,6 +359,7 @@ class BareTerminalMachine : public Machine {
             if (answer.kind == TerminalAnswer::Status) {
                 fence_.Answered();
             }
+            attributesCame_ = attributesCame_ || answer.kind == TerminalAnswer::Attributes;
         }
     }
 
@@ -363,6 +380,7 @@ class BareTerminalMachine : public Machine {
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;
+    bool attributesCame_ = false;  // the last question's answer, at the end or a Ctrl+Z
     PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                           [this] { AnswerHost(); }};
 };

@@ -67,6 +67,6 @@ std::unique_ptr<PictureEncoder> MakeKittyEncoder();
 
 // A sixel image (sixel_encoder.cpp): every pixel, in the frame's own
 // palette, scaled to the pixels of the picture's cells. The cell shape must
-// then be in 64ths of a pixel; where it is less than a pixel a side (the
+// then be in CellUnitsPerPixel; where it is less than a pixel a side (the
 // cells' pixels unknown), `withoutPixels` draws the picture instead.
 std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels);

@@ -15,9 +15,6 @@
 
 namespace {
 
-// A cell shape in 64ths of a pixel, as the machine gives it where it knows
-// the cells' pixels; less than a pixel a side means it does not.
-constexpr int UnitsPerPixel = 64;
 constexpr int SixelRows = 6;  // a band
 
 // Sixel scrolling leaves the cursor to the right of the image, not below
@@ -49,8 +46,9 @@ class SixelEncoder : public PictureEncoder {
 
     void Fit(int columns, int rows, CellShape cell) override {
         area_ = PictureArea(columns, rows, cell);
-        cellWidth_ = cell.width / UnitsPerPixel;
-        cellHeight_ = cell.height / UnitsPerPixel;
+        // Less than a pixel a side: the cells' pixels are not known.
+        cellWidth_ = cell.width / CellUnitsPerPixel;
+        cellHeight_ = cell.height / CellUnitsPerPixel;
         usingCells_ = cellWidth_ == 0 || cellHeight_ == 0 || area_.columns == 0;
         if (usingCells_) {
             withoutPixels_->Fit(columns, rows, cell);

@@ -24,7 +24,6 @@ constexpr std::string_view CapabilityNames[] = {"524742", "5463"};
 // A one-pixel image, only queried, never shown.
 constexpr std::string_view KittyQuestion = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view KittyAnswer = "i=31;OK";
-constexpr std::string_view Fence = "\x1b[c";
 constexpr std::string_view SixelAttribute = "4";
 
 // The setting as sent back, its fields between semicolons, colons as
@@ -77,7 +76,7 @@ std::string TerminalQuestions(bool askPictureKinds) {
         questions += CapabilityQuestion;
         questions += KittyQuestion;
     }
-    questions += Fence;
+    questions += AttributesQuestion;
     return questions;
 }
 

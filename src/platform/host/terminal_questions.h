@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal_keys.h"
@@ -18,6 +19,10 @@ struct TerminalTold {
     bool sixel = false;          // the attributes list 4
     bool kittyGraphics = false;  // the kitty graphics query was answered OK
 };
+
+// The primary device attributes asked for (CSI c): every terminal that
+// answers anything answers this, after all the questions before it.
+inline constexpr std::string_view AttributesQuestion = "\x1b[c";
 
 // The questions: the status, and where `askPictureKinds` the colour depth (DECRQSS of a colour just
 // set, XTGETTCAP of RGB and Tc) and the kitty graphics query; then the fence.
