@@ -83,7 +83,7 @@ TEST(FrameFence, SendsWhileFewerThanTwoFramesStandUnanswered) {
         for (const Step& step : c.steps) {
             Clock::time_point now = start + step.at;
             if (step.kind == Step::Answer) {
-                fence.Answered();
+                fence.Answered(now);
             } else if (step.kind == Step::Forget) {
                 fence.Forget();
             } else if (fence.MaySend(now)) {
@@ -94,6 +94,40 @@ TEST(FrameFence, SendsWhileFewerThanTwoFramesStandUnanswered) {
             }
         }
         EXPECT_EQ(sent, c.sent) << c.name;
+    }
+}
+
+// A terminal that answers within a quarter of a refresh is asked after
+// every eighth frame only; one that answers slowly, after every frame; one
+// that never answered, never.
+TEST(FrameFence, AsksANearTerminalSeldomAndAFarOneEveryFrame) {
+    struct Pace {
+        const char* name;
+        bool answers;
+        Clock::duration roundTrip;
+        std::string asked;  // per frame: 'q' asked after it, '.' not
+    };
+    const Pace paces[] = {
+        {"near", true, 1ms, "q.......q.......q..."},
+        {"far", true, 40ms, "qqqqqqqqqqqqqqqqqqqq"},
+        {"silent", false, 1ms, "...................."},
+    };
+    for (const Pace& pace : paces) {
+        FrameFence fence;
+        fence.Start(pace.answers);
+        std::string asked;
+        Clock::time_point now{};
+        for (int frame = 0; frame < 20; ++frame, now += 100ms) {
+            if (fence.WantsQuestion()) {
+                asked += 'q';
+                fence.Asked(now);
+                fence.Answered(now + pace.roundTrip);
+            } else {
+                asked += '.';
+                fence.NotAsked();
+            }
+        }
+        EXPECT_EQ(asked, pace.asked) << pace.name;
     }
 }
 

@@ -163,18 +163,18 @@ class BareTerminalMachine : public Machine {
     }
 
     // Before the keyboard goes back at the end: the answers still on their
-    // way are read here, not by whoever reads the terminal next (the shell,
-    // which would take them for a command typed), up to that of one more
-    // question asked after all that was sent. Not a status question: a
-    // Ctrl+C typed flushes the questions still queued for the terminal, so
-    // how many answers are to come is not known; the attributes' answer,
-    // which comes after them all, tells. Only while the terminal is ours:
-    // once the shell has it back, what comes is the shell's.
+    // way are read here, not by whoever reads the terminal
+    // next (the shell, which would take them for a command typed), up to that of one more question
+    // asked after all that was sent. Not a status question: a Ctrl+C typed flushes the questions
+    // still queued for the terminal, so how many answers are to come is not known; the attributes'
+    // answer, which comes after them all, tells. Only while the terminal is ours: once the shell
+    // has it back, what comes is the shell's.
     void TakeTheAnswersOnTheirWay() {
         auto ours = [this] {
             return modes_.KeyboardTaken() && tcgetpgrp(STDIN_FILENO) == getpgrp();
         };
         if (!fence_.On() || !ours()) {
+            fence_.Forget();
             return;
         }
         WriteAll(STDOUT_FILENO, AttributesQuestion);
@@ -267,9 +267,10 @@ class BareTerminalMachine : public Machine {
                 modes_.LeavePicture(backlog_);
                 backlog_.clear();
             }
-            // Not waited for here: the Ctrl+Z flushed what was on its way
-            // to and from the terminal, and the shell may take the terminal
-            // back as soon as the rest of the job has stopped.
+            // The answers on their way are not waited for here: the Ctrl+Z
+            // flushed some with their questions, and the shell takes the
+            // terminal back as soon as the rest of the job (a script around
+            // the program) has stopped, when a read would fail.
             fence_.Forget();
             modes_.GiveKeyboardBack();
         }
@@ -333,10 +334,20 @@ class BareTerminalMachine : public Machine {
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
         }
         // Asked only of a terminal whose keys are read here: in the
-        // background the answer would go to whatever runs in the foreground.
-        if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
-            backlog_ += FrameFence::Question;
-            fence_.Asked(Clock::now());
+        // background the answer would go to whatever runs in the foreground;
+        // nor once a Ctrl+Z has come, whose answer would reach the shell
+        // (the picture is drawn anew after it anyway).
+        if (suspendAsked) {
+            backlog_.clear();
+            return true;
+        }
+        if (!backlog_.empty()) {
+            if (fence_.WantsQuestion() && modes_.KeyboardTaken()) {
+                backlog_ += FrameFence::Question;
+                fence_.Asked(Clock::now());
+            } else {
+                fence_.NotAsked();
+            }
         }
         sendUntilTaken();
         return true;
@@ -357,7 +368,7 @@ class BareTerminalMachine : public Machine {
         typedEarly_.clear();
         for (const TerminalAnswer& answer : typed_.TakeAnswers()) {
             if (answer.kind == TerminalAnswer::Status) {
-                fence_.Answered();
+                fence_.Answered(Clock::now());
             }
             attributesCame_ = attributesCame_ || answer.kind == TerminalAnswer::Attributes;
         }

@@ -3,6 +3,12 @@
 void FrameFence::Start(bool terminalAnswers) {
     on_ = terminalAnswers;
     asked_.clear();
+    keepingUp_ = false;
+    framesNotAsked_ = 0;
+}
+
+bool FrameFence::WantsQuestion() const {
+    return on_ && (!keepingUp_ || framesNotAsked_ + 1 >= FramesBetweenQuestionsWhileKeepingUp);
 }
 
 bool FrameFence::MaySend(Clock::time_point now) {
@@ -16,11 +22,13 @@ bool FrameFence::MaySend(Clock::time_point now) {
 void FrameFence::Asked(Clock::time_point now) {
     if (on_) {
         asked_.push_back(now);
+        framesNotAsked_ = 0;
     }
 }
 
-void FrameFence::Answered() {
+void FrameFence::Answered(Clock::time_point now) {
     if (!asked_.empty()) {
+        keepingUp_ = now - asked_.front() < KeepingUp;
         asked_.pop_front();
     }
 }

@@ -5,6 +5,12 @@
 // the terminal answers only once it has drawn everything before it: with
 // two frames unanswered, the frames after them are skipped, never queued.
 //
+// A terminal that answers within a quarter of a refresh keeps up by itself
+// (it is near: the pty alone paces it): it is asked after every eighth
+// frame only, to see whether that changes. Every answer on its way is one
+// that a Ctrl+Z can send to the shell instead, when the shell takes the
+// terminal back before the program has read it.
+//
 // Only for a terminal that answered the status question at the start; one
 // that stops answering for AnswerPatience is no longer waited for, and the
 // frames go at the pty's pace again, as where it never answered.
@@ -14,6 +20,8 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/shared/vga_colour.h"
+
 class FrameFence {
   public:
     using Clock = std::chrono::steady_clock;
@@ -21,6 +29,9 @@ class FrameFence {
     static constexpr std::string_view Question = "\x1b[5n";
     static constexpr int MostUnanswered = 2;
     static constexpr Clock::duration AnswerPatience = std::chrono::seconds(5);
+    static constexpr Clock::duration KeepingUp =
+        std::chrono::duration_cast<Clock::duration>(VgaRefreshPeriod / 4);
+    static constexpr int FramesBetweenQuestionsWhileKeepingUp = 8;
 
     // Whether the terminal answers: fencing from now on, or not at all.
     void Start(bool terminalAnswers);
@@ -29,10 +40,14 @@ class FrameFence {
     // Whether a frame may go now: fewer than MostUnanswered unanswered, or
     // not fencing. A terminal past its patience is not fenced any more.
     bool MaySend(Clock::time_point now);
+    // Whether the frame about to go should be followed by the question.
+    bool WantsQuestion() const;
     // The question went out at `now`, after a frame.
     void Asked(Clock::time_point now);
-    // The terminal answered the oldest question.
-    void Answered();
+    // A frame went without it.
+    void NotAsked() { ++framesNotAsked_; }
+    // The terminal answered the oldest question at `now`.
+    void Answered(Clock::time_point now);
     // The answers on their way will never come here (the program was stopped
     // and someone else read the terminal meanwhile).
     void Forget() { asked_.clear(); }
@@ -41,4 +56,6 @@ class FrameFence {
   private:
     bool on_ = false;
     std::deque<Clock::time_point> asked_;
+    bool keepingUp_ = false;  // the last answer came within KeepingUp
+    int framesNotAsked_ = 0;
 };
