@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -97,35 +98,35 @@ TEST(FrameFence, SendsWhileFewerThanTwoFramesStandUnanswered) {
     }
 }
 
-// A terminal that answers within a quarter of a refresh is asked after
-// every eighth frame only; one that answers slowly, after every frame; one
-// that never answered, never.
-TEST(FrameFence, AsksANearTerminalSeldomAndAFarOneEveryFrame) {
+// A terminal whose answers come within a refresh, eight times running, is
+// asked no more (the pty paces it); one that answers slowly, after every
+// frame; one that never answered, never.
+TEST(FrameFence, StopsAskingANearTerminalAndAsksAFarOneEveryFrame) {
     struct Pace {
         const char* name;
         bool answers;
-        Clock::duration roundTrip;
-        std::string asked;  // per frame: 'q' asked after it, '.' not
+        std::vector<Clock::duration> roundTrips;  // in turn, the last again and again
+        std::string asked;                        // per frame: 'q' asked after it, '.' not
     };
     const Pace paces[] = {
-        {"near", true, 1ms, "q.......q.......q..."},
-        {"far", true, 40ms, "qqqqqqqqqqqqqqqqqqqq"},
-        {"silent", false, 1ms, "...................."},
+        {"near", true, {1ms}, "qqqqqqqq............"},
+        {"near but once", true, {1ms, 1ms, 1ms, 40ms, 1ms}, "qqqqqqqqqqqq........"},
+        {"far", true, {40ms}, "qqqqqqqqqqqqqqqqqqqq"},
+        {"silent", false, {1ms}, "...................."},
     };
     for (const Pace& pace : paces) {
         FrameFence fence;
         fence.Start(pace.answers);
         std::string asked;
         Clock::time_point now{};
-        for (int frame = 0; frame < 20; ++frame, now += 100ms) {
-            if (fence.WantsQuestion()) {
-                asked += 'q';
-                fence.Asked(now);
-                fence.Answered(now + pace.roundTrip);
-            } else {
+        for (size_t frame = 0; frame < 20; ++frame, now += 100ms) {
+            if (!fence.On()) {
                 asked += '.';
-                fence.NotAsked();
+                continue;
             }
+            asked += 'q';
+            fence.Asked(now);
+            fence.Answered(now + pace.roundTrips[std::min(frame, pace.roundTrips.size() - 1)]);
         }
         EXPECT_EQ(asked, pace.asked) << pace.name;
     }

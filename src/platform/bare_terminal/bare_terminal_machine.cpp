@@ -341,13 +341,9 @@ class BareTerminalMachine : public Machine {
             backlog_.clear();
             return true;
         }
-        if (!backlog_.empty()) {
-            if (fence_.WantsQuestion() && modes_.KeyboardTaken()) {
-                backlog_ += FrameFence::Question;
-                fence_.Asked(Clock::now());
-            } else {
-                fence_.NotAsked();
-            }
+        if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
+            backlog_ += FrameFence::Question;
+            fence_.Asked(Clock::now());
         }
         sendUntilTaken();
         return true;

@@ -3,12 +3,7 @@
 void FrameFence::Start(bool terminalAnswers) {
     on_ = terminalAnswers;
     asked_.clear();
-    keepingUp_ = false;
-    framesNotAsked_ = 0;
-}
-
-bool FrameFence::WantsQuestion() const {
-    return on_ && (!keepingUp_ || framesNotAsked_ + 1 >= FramesBetweenQuestionsWhileKeepingUp);
+    nearAnswers_ = 0;
 }
 
 bool FrameFence::MaySend(Clock::time_point now) {
@@ -22,13 +17,16 @@ bool FrameFence::MaySend(Clock::time_point now) {
 void FrameFence::Asked(Clock::time_point now) {
     if (on_) {
         asked_.push_back(now);
-        framesNotAsked_ = 0;
     }
 }
 
 void FrameFence::Answered(Clock::time_point now) {
     if (!asked_.empty()) {
-        keepingUp_ = now - asked_.front() < KeepingUp;
+        nearAnswers_ = now - asked_.front() < NearAnswer ? nearAnswers_ + 1 : 0;
         asked_.pop_front();
+        if (nearAnswers_ >= NearAnswersToStop) {
+            on_ = false;
+            asked_.clear();
+        }
     }
 }

@@ -5,11 +5,10 @@
 // the terminal answers only once it has drawn everything before it: with
 // two frames unanswered, the frames after them are skipped, never queued.
 //
-// A terminal that answers within a quarter of a refresh keeps up by itself
-// (it is near: the pty alone paces it): it is asked after every eighth
-// frame only, to see whether that changes. Every answer on its way is one
-// that a Ctrl+Z can send to the shell instead, when the shell takes the
-// terminal back before the program has read it.
+// A terminal whose answers come within a refresh, eight times running, is
+// near: the pty alone paces it, and it is asked no more. Every answer on its
+// way is one that a Ctrl+Z can send to the shell instead, when the shell
+// takes the terminal back before the program has read it.
 //
 // Only for a terminal that answered the status question at the start; one
 // that stops answering for AnswerPatience is no longer waited for, and the
@@ -29,9 +28,9 @@ class FrameFence {
     static constexpr std::string_view Question = "\x1b[5n";
     static constexpr int MostUnanswered = 2;
     static constexpr Clock::duration AnswerPatience = std::chrono::seconds(5);
-    static constexpr Clock::duration KeepingUp =
-        std::chrono::duration_cast<Clock::duration>(VgaRefreshPeriod / 4);
-    static constexpr int FramesBetweenQuestionsWhileKeepingUp = 8;
+    static constexpr Clock::duration NearAnswer =
+        std::chrono::duration_cast<Clock::duration>(VgaRefreshPeriod);
+    static constexpr int NearAnswersToStop = 8;
 
     // Whether the terminal answers: fencing from now on, or not at all.
     void Start(bool terminalAnswers);
@@ -40,12 +39,8 @@ class FrameFence {
     // Whether a frame may go now: fewer than MostUnanswered unanswered, or
     // not fencing. A terminal past its patience is not fenced any more.
     bool MaySend(Clock::time_point now);
-    // Whether the frame about to go should be followed by the question.
-    bool WantsQuestion() const;
     // The question went out at `now`, after a frame.
     void Asked(Clock::time_point now);
-    // A frame went without it.
-    void NotAsked() { ++framesNotAsked_; }
     // The terminal answered the oldest question at `now`.
     void Answered(Clock::time_point now);
     // The answers on their way will never come here (the program was stopped
@@ -56,6 +51,5 @@ class FrameFence {
   private:
     bool on_ = false;
     std::deque<Clock::time_point> asked_;
-    bool keepingUp_ = false;  // the last answer came within KeepingUp
-    int framesNotAsked_ = 0;
+    int nearAnswers_ = 0;  // running, each within NearAnswer
 };
