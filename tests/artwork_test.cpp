@@ -370,7 +370,8 @@ void PrintTo(const MalformedText& text, std::ostream* out) {
 }
 
 // Two runs of the generator, with the review sheet, each into a folder of
-// its own.
+// its own; a build without the tools has no generator to run.
+#ifdef DUSKHORIZON_DRAW_ARTWORK
 class Generator : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -438,5 +439,7 @@ TEST_F(Generator, WritesTheSameBytesEveryRun) {
         EXPECT_EQ(first, ReadText(Drawn(1, name))) << name;
     }
 }
+
+#endif  // DUSKHORIZON_DRAW_ARTWORK
 
 }  // namespace

@@ -115,6 +115,14 @@ Ended RunProgram(const StreamsCase& c) {
     return ended;
 }
 
+// Why the program opens no window here: with no display named, or built
+// without the window machine.
+#if DUSKHORIZON_WINDOW
+constexpr const char* NoWindow = "DISPLAY and WAYLAND_DISPLAY are unset";
+#else
+constexpr const char* NoWindow = "this build opens no window";
+#endif
+
 class StreamsTest : public testing::TestWithParam<StreamsCase> {};
 
 TEST_P(StreamsTest, TheRefusalEndsWithItsCode) {
@@ -126,10 +134,9 @@ TEST_P(StreamsTest, TheRefusalEndsWithItsCode) {
         EXPECT_EQ(ended.output, "\u25A0 VGA REQUIRED\n");
     }
     if (c.errors == Stream::PipeKept) {
-        EXPECT_EQ(ended.errors,
-                  "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
-                  "output is not a terminal; run it in a terminal of at least 40 x 15 or on a "
-                  "desktop\n");
+        EXPECT_EQ(ended.errors, std::string("duskhorizon: no display: ") + NoWindow +
+                                    " and standard output is not a terminal; run it in a "
+                                    "terminal of at least 40 x 15 or on a desktop\n");
     }
 }
 
