@@ -142,15 +142,18 @@ TEST_P(StreamsTest, TheRefusalEndsWithItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, StreamsTest,
-    testing::Values(
-        StreamsCase{"AllOrdinary"},
-        StreamsCase{"ErrorsToAPipe", Stream::DevNull, Stream::PipeKept, Stream::PipeKept},
-        StreamsCase{"InputClosed", Stream::Closed},
-        StreamsCase{"OutputClosed", Stream::DevNull, Stream::Closed},
-        StreamsCase{"ErrorsClosed", Stream::DevNull, Stream::PipeKept, Stream::Closed},
-        StreamsCase{"AllClosed", Stream::Closed, Stream::Closed, Stream::Closed},
-        StreamsCase{"OutputToDevFull", Stream::DevNull, Stream::DevFull},
-        StreamsCase{"OutputToAPipeNobodyReads", Stream::DevNull, Stream::PipeReaderGone}),
+    testing::Values(StreamsCase{.name = "AllOrdinary"},
+                    StreamsCase{.name = "ErrorsToAPipe", .errors = Stream::PipeKept},
+                    StreamsCase{.name = "InputClosed", .input = Stream::Closed},
+                    StreamsCase{.name = "OutputClosed", .output = Stream::Closed},
+                    StreamsCase{.name = "ErrorsClosed", .errors = Stream::Closed},
+                    StreamsCase{.name = "AllClosed",
+                                .input = Stream::Closed,
+                                .output = Stream::Closed,
+                                .errors = Stream::Closed},
+                    StreamsCase{.name = "OutputToDevFull", .output = Stream::DevFull},
+                    StreamsCase{.name = "OutputToAPipeNobodyReads",
+                                .output = Stream::PipeReaderGone}),
     [](const testing::TestParamInfo<StreamsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
