@@ -12,9 +12,11 @@
 
 #include "picture_encoder.h"
 #include "platform/core/platform.h"
+#include "platform/display/presented_machine.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
 #include "platform/host/terminal_colours.h"
 #include "platform/host/typed_keys.h"
@@ -44,7 +46,7 @@ void NoteContinue(int) {
     continued = 1;
 }
 
-class BareTerminalMachine : public Machine {
+class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
@@ -62,13 +64,6 @@ class BareTerminalMachine : public Machine {
             HidePicture();
         }
     }
-
-    void WholeScreenComing() override { display_.WholeScreenComing(); }
-    void GraphicsChanged(int /*offset*/, int /*count*/, bool /*wholeScreen*/) override {
-        display_.Changed();
-    }
-
-    void DacChanged(int /*firstEntry*/, int /*entries*/) override { display_.Changed(); }
 
     void PollInput() override {
         ActOnTerminalSignals();
@@ -102,6 +97,8 @@ class BareTerminalMachine : public Machine {
     }
 
   private:
+    PacedPresenter& Presenter() override { return display_; }
+
     void ShowPicture() {
         if (display_.Showing()) {
             return;
@@ -291,8 +288,8 @@ class BareTerminalMachine : public Machine {
     TypedKeys typed_;
     std::string typedEarly_;  // keys that came while the terminal was asked its cell size
     bool ending_ = false;
-    PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
-                          [this] { AnswerHost(); }};
+    PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
+                            [this] { AnswerHost(); }, SleepingWaiting()};
 };
 
 }  // namespace
