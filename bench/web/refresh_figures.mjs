@@ -2,8 +2,8 @@
 // the browser's refreshes (60 Hz) of the title, how many frames of the
 // program each refresh advanced (a histogram), and the page's script time
 // per frame of the program and per frame put on the canvas, as DevTools
-// counts it; on a quiet machine,
-// then with busy processes of this script's own on six cores.
+// counts it; on a quiet machine, then with busy processes of this script's
+// own on six cores (DUSKHORIZON_BUSY_PROCESSES=N for another number).
 //
 //   node bench/web/refresh_figures.mjs PAGE_DIR [REFERENCE_PAGE_DIR]
 //
@@ -13,7 +13,7 @@ import { spawn } from 'node:child_process';
 import { firstPicture, launchMeasuredBrowser, openPage, servePage } from '../../tests/web/page_session.mjs';
 
 const Refreshes = 300;
-const BusyProcesses = 6;
+const BusyProcesses = Number(process.env.DUSKHORIZON_BUSY_PROCESSES ?? 6);
 const folders = process.argv.slice(2);
 if (folders.length === 0) {
   console.error('usage: node bench/web/refresh_figures.mjs PAGE_DIR [REFERENCE_PAGE_DIR]');
@@ -88,7 +88,7 @@ try {
           .sort(([a], [b]) => a - b)
           .map(([advance, refreshes]) => `${advance}: ${refreshes}`)
           .join(', ');
-        console.log(`${load}, ${folders[i]}: advances per refresh over ${Refreshes} refreshes ` +
+        console.log(`${load === 'loaded' ? `loaded (${BusyProcesses} busy)` : load}, ${folders[i]}: advances per refresh over ${Refreshes} refreshes ` +
           `{ ${bins} } (${shown.advanced} frames); script ${shown.scriptPerFrameMs.toFixed(3)} ms ` +
           `a frame of the program, ${shown.scriptPerPutMs.toFixed(3)} ms a frame put on the canvas`);
         if (shown.problems.length) console.log(`  problems: ${shown.problems.join('; ')}`);
