@@ -31,10 +31,8 @@ class HostRefreshes {
     // For a frame due at `due` whose successor is due at `nextDue`.
     Verdict Shows(Clock::time_point due, Clock::time_point nextDue) const;
 
-    // The refresh under way, on the beat; and the host's period as measured
-    // (zero until two refreshes have come).
+    // The refresh under way, on the beat.
     Clock::time_point Current() const { return current_; }
-    Clock::duration Period() const { return period_; }
 
   private:
     void StartAnew(Clock::time_point at);
