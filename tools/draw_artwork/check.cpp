@@ -210,8 +210,7 @@ void CheckEmblemWhole(const Canvas& t) {
                     int beside = t.At(x + dx, y + dy);
                     clear = clear && !IsLettering(beside);
                     bool side = dx == 0 || dy == 0;
-                    edged =
-                        edged && !(side && beside == kOpaqueBlack && t.At(x, y) == kEmblemYellow);
+                    edged = edged && !(side && !IsEmblem(beside) && t.At(x, y) == kEmblemYellow);
                 }
             }
         }
@@ -225,8 +224,18 @@ void CheckEmblemWhole(const Canvas& t) {
             int c = t.At(x, y);
             if (!piece[static_cast<size_t>(y * t.width + x)] || c == kEmblemYellow)
                 continue;
-            bool faces_light = t.At(x - 1, y) == kOpaqueBlack || t.At(x, y - 1) == kOpaqueBlack;
-            bool faces_away = t.At(x + 1, y) == kOpaqueBlack || t.At(x, y + 1) == kOpaqueBlack;
+            // Past the outline, a pixel or two from the edge.
+            auto ground = [&](int gx, int gy) {
+                return gx >= 0 && gy >= 0 && gx < t.width && gy < t.height &&
+                       !IsEmblem(t.At(gx, gy));
+            };
+            bool faces_light = false, faces_away = false;
+            for (int k = 2; k <= 3; ++k) {
+                faces_light = faces_light || ground(x - k, y) || ground(x, y - k);
+                faces_away = faces_away || ground(x + k, y) || ground(x, y + k);
+            }
+            if (c == 1)
+                continue;  // the outline
             if (faces_light && !faces_away)
                 lit_sum += c, ++lit;
             if (faces_away && !faces_light)
