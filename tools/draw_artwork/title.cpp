@@ -98,10 +98,22 @@ double DiscBrightness(double px, double py) {
 
 namespace {
 
+constexpr double kWellWall = 3.0;                         // rows
+constexpr double kWellLightX = -0.6, kWellLightY = -0.8;  // the light, from the upper left
+
 // Colour of a red disc pixel that lies (mostly) outside the black disc.
 // outer and inner are the pixel's coverage by the red and the black disc.
 int RedDiscColour(int x, int y, double outer, double inner) {
     double b = DiscBrightness(x + 0.5, y + 0.5);
+    // The black disc is a well sunk into the red: its wall, a few rows
+    // wide, faces inwards, so it is in shade on the side towards the light
+    // and lit on the far side, and meets the red's face at a hard edge.
+    Vec2 offset = RoundOffset(x + 0.5, y + 0.5);
+    double r = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    if (r < kInnerRadius + kWellWall) {
+        double facing = -(offset.x * kWellLightX + offset.y * kWellLightY) / r;  // -1 .. 1
+        b = 0.5 + 0.5 * facing;
+    }
     // The red darkens as it dips under the black disc, softening that edge.
     b *= 1.0 - 1.4 * inner;
     if (outer < 1.0) {
