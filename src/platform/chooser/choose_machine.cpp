@@ -8,19 +8,27 @@
 #include "platform/window/window_machine.h"
 #endif
 
-std::unique_ptr<Machine> ChooseMachine() {
+std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& choice) {
+    using Display = DisplayChoice::Display;
     KeepStandardDescriptorsTaken();
     DisplayFound display;
+    if (choice.display != Display::Terminal) {
 #if DUSKHORIZON_WINDOW
-    if (WindowDisplayAvailable(display)) {
-        return MakeWindowMachine();
-    }
+        if (WindowDisplayAvailable(display)) {
+            return MakeWindowMachine(nullptr, choice.fullScreen);
+        }
 #else
-    display.failure = "this build opens no window";
+        display.failure = "this build opens no window";
 #endif
+        if (choice.display == Display::Window) {
+            return MakeTextOnlyMachine(NoWindowReason(display));
+        }
+    }
     TerminalFound terminal = FindTerminal();
     if (PictureFits(terminal)) {
         return MakeBareTerminalMachine();
     }
-    return MakeTextOnlyMachine(NoPictureReason(display, terminal));
+    return MakeTextOnlyMachine(choice.display == Display::Terminal
+                                   ? NoTerminalPictureReason(terminal)
+                                   : NoPictureReason(display, terminal));
 }
