@@ -31,6 +31,8 @@ void web_present(const uint32_t* pixels, int width, int height, int showsPicture
 void web_toggle_full_screen();
 // Tells the page the run is over, with its exit code.
 void web_run_ended(int code);
+// Tells the page the program has taken a key: its line asking for one goes.
+void web_key_taken();
 }
 
 namespace {
@@ -239,6 +241,10 @@ class WebMachine : public Machine {
                 PushKeystroke(outcome.keystroke.character, outcome.keystroke.scanCode);
             }
         }
+        if (!waiting.empty() && !keyTaken_) {
+            keyTaken_ = true;
+            web_key_taken();
+        }
     }
 
     void WaitForInput() override { Sleep(LongestNapMilliseconds); }
@@ -297,6 +303,7 @@ class WebMachine : public Machine {
     WebConsole console_;
     bool graphics_ = false;
     bool changed_ = true;
+    bool keyTaken_ = false;  // the page no longer asks for one
     RefreshClock refresh_;
 };
 
