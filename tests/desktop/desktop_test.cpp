@@ -6,6 +6,7 @@
 // (tools/dev.sh package).
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -569,6 +571,129 @@ TEST(Desktop, FullScreenWithoutAWindowManagerCoversTheScreenThenGivesTheWindowBa
 
         PressKey(window, "alt+Return");
         EXPECT_TRUE(WaitForPlacement(window, firstPlace));
+        EXPECT_TRUE(WaitForThePicture(window));
+        PressKey(window, "a");
+        EXPECT_EQ(program.WaitForExit(), 0);
+        EXPECT_TRUE(WaitForNoWindow());
+    }
+}
+
+// The suite's helpers look at another X server for as long as this lives.
+class OnServer {
+  public:
+    explicit OnServer(const XServer& server) : display_(Desktop::display), name_(Desktop::name) {
+        Desktop::display = server.Connection();
+        Desktop::name = server.Name();
+    }
+    ~OnServer() {
+        Desktop::display = display_;
+        Desktop::name = name_;
+    }
+    OnServer(const OnServer&) = delete;
+    OnServer& operator=(const OnServer&) = delete;
+
+  private:
+    Display* display_;
+    std::string name_;
+};
+
+// Openbox on an X server of its own, as a desktop manages windows.
+class WindowManager {
+  public:
+    explicit WindowManager(const std::string& display) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            setenv("DISPLAY", display.c_str(), 1);
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowManager() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    pid_t pid_;
+};
+
+// The window manager keeps `window` in full screen (_NET_WM_STATE).
+bool ManagersFullScreen(Window window) {
+    Atom state = XInternAtom(Desktop::display, "_NET_WM_STATE", False);
+    Atom fullScreen = XInternAtom(Desktop::display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(Desktop::display, window, state, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        found = std::find(atoms, atoms + count, fullScreen) != atoms + count;
+    }
+    if (data) {
+        XFree(data);
+    }
+    return found;
+}
+
+// With a window manager (openbox) the window asks it for full screen: the
+// whole screen, the picture at 4:3 in its middle, then back to where the
+// manager had put it.
+TEST(Desktop, FullScreenWithAWindowManagerIsTheManagersThenTheWindowComesBack) {
+    XServer managed;
+    std::string why;
+    ASSERT_TRUE(managed.Start("1280x1024x24", why)) << why;
+    OnServer on(managed);
+    WindowManager openbox(managed.Name());
+    Atom check = XInternAtom(Desktop::display, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(Eventually("openbox managing the screen", [&] {
+        int count = 0;
+        Atom* properties =
+            XListProperties(Desktop::display, DefaultRootWindow(Desktop::display), &count);
+        bool found =
+            properties && std::find(properties, properties + count, check) != properties + count;
+        if (properties) {
+            XFree(properties);
+        }
+        return testing::AssertionResult(found);
+    }));
+    const Placement screen{0, 0, 1280, 1024};
+    for (bool onTheCommandLine : {true, false}) {
+        SCOPED_TRACE(onTheCommandLine ? "--fullscreen" : "Alt+Enter");
+        TmuxSession program(Program() + (onTheCommandLine ? " --fullscreen" : ""),
+                            "DISPLAY=" + Desktop::name, 100, 30);
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        Placement windowed;
+        if (!onTheCommandLine) {
+            ASSERT_TRUE(WaitForThePicture(window));
+            windowed = PlacementOf(window);
+            EXPECT_EQ(windowed.width, 960);
+            PressKey(window, "alt+Return");
+        }
+        EXPECT_TRUE(WaitForPlacement(window, screen));
+        EXPECT_TRUE(Eventually("the manager's full screen", [window] {
+            return testing::AssertionResult(ManagersFullScreen(window));
+        }));
+        EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen",
+                               [window] { return ShowsThePicture(window, 0, 1280, 960, 32); }));
+
+        PressKey(window, "alt+Return");
+        if (onTheCommandLine) {
+            EXPECT_TRUE(Eventually("the window at its first size", [&] {
+                Placement placement = PlacementOf(window);
+                return testing::AssertionResult(placement.width == 960 && placement.height == 720);
+            }));
+        } else {
+            EXPECT_TRUE(WaitForPlacement(window, windowed));
+        }
         EXPECT_TRUE(WaitForThePicture(window));
         PressKey(window, "a");
         EXPECT_EQ(program.WaitForExit(), 0);

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL_syswm.h>
 
+#include <algorithm>
+#include <vector>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -10,29 +13,42 @@
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-// Whether a property of the root window holds `wanted` (any value: None).
-bool RootHasAtom(Display* display, const char* property, Atom type, Atom wanted) {
+// The 32-bit values of a window's property, none where it has none or the
+// window has gone (a window manager that ended leaves its check behind).
+std::vector<unsigned long> PropertyValues(Display* display, Window window, const char* property,
+                                          Atom type) {
+    std::vector<unsigned long> values;
     Atom name = XInternAtom(display, property, True);
     if (name == None) {
-        return false;
+        return values;
     }
+    XSync(display, False);
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, 4096, False, type,
-                           &actualType, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &format,
+                           &count, &after, &data) == Success &&
         data && actualType == type && format == 32) {
-        auto* values = reinterpret_cast<unsigned long*>(data);
-        for (unsigned long i = 0; i < count && !found; ++i) {
-            found = wanted == None || values[i] == wanted;
-        }
+        auto* longs = reinterpret_cast<unsigned long*>(data);
+        values.assign(longs, longs + count);
     }
     if (data) {
         XFree(data);
     }
-    return found;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return values;
+}
+
+// A running window manager names its check window on the root window, and
+// the check window names itself.
+bool WindowManagerRuns(Display* display) {
+    std::vector<unsigned long> check =
+        PropertyValues(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return check.size() == 1 &&
+           PropertyValues(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
 }
 #endif
 
@@ -48,9 +64,10 @@ bool ManagerKeepsFullScreen(SDL_Window* window) {
     if (info.subsystem == SDL_SYSWM_X11) {
         Display* display = info.info.x11.display;
         Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
-        return fullScreen != None &&
-               RootHasAtom(display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, None) &&
-               RootHasAtom(display, "_NET_SUPPORTED", XA_ATOM, fullScreen);
+        std::vector<unsigned long> supported =
+            PropertyValues(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM);
+        return fullScreen != None && WindowManagerRuns(display) &&
+               std::find(supported.begin(), supported.end(), fullScreen) != supported.end();
     }
 #endif
     return true;
