@@ -187,6 +187,7 @@ class WindowMachine : public Machine {
             WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
         if (window_) {
+            fullScreen_ = FullScreen{};  // a new window's own
             fullScreen_.Set(window_.get(), startsFullScreen_);
             SDL_ShowWindow(window_.get());
             SDL_StartTextInput();
