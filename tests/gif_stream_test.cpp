@@ -168,12 +168,30 @@ struct ChangeCase {
 // it does not draw, and plays back as the second screen.
 TEST_F(GifStreamTest, AFrameStoresOnlyTheRectangleThatChanged) {
     // Each pixel of the screen is two of the GIF's columns, and two rows
-    // with square pixels; rows 50 to 62 of the screen are rows 120 to 151
+    // with square pixels; rows 50 to 62 of the screen are rows 120 to 150
     // at 4:3.
     const ChangeCase cases[] = {
-        {"pixels", Aspect::SquarePixels, false, 200, 100, 32, 26},
-        {"a colour's level", Aspect::SquarePixels, true, 200, 100, 32, 26},
-        {"pixels at 4:3", Aspect::FourByThree, false, 200, 120, 32, 31},
+        {.name = "pixels",
+         .aspect = Aspect::SquarePixels,
+         .byColour = false,
+         .left = 200,
+         .top = 100,
+         .width = 32,
+         .height = 26},
+        {.name = "a colour's level",
+         .aspect = Aspect::SquarePixels,
+         .byColour = true,
+         .left = 200,
+         .top = 100,
+         .width = 32,
+         .height = 26},
+        {.name = "pixels at 4:3",
+         .aspect = Aspect::FourByThree,
+         .byColour = false,
+         .left = 200,
+         .top = 120,
+         .width = 32,
+         .height = 31},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
