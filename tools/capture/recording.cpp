@@ -6,6 +6,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/core/platform.h"
+#include "platform/display/dac_colours.h"
 #include "platform/text_screen/text_screen.h"
 
 Screen TextScreenAt(const uint8_t* textMemory, int cursorColumn, int cursorRow, uint64_t refresh) {
@@ -16,12 +17,8 @@ Screen TextScreenAt(const uint8_t* textMemory, int cursorColumn, int cursorRow, 
     screen.height = TextScreenHeight;
     uint32_t colours[16];
     for (int colour = 0; colour < 16; ++colour) {
-        for (int c = 0; c < 3; ++c) {
-            screen.dac[3 * colour + c] = VgaTextColours[colour][c];
-        }
-        colours[colour] = uint32_t{EightBitLevel(VgaTextColours[colour][0])} << 16 |
-                          uint32_t{EightBitLevel(VgaTextColours[colour][1])} << 8 |
-                          EightBitLevel(VgaTextColours[colour][2]);
+        std::copy(VgaTextColours[colour], VgaTextColours[colour] + 3, &screen.dac[3 * colour]);
+        colours[colour] = Xrgb(DacColour(screen.dac.data(), colour));
     }
     screen.pixels.resize(drawn.size());
     for (size_t pixel = 0; pixel < drawn.size(); ++pixel) {

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "artwork.h"
+#include "platform/display/dac_colours.h"
+#include "platform/scaler/screen_scaler.h"
 #include "platform/shared/vga_colour.h"
 #include "platform/text_screen/text_font.h"
 #include "platform/text_screen/text_screen.h"
-#include "platform/window/screen_scaler.h"
 
 namespace art {
 
@@ -109,9 +110,7 @@ RgbImage FarewellInTheWindow(const TextScreen& farewell) {
 constexpr int kTermCellWidth = 10, kTermCellHeight = 20;
 
 uint32_t TextRgb(int colour) {
-    const uint8_t* levels = VgaTextColours[colour];
-    return uint32_t{EightBitLevel(levels[0])} << 16 | uint32_t{EightBitLevel(levels[1])} << 8 |
-           EightBitLevel(levels[2]);
+    return Xrgb(DacColour(VgaTextColours[0], colour));
 }
 
 // Whether the glyph covers pixel (x, y) of a terminal's cell. Terminals

@@ -16,9 +16,10 @@ struct DisplayChoice {
     bool fullScreen = false;  // the window starts in full screen
 };
 
-// A desktop window when a display can be reached; else the terminal itself
-// when it can draw the picture; else a machine whose display cannot take
-// mode 13h, told what stood in the way of both. A choice of one of them
-// tries that one alone, and where it cannot draw says why. The terminal the
-// program was started from is always the console.
+// The first of the candidates the choice allows, in order, that can run
+// here: a desktop window when a display can be reached; else the terminal
+// itself when it can draw the picture; else a machine whose display cannot
+// take mode 13h, told what stood in the way of the others (of the one
+// chosen, where one was). The terminal the program was started from is
+// always the console.
 std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& choice);
