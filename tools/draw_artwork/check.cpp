@@ -337,22 +337,16 @@ void CheckCloudLook(const Canvas& b) {
            "the outline in the dark half of the ramp");
 }
 
-// The darkest quarter of the ramp belongs to the thin edge and the
-// underside, where the cloud meets the dark: a patch of it with cloud all
-// round it is a pit or a hole in the body.
-bool InDarkestQuarter(int c) {
-    constexpr int kQuarter = (kCloudLast - kCloudFirst + 1 + 3) / 4;
-    return c >= kCloudFirst && c < kCloudFirst + kQuarter;
-}
-
+// A patch of the ramp's darkest quarter with cloud all round it is a pit
+// or a hole in the body.
 void CheckNoDarkPits(const Canvas& b) {
     std::vector<bool> seen(b.pixels.size(), false);
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
             size_t at = static_cast<size_t>(y * b.width + x);
-            if (seen[at] || !InDarkestQuarter(b.At(x, y)))
+            if (seen[at] || !InDarkestCloudQuarter(b.At(x, y)))
                 continue;
-            std::vector<bool> patch = PieceAt(b, x, y, InDarkestQuarter);
+            std::vector<bool> patch = PieceAt(b, x, y, InDarkestCloudQuarter);
             bool reaches_the_dark = false;
             for (size_t i = 0; i < patch.size(); ++i) {
                 if (!patch[i])

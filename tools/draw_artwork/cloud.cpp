@@ -271,13 +271,6 @@ int CloudColour(double brightness, int x, int y) {
     return kCloudFirst + DitherStep(Clamp01(brightness) * (kSteps - 1), kSteps, x, y);
 }
 
-// The darkest quarter of the ramp belongs where the cloud meets the dark.
-constexpr int kDarkestQuarter = (kCloudLast - kCloudFirst + 1 + 3) / 4;
-
-bool InDarkestQuarter(int c) {
-    return c >= kCloudFirst && c < kCloudFirst + kDarkestQuarter;
-}
-
 // A speck of the darkest reds that the dither left enclosed by brighter
 // cloud reads as a hole: it takes the next step up, which looks the same.
 void FillDarkSpecks(Canvas& canvas) {
@@ -285,7 +278,7 @@ void FillDarkSpecks(Canvas& canvas) {
     for (int y = 0; y < kBandHeight; ++y) {
         for (int x = 0; x < kHalf; ++x) {
             if (label[static_cast<size_t>(y * canvas.width + x)] >= 0 ||
-                !InDarkestQuarter(canvas.At(x, y)))
+                !InDarkestCloudQuarter(canvas.At(x, y)))
                 continue;
             std::vector<std::pair<int, int>> open{{x, y}}, patch;
             label[static_cast<size_t>(y * canvas.width + x)] = 1;
@@ -303,7 +296,7 @@ void FillDarkSpecks(Canvas& canvas) {
                             continue;
                         }
                         size_t at = static_cast<size_t>(ny * canvas.width + nx);
-                        if (label[at] < 0 && InDarkestQuarter(canvas.At(nx, ny))) {
+                        if (label[at] < 0 && InDarkestCloudQuarter(canvas.At(nx, ny))) {
                             label[at] = 1;
                             open.push_back({nx, ny});
                         }
@@ -312,7 +305,7 @@ void FillDarkSpecks(Canvas& canvas) {
             }
             if (!reaches_the_dark)
                 for (auto [px, py] : patch)
-                    canvas.At(px, py) = static_cast<uint8_t>(kCloudFirst + kDarkestQuarter);
+                    canvas.At(px, py) = static_cast<uint8_t>(kCloudFirst + kDarkestCloudQuarter);
         }
     }
 }
