@@ -77,6 +77,11 @@ double FromBody(double x, double y) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// How high a point stands in the cloud: 0 at the base, 1 at the top.
+double Highness(double y) {
+    return SmoothStep(kBase, kTop, y);
+}
+
 // Signed distance, in rows, from a point of the picture to the cloud's
 // outline: negative inside.
 double Outline(double x, double y) {
@@ -85,8 +90,8 @@ double Outline(double x, double y) {
         d = SmoothMin(d, FromDome(dome, x, y) - dome.radius, kMelt);
     // No cloud is a row of perfect circles: the outline swells and dips a
     // little, slowly, as billows do, above the flat base.
-    double billow = FractalNoise(x / 8.0, y / 6.0, 0.0, 29, 3) - 0.5;
-    d += 3.0 * billow * SmoothStep(kBase, kBase - 8.0, y);
+    double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
+    d += (3.0 + 3.0 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
     return SmoothMax(d, y - kBase, 1.0);
 }
 
@@ -192,11 +197,6 @@ double RimFacing(double x, double y) {
     return Clamp01((gx * kSunX + gy * kSunY) / (length * std::hypot(kSunX, kSunY)));
 }
 
-// How high a point stands in the cloud: 0 at the base, 1 at the top.
-double Highness(double y) {
-    return SmoothStep(kBase, kTop, y);
-}
-
 // Brightness of the cloud at a point inside it, 0 (the darkest red of the
 // ramp) to 1 (its palest gold).
 double Brightness(double x, double y) {
@@ -223,14 +223,27 @@ double Brightness(double x, double y) {
     return b * (edge + (1.0 - edge) * SmoothStep(0.0, 1.5, depth));
 }
 
+// Whether a point of a dome's rim lies on the arc turned to the sun, not
+// in the dip where it meets its neighbour.
+bool OnSunnySide(const Dome& dome, double x, double y) {
+    double dx = ToRows(x - dome.x), dy = y - dome.y;
+    double facing = (dx * kSunX + dy * kSunY) / (std::hypot(dx, dy) * std::hypot(kSunX, kSunY));
+    if (facing < 0.3 || dy > -0.2 * dome.radius)
+        return false;
+    for (const Dome& other : kDomes)
+        if (other.x != dome.x && FromDome(other, x, y) < other.radius + 3.0)
+            return false;
+    return true;
+}
+
 // The white of the highlight: only on the outermost lit pixels of the rims
 // of the two highest domes, just inside their outline.
 bool Highlight(double x, double y) {
     double depth = -Outline(x, y);
-    if (depth < 0.4 || depth > 1.6 || RimFacing(x, y) < 0.7)
+    if (depth < 0.4 || depth > 2.0 || RimFacing(x, y) < 0.5)
         return false;
     for (const Dome& dome : {kMainDome, kSecondDome})
-        if (y < dome.y + 0.2 * dome.radius && std::abs(FromDome(dome, x, y) - dome.radius) < 2.5)
+        if (std::abs(FromDome(dome, x, y) - dome.radius) < 2.5 && OnSunnySide(dome, x, y))
             return true;
     return false;
 }
@@ -325,7 +338,7 @@ void DrawOneCloud(Canvas& canvas) {
             Look look = LookAt(x, y);
             if (look.coverage < 0.25)
                 continue;
-            if (look.highlight >= 0.5 && look.coverage > 0.99) {
+            if (look.highlight >= 0.35 && look.coverage > 0.99) {
                 canvas.At(x, y) = kCloudWhite;
                 continue;
             }
