@@ -19,8 +19,7 @@ namespace {
 // CP437 glyphs the screen uses.
 constexpr unsigned char kBlank = ' ';
 constexpr unsigned char kFull = 219, kLowerHalf = 220, kLeftHalf = 221, kRightHalf = 222,
-                        kUpperHalf = 223, kLightShade = 176, kMediumShade = 177, kDarkShade = 178,
-                        kBullet = 254;
+                        kUpperHalf = 223, kMediumShade = 177, kDarkShade = 178, kBullet = 254;
 
 // Attributes (background << 4 | foreground).
 constexpr unsigned char kRed = 0x04, kLightRed = 0x0C, kLightOnRed = 0x4C, kWhite = 0x0F,
