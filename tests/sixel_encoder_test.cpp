@@ -81,10 +81,10 @@ struct SixelScreen {
         lastImageHeight = Number(image, at);
         lastImageRow = row;
         ++images;
-        // A terminal takes whole bands of six rows: one past the bottom
-        // would scroll the screen up.
-        ASSERT_LE(row * cellHeight + (lastImageHeight + 5) / 6 * 6, height)
-            << "an image whose bands reach past the screen's bottom";
+        // A terminal takes whole bands of six rows, and one that reaches
+        // into the last row scrolls the screen up.
+        ASSERT_LE(row * cellHeight + (lastImageHeight + 5) / 6 * 6, height - cellHeight)
+            << "an image whose bands reach into the screen's last row";
         std::map<int, int> registers;
         int colour = 0, x = 0, band = 0;
         int left = column * cellWidth, top = row * cellHeight;
@@ -149,12 +149,15 @@ struct Frame {
     }
 };
 
-// The image's height: the area's, in whole bands of six rows where the area
-// reaches the screen's bottom.
+// The image's height: the area's; where the area reaches the screen's last
+// row, the rows above that one, in whole bands of six.
 int ImageHeight(const SixelScreen& screen, const CellArea& area) {
-    int height = area.rows * screen.cellHeight;
     bool reachesBottom = (area.top + area.rows) * screen.cellHeight == screen.height;
-    return reachesBottom ? height - height % 6 : height;
+    if (!reachesBottom) {
+        return area.rows * screen.cellHeight;
+    }
+    int height = (area.rows - 1) * screen.cellHeight;
+    return height - height % 6;
 }
 
 // Where the screen's pixels inside the image are not the frame's, scaled
@@ -226,7 +229,7 @@ TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
         ASSERT_FALSE(testing::Test::HasFatalFailure());
         EXPECT_EQ(screen.lastImageWidth, area.columns * c.cellWidth);
         EXPECT_EQ(screen.lastImageHeight, ImageHeight(screen, area));
-        EXPECT_GT(screen.lastImageHeight, area.rows * c.cellHeight - 6);
+        EXPECT_GT(screen.lastImageHeight, (area.rows - 1) * c.cellHeight - 6);
         EXPECT_EQ(Fault(screen, frame, area), "");
 
         EXPECT_EQ(encoder->Encode(frame.screen.data(), frame.dac.data()), "");

@@ -192,11 +192,11 @@ struct Case {
     const char* name;
     const char* font;  // an Xft pattern
     int columns, rows;
-    bool pixelsCleared;  // the program started with no pixel size in the terminal's size
-    bool answersWhenAsked;
-    bool defaultShape;  // what the picture should show: twice as tall as wide, not 4:3
-    int resizedColumns, resizedRows;  // 0: not resized
-    bool vt340 = false;               // xterm as a VT340, which draws sixel images
+    bool pixelsCleared = false;  // the program started with no pixel size in the terminal's size
+    bool answersWhenAsked = false;
+    bool defaultShape = false;  // what the picture should show: twice as tall as wide, not 4:3
+    int resizedColumns = 0, resizedRows = 0;  // 0: not resized
+    bool vt340 = false;                       // xterm as a VT340, which draws sixel images
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -210,12 +210,30 @@ constexpr char WideCells[] = "DejaVu Sans Mono:pixelsize=12:matrix=1.4 0 0 1";  
 constexpr char TallCells[] = "DejaVu Sans Mono:pixelsize=12:matrix=0.7 0 0 1";  // 4 x 15
 
 const Case Cases[] = {
-    {"WideCellsToldWithTheSize", WideCells, 120, 40, false, false, false, 130, 30},
-    {"TallCellsToldWithTheSize", TallCells, 250, 40, false, false, false, 0, 0},
-    {"WideCellsToldWhenAsked", WideCells, 120, 40, true, true, false, 0, 0},
-    {"NothingToldTwiceAsTallAsWide", WideCells, 120, 40, true, false, true, 0, 0},
-    {"SixelImageOfEveryPixel", "DejaVu Sans Mono:pixelsize=12", 160, 45, false, false, false, 0, 0,
-     true},
+    {.name = "WideCellsToldWithTheSize",
+     .font = WideCells,
+     .columns = 120,
+     .rows = 40,
+     .resizedColumns = 130,
+     .resizedRows = 30},
+    {.name = "TallCellsToldWithTheSize", .font = TallCells, .columns = 250, .rows = 40},
+    {.name = "WideCellsToldWhenAsked",
+     .font = WideCells,
+     .columns = 120,
+     .rows = 40,
+     .pixelsCleared = true,
+     .answersWhenAsked = true},
+    {.name = "NothingToldTwiceAsTallAsWide",
+     .font = WideCells,
+     .columns = 120,
+     .rows = 40,
+     .pixelsCleared = true,
+     .defaultShape = true},
+    {.name = "SixelImageOfEveryPixel",
+     .font = "DejaVu Sans Mono:pixelsize=12",
+     .columns = 160,
+     .rows = 45,
+     .vt340 = true},
 };
 
 class XtermAspect : public testing::TestWithParam<Case> {
@@ -365,7 +383,10 @@ class XtermAspect : public testing::TestWithParam<Case> {
         int left = area.left * cellWidth_, top = area.top * cellHeight_;
         int width = area.columns * cellWidth_, height = area.rows * cellHeight_;
         if (area.top + area.rows == rows) {
-            height -= height % 6;  // whole bands of six rows, or the screen would scroll
+            // Above the screen's last row, in whole bands of six rows, or the
+            // screen would scroll.
+            height = (area.rows - 1) * cellHeight_;
+            height -= height % 6;
         }
         Shot shot = TakeShot(window);
         long checked = 0, right = 0;

@@ -1,9 +1,16 @@
-// The cloud band: one heaped sunset cloud, lit from the left by the low sun,
-// drawn once and repeated in both halves of the band.
+// The cloud band: one sunset cumulus, lit by the low sun from the upper
+// left and a little behind, drawn once and repeated in both halves of the
+// band.
 //
-// The cloud is a solid: puffs of many sizes melted into one body, floating
-// on a flat base, its surface roughened into billows. Each pixel looks
-// along its line of sight for the surface and shades what it finds.
+// The cloud is a few large rounded domes on a long, flat-bottomed body: a
+// main dome left of the middle, a second one to its right, a low shoulder
+// on the left and a tail trailing off to the right. It is lit as one
+// mass, not dome by dome: the union of the domes, softened, serves as the
+// height of the cloud towards the viewer, and one light falls on all of
+// it, so the places where domes meet fill in instead of creasing. With the
+// sun behind it, the body stays in the reds; only the outer edge turned to
+// the sun catches it, gold for a few pixels, and white on the very rims of
+// the two highest domes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,71 +24,37 @@ namespace {
 
 constexpr int kHalf = kBandWidth / 2;  // 160: one cloud per half
 
-// Space is measured in rows, so that a puff shows round on the display:
-// across, a row's length is kPixelAspect pixels.
-struct Point {
-    double x = 0, y = 0, z = 0;  // z towards the viewer
-};
-
-Point Add(Point p, Point q, double scale) {
-    return {p.x + q.x * scale, p.y + q.y * scale, p.z + q.z * scale};
-}
-
-double Dot(Point p, Point q) {
-    return p.x * q.x + p.y * q.y + p.z * q.z;
-}
-
-Point Normalised(Point p) {
-    double length = std::sqrt(Dot(p, p));
-    return {p.x / length, p.y / length, p.z / length};
-}
-
+// Distances are measured in rows, so that a dome shows round on the
+// display: across, a row's length is kPixelAspect pixels.
 double ToRows(double pixels) {
     return pixels / kPixelAspect;
 }
 
-// One puff of the cloud's body: a ball; x in pixels, the rest in rows.
-struct Puff {
-    double x, y, z, radius;
+// One dome: x in pixels, the rest in rows.
+struct Dome {
+    double x, y, radius;
 };
 
-// The body: a long, low cumulus. A run of puffs along the flat underside
-// carries a few great domes: the tallest left of the middle, where the sun
-// catches it first, smaller ones stepping down to the right, and a low one
-// to its left. Fewer, larger puffs keep the billows broad.
-constexpr std::array<Puff, 18> kPuffs = {{
-    // The long foot: broad puffs sunk below the underside, so that what
-    // shows of them is a low, flat slab.
-    {14, 41, 0, 6},
-    {34, 41, 0, 9},
-    {58, 42, 0, 10.5},
-    {83, 42, 0, 10.5},
-    {107, 42, 0, 10},
-    {129, 42, 0, 8},
-    {147, 42.5, 0, 5},
-    // The main dome and what holds it up.
-    {60, 20, 0, 13.5},
-    {46, 29, 1, 9},
-    {76, 28, 1, 10},
-    // The second dome, to its right, and the third, lower still.
-    {97, 24, -1, 11},
-    {125, 29, 0, 8.5},
-    {143, 35, 0, 6},
-    // The low dome on the left.
-    {28, 30, 0, 8},
-    // Shoulders where the domes meet, so that no notch cuts down between.
-    {80, 21, -2, 7},
-    {112, 29, -1, 7},
-    {38, 26, -1, 5.5},
-    {16, 35, 0, 5},
-}};
+// The cloud spans columns 14 to 150 and rows 5 to its flat base.
+constexpr double kBase = 45.5;  // the flat underside, in rows
+constexpr double kTop = 5.0;
+constexpr double kHeight = kBase - kTop;
 
-constexpr double kBase = 44.5;      // the flat underside, in rows
-constexpr double kMelt = 4.0;       // how far the great puffs flow into each other
-constexpr double kFormMelt = 10.0;  // how far they melt in the form the light follows
-constexpr double kBillowRelief =
-    0.6;  // how much the puffs' and billows' roundness shows in the light  // how much the billows'
-          // roundness shows in the light
+// Placed along the cloud's width, sized by its height: the main dome at
+// 40% of the way across, the second at 65%, the shoulder at 15%, the tail
+// low at the right end.
+constexpr Dome kMainDome = {68.0, kTop + 0.45 * kHeight, 0.45 * kHeight};
+constexpr Dome kSecondDome = {102.0, 13.0 + 0.30 * kHeight, 0.30 * kHeight};
+constexpr Dome kShoulder = {34.0, 24.0 + 0.22 * kHeight, 0.22 * kHeight};
+constexpr Dome kTail = {130.0, 37.0, 7.0};
+constexpr std::array<Dome, 4> kDomes = {{kMainDome, kSecondDome, kShoulder, kTail}};
+
+// The long body beneath the domes: a rounded slab from end to end, its
+// bottom cut flat.
+constexpr double kBodyLeft = 20, kBodyRight = 142;  // pixels: its ends' centres
+constexpr double kBodyY = 39.0, kBodyRadius = 6.5;  // rows
+
+constexpr double kMelt = 4.0;  // how far the outlines of neighbours flow into each other
 
 // Like min(a, b), but melting the two into each other over about k.
 double SmoothMin(double a, double b, double k) {
@@ -93,323 +66,293 @@ double SmoothMax(double a, double b, double k) {
     return -SmoothMin(-a, -b, k);
 }
 
-double Distance(Point p, Point q) {
-    Point offset = Add(p, q, -1);
-    return std::sqrt(Dot(offset, offset));
+// Distance in rows from a point to a dome's centre, and to the body's axis.
+double FromDome(const Dome& dome, double x, double y) {
+    double dx = ToRows(x - dome.x), dy = y - dome.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
-// How far a point lies below the cloud's flat, gently uneven underside.
-double BelowUnderside(Point p) {
-    return p.y - kBase - 1.2 * (FractalNoise(p.x * 0.08, 0.0, p.z * 0.08, 71, 2) - 0.5);
+double FromBody(double x, double y) {
+    double dx = ToRows(x - std::clamp(x, kBodyLeft, kBodyRight)), dy = y - kBodyY;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
-// Signed distance, roughly, from a point to the body: negative inside.
-double BodyField(Point p) {
-    double d = 1e9;
-    for (const Puff& puff : kPuffs)
-        d = SmoothMin(d, Distance(p, {ToRows(puff.x), puff.y, puff.z}) - puff.radius, kMelt);
-    return SmoothMax(d, BelowUnderside(p), 1.5);
+// How high a point stands in the cloud: 0 at the base, 1 at the top.
+double Highness(double y) {
+    return SmoothStep(kBase, kTop, y);
 }
 
-// The body's great form alone: its puffs melted far into each other.
-double FormField(Point p) {
-    double d = 1e9;
-    for (const Puff& puff : kPuffs)
-        d = SmoothMin(d, Distance(p, {ToRows(puff.x), puff.y, puff.z}) - puff.radius, kFormMelt);
-    return SmoothMax(d, BelowUnderside(p), 1.5);
+// Signed distance, in rows, from a point of the picture to the cloud's
+// outline: negative inside.
+double Outline(double x, double y) {
+    double d = FromBody(x, y) - kBodyRadius;
+    for (const Dome& dome : kDomes)
+        d = SmoothMin(d, FromDome(dome, x, y) - dome.radius, kMelt);
+    // No cloud is a row of perfect circles: the outline swells and dips a
+    // little, slowly, as billows do, above the flat base.
+    double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
+    d += (3.0 + 3.0 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
+    return SmoothMax(d, y - kBase, 1.0);
 }
 
-Point Gradient(double (*field)(Point), Point p) {
-    const double e = 0.3;
-    return Normalised({field({p.x + e, p.y, p.z}) - field({p.x - e, p.y, p.z}),
-                       field({p.x, p.y + e, p.z}) - field({p.x, p.y - e, p.z}),
-                       field({p.x, p.y, p.z + e}) - field({p.x, p.y, p.z - e})});
+// How far the domes stand out towards the viewer, in rows: each a ball's
+// front, the cloud the highest of them.
+double RawHeight(double x, double y) {
+    if (Outline(x, y) >= 0)
+        return 0;
+    auto ball = [](double distance, double radius) {
+        return std::sqrt(std::max(0.0, radius * radius - distance * distance));
+    };
+    double height = ball(FromBody(x, y), kBodyRadius);
+    for (const Dome& dome : kDomes)
+        height = std::max(height, ball(FromDome(dome, x, y), dome.radius));
+    return height;
 }
 
-// The billows: broad, low swellings on the upward-facing outline, one or
-// none in each cell of a lattice, that round the domes' tops off unevenly.
-class Billows {
+// The cloud's height softened over about 4 pixels, on a grid of half
+// pixels and half rows, so that where domes meet the light flows on from
+// one to the next.
+class HeightField {
   public:
-    Billows() {
-        for (int k = 0; k < kCellsDeep; ++k)
-            for (int j = 0; j < kCellsHigh; ++j)
-                for (int i = 0; i < kCellsWide; ++i)
-                    PlaceBillow(i, j, k);
+    static constexpr int kPerPixel = 2;
+    static constexpr int kColumns = kHalf * kPerPixel, kRows = kBandHeight * kPerPixel;
+
+    HeightField() : height_(kColumns * kRows) {
+        for (int j = 0; j < kRows; ++j)
+            for (int i = 0; i < kColumns; ++i)
+                height_[Cell(i, j)] = RawHeight((i + 0.5) / kPerPixel, (j + 0.5) / kPerPixel);
+        constexpr double kBlurPixels = 2.0;  // the spread: softened over about twice this
+        Blur(kBlurPixels * kPerPixel, 1, 0);
+        Blur(ToRows(kBlurPixels) * kPerPixel, 0, 1);
     }
 
-    // Distance to the nearest billow, within a cell's reach.
-    double Field(Point p) const {
-        int i0 = CellOf(p.x, 0), j0 = CellOf(p.y, 1), k0 = CellOf(p.z, 2);
-        double d = 1e9;
-        for (int k = k0 - 1; k <= k0 + 1; ++k)
-            for (int j = j0 - 1; j <= j0 + 1; ++j)
-                for (int i = i0 - 1; i <= i0 + 1; ++i)
-                    if (const Ball* ball = BallIn(i, j, k))
-                        d = std::min(d, Distance(p, ball->centre) - ball->radius);
-        return d;
+    // Bilinear between the grid's cells.
+    double At(double x, double y) const {
+        double gx = std::clamp(x * kPerPixel - 0.5, 0.0, kColumns - 1.001);
+        double gy = std::clamp(y * kPerPixel - 0.5, 0.0, kRows - 1.001);
+        int i = static_cast<int>(gx), j = static_cast<int>(gy);
+        double fx = gx - i, fy = gy - j;
+        double top = height_[Cell(i, j)] * (1 - fx) + height_[Cell(i + 1, j)] * fx;
+        double bottom = height_[Cell(i, j + 1)] * (1 - fx) + height_[Cell(i + 1, j + 1)] * fx;
+        return top * (1 - fy) + bottom * fy;
     }
 
   private:
-    struct Ball {
-        Point centre;
-        double radius = 0;
-        bool there = false;
-    };
-    static constexpr double kCell = 7.0;  // rows
-    static constexpr Point kOrigin{-2.0, 0.0, -24.0};
-    static constexpr int kCellsWide = 21, kCellsHigh = 8, kCellsDeep = 8;
+    static size_t Cell(int i, int j) { return static_cast<size_t>(j * kColumns + i); }
 
-    static double Random(int i, int j, int k, uint32_t which) {
-        return (Hash(i, j, static_cast<uint32_t>(k) * 7919u + which) >> 8) / 16777216.0;
+    // A Gaussian blur of `sigma` cells along one axis.
+    void Blur(double sigma, int di, int dj) {
+        int reach = static_cast<int>(std::ceil(2.5 * sigma));
+        std::vector<double> weights;
+        for (int k = -reach; k <= reach; ++k)
+            weights.push_back(std::exp(-0.5 * k * k / (sigma * sigma)));
+        std::vector<double> blurred(height_.size());
+        for (int j = 0; j < kRows; ++j) {
+            for (int i = 0; i < kColumns; ++i) {
+                double sum = 0, weight = 0;
+                for (int k = -reach; k <= reach; ++k) {
+                    int ni = i + k * di, nj = j + k * dj;
+                    if (ni < 0 || nj < 0 || ni >= kColumns || nj >= kRows)
+                        continue;
+                    sum += weights[static_cast<size_t>(k + reach)] * height_[Cell(ni, nj)];
+                    weight += weights[static_cast<size_t>(k + reach)];
+                }
+                blurred[Cell(i, j)] = sum / weight;
+            }
+        }
+        height_ = std::move(blurred);
     }
 
-    int CellOf(double v, int axis) const {
-        const double origin[3] = {kOrigin.x, kOrigin.y, kOrigin.z};
-        return static_cast<int>(std::floor((v - origin[axis]) / kCell));
-    }
-
-    // A ball where the cell's random point lies just inside the body's
-    // surface, so that it swells the surface into a billow.
-    void PlaceBillow(int i, int j, int k) {
-        Ball& ball = balls_[Index(i, j, k)];
-        ball.centre = {kOrigin.x + (i + Random(i, j, k, 1)) * kCell,
-                       kOrigin.y + (j + Random(i, j, k, 2)) * kCell,
-                       kOrigin.z + (k + Random(i, j, k, 3)) * kCell};
-        ball.radius = kCell * (0.5 + 0.3 * Random(i, j, k, 4));
-        double depth = -BodyField(ball.centre);
-        // Only the tops and the outline billow: the face turned to us
-        // stays smooth, so the billows read as a few large swellings.
-        Point up = Gradient(BodyField, ball.centre);
-        ball.there =
-            depth > 0.15 * ball.radius && depth < 0.7 * ball.radius && up.y < -0.25 && up.z < 0.7;
-    }
-
-    static size_t Index(int i, int j, int k) {
-        return static_cast<size_t>((k * kCellsHigh + j) * kCellsWide + i);
-    }
-
-    const Ball* BallIn(int i, int j, int k) const {
-        if (i < 0 || j < 0 || k < 0 || i >= kCellsWide || j >= kCellsHigh || k >= kCellsDeep)
-            return nullptr;
-        const Ball& ball = balls_[Index(i, j, k)];
-        return ball.there ? &ball : nullptr;
-    }
-
-    std::array<Ball, kCellsWide * kCellsHigh * kCellsDeep> balls_{};
+    std::vector<double> height_;
 };
 
-const Billows& TheBillows() {
-    static const Billows billows;
-    return billows;
+const HeightField& TheHeight() {
+    static const HeightField field;
+    return field;
 }
 
-// Signed distance, roughly, from a point to the cloud's surface: the body
-// with its billows, still resting on the flat underside.
-double CloudField(Point p) {
-    double d = SmoothMin(BodyField(p), TheBillows().Field(p), 3.5);
-    return SmoothMax(d, BelowUnderside(p), 1.5);
+// The low sun: to the left, a little above, and a little behind the cloud.
+constexpr double kSunX = -0.80, kSunY = -0.45, kSunZ = -0.30;
+
+// How squarely the softened cloud faces the sun at a point, -1 to 1.
+double FacingTheSun(double x, double y) {
+    const double e = 0.75;
+    const HeightField& h = TheHeight();
+    double hx = (h.At(x + e * kPixelAspect, y) - h.At(x - e * kPixelAspect, y)) / (2 * e);
+    double hy = (h.At(x, y + e) - h.At(x, y - e)) / (2 * e);
+    double length = std::sqrt(hx * hx + hy * hy + 1.0);
+    double sun = std::sqrt(kSunX * kSunX + kSunY * kSunY + kSunZ * kSunZ);
+    return (-hx * kSunX - hy * kSunY + kSunZ) / (length * sun);
 }
 
-// The smooth joins make the field steeper than a true distance: march in
-// steps of this fraction of it, so that no thin part is stepped over.
-constexpr double kStepShare = 0.6;
+// The outline's outward direction on the picture, turned towards the sun:
+// 1 where it faces the sun square on, 0 where it faces away.
+double RimFacing(double x, double y) {
+    const double e = 0.5;
+    double gx = (Outline(x + e * kPixelAspect, y) - Outline(x - e * kPixelAspect, y)) / (2 * e);
+    double gy = (Outline(x, y + e) - Outline(x, y - e)) / (2 * e);
+    double length = std::sqrt(gx * gx + gy * gy);
+    if (length < 1e-9)
+        return 0;
+    return Clamp01((gx * kSunX + gy * kSunY) / (length * std::hypot(kSunX, kSunY)));
+}
 
-// Where the line of sight through (x, y) meets the cloud, if it does.
-bool SurfaceAt(double x, double y, Point& hit) {
-    const double front = 30.0, back = -30.0;
-    Point p{ToRows(x), y, front};
-    while (p.z > back) {
-        double d = CloudField(p);
-        if (d < 0.02) {
-            hit = p;
+// Brightness of the cloud at a point inside it, 0 (the darkest red of the
+// ramp) to 1 (its palest gold).
+double Brightness(double x, double y) {
+    double depth = -Outline(x, y);  // rows in from the outline
+    double high = Highness(y);
+    // The body: reds and orange-reds, a little lighter high up and towards
+    // the sun, shaded softly by how it faces the sun.
+    double sunward = SmoothStep(kHalf - 10.0, 10.0, x);
+    double b = 0.34 + 0.10 * high + 0.06 * sunward + 0.16 * FacingTheSun(x, y);
+    // Billows within billows: a faint, soft mottling, so the body reads as
+    // vapour, not as a smooth solid.
+    b += 0.10 * (FractalNoise(x / 5.0, y / 3.5, 0.0, 31, 2) - 0.5);
+    // The underside, below seven tenths of the height, sinks into the
+    // darkest reds towards the flat base.
+    b *= 1.0 - 0.6 * SmoothStep(kTop + 0.7 * kHeight, kBase, y);
+    // The outer edge turned to the sun catches it: gold over two or three
+    // pixels, fading as the edge turns away and low down.
+    double facing = RimFacing(x, y);
+    double band = SmoothStep(0.1, 0.5, depth) * (1.0 - SmoothStep(0.8, 4.2, depth));
+    b += 0.6 * std::pow(facing, 1.2) * band * SmoothStep(0.2, 0.55, high);
+    // The outline is thin cloud with the sky showing through: darker, less
+    // so where the sun lights it.
+    double edge = 0.55 + 0.45 * facing * SmoothStep(0.2, 0.55, high);
+    return b * (edge + (1.0 - edge) * SmoothStep(0.0, 1.5, depth));
+}
+
+// Whether a point of a dome's rim lies on the arc turned to the sun, not
+// in the dip where it meets its neighbour.
+bool OnSunnySide(const Dome& dome, double x, double y) {
+    double dx = ToRows(x - dome.x), dy = y - dome.y;
+    double facing = (dx * kSunX + dy * kSunY) / (std::hypot(dx, dy) * std::hypot(kSunX, kSunY));
+    if (facing < 0.3 || dy > -0.2 * dome.radius)
+        return false;
+    for (const Dome& other : kDomes)
+        if (other.x != dome.x && FromDome(other, x, y) < other.radius + 3.0)
+            return false;
+    return true;
+}
+
+// The white of the highlight: only on the outermost lit pixels of the rims
+// of the two highest domes, just inside their outline.
+bool Highlight(double x, double y) {
+    double depth = -Outline(x, y);
+    if (depth < 0.4 || depth > 2.0 || RimFacing(x, y) < 0.5)
+        return false;
+    for (const Dome& dome : {kMainDome, kSecondDome})
+        if (std::abs(FromDome(dome, x, y) - dome.radius) < 2.5 && OnSunnySide(dome, x, y))
             return true;
-        }
-        p.z -= std::max(0.05, d * kStepShare);
-    }
     return false;
 }
 
-// The low sun, to the left and a little above.
-const Point kSun = Normalised({-0.8, -0.5, 0.38});
-
-// How much sunlight reaches a point of the surface: the cloud's great
-// form, nearer the sun, darkens what lies behind it, softly. Only the form
-// casts shadows: each puff's would cut a dark pit in the one below it. The
-// form swells a little past the surface, so the search starts beyond that.
-double SunReaching(Point surface, Point normal) {
-    double light = 1.0;
-    double t = 0.6;
-    Point start = Add(surface, normal, 3.0);
-    while (t < 45.0) {
-        double d = FormField(Add(start, kSun, t));
-        if (d < 0.0)
-            return 0.0;
-        light = std::min(light, 3.0 * d / t);
-        t += std::clamp(d * kStepShare, 0.25, 2.5);
-    }
-    return Clamp01(light);
-}
-
-// How open the sky is around a point: creases between puffs see less of it.
-double Openness(Point surface, Point normal) {
-    double hidden = 0, weight = 0.5;
-    for (int i = 1; i <= 5; ++i) {
-        double reach = 0.9 * i;
-        hidden += weight * (reach - BodyField(Add(surface, normal, reach)));
-        weight *= 0.5;
-    }
-    return Clamp01(1.0 - 0.15 * hidden);
-}
-
-// Brightness of the surface away from its rims, 0 in the deepest shade.
-double SurfaceBrightness(Point surface) {
-    // The light follows the body's great form, its puffs melted broadly
-    // into each other so that no dark pit opens where two meet, with the
-    // roundness of the puffs and billows laid over it.
-    Point form = Gradient(FormField, surface);
-    Point n = Normalised(Add(form, Gradient(CloudField, surface), kBillowRelief));
-    // Cloud scatters light deep into itself: what faces the sun at all is
-    // lit nearly evenly, and the light fades out softly round the turn.
-    double sun = SmoothStep(-0.3, 0.7, Dot(n, kSun)) * SunReaching(surface, n);
-    double open = Openness(surface, n);
-    // The sky above lights what faces up; the underside sees only the dark.
-    double sky = 0.5 - 0.5 * n.y;
-    // Low down, the light has come through more of the heap and is redder.
-    double height = SmoothStep(kBase + 1.0, kBase - 36.0, surface.y);
-    return (0.08 + 0.1 * sky) * open + 0.88 * sun * (0.3 + 0.7 * height) * (0.9 + 0.1 * open);
-}
-
-// Each pixel looked at through a grid of lines of sight.
+// Each pixel looked at through a grid of points.
 constexpr int kLooks = 4;
 
 struct Look {
     double coverage = 0;    // share of the pixel the cloud covers
-    double brightness = 0;  // of the surface seen at the pixel's middle
-    double near = -1e9;     // how far forward that surface stands (z)
+    double brightness = 0;  // mean over the covered points
+    double highlight = 0;   // share of the covered points in the highlight
 };
 
 Look LookAt(int x, int y) {
     Look look;
-    Point first{};
-    bool seen_any = false;
+    double sum = 0, white = 0;
     for (int j = 0; j < kLooks; ++j) {
         for (int i = 0; i < kLooks; ++i) {
-            Point hit;
-            if (!SurfaceAt(x + (i + 0.5) / kLooks, y + (j + 0.5) / kLooks, hit))
+            double px = x + (i + 0.5) / kLooks, py = y + (j + 0.5) / kLooks;
+            if (Outline(px, py) >= 0)
                 continue;
             look.coverage += 1.0 / (kLooks * kLooks);
-            if (!seen_any)
-                first = hit;
-            seen_any = true;
+            sum += Brightness(px, py);
+            white += Highlight(px, py);
         }
     }
-    if (!seen_any)
-        return look;
-    Point middle;
-    Point seen = SurfaceAt(x + 0.5, y + 0.5, middle) ? middle : first;
-    look.brightness = SurfaceBrightness(seen);
-    look.near = seen.z;
+    if (look.coverage > 0) {
+        look.brightness = sum / (look.coverage * kLooks * kLooks);
+        look.highlight = white / (look.coverage * kLooks * kLooks);
+    }
     return look;
 }
 
-class Looks {
-  public:
-    Looks() : looks_(static_cast<size_t>(kHalf * kBandHeight)) {
-        // Rows 0 and 1 and the first and last columns stay black: the band
-        // joins its neighbours there.
-        for (int y = 2; y < kBandHeight; ++y)
-            for (int x = 1; x < kHalf - 1; ++x)
-                looks_[Index(x, y)] = LookAt(x, y);
-    }
-    const Look& At(int x, int y) const { return looks_[Index(x, y)]; }
-    bool Cloud(int x, int y) const {
-        return x >= 0 && y >= 0 && x < kHalf && y < kBandHeight && At(x, y).coverage >= 0.5;
-    }
+// The ramp's steps are fine, but a slow gradient still shows them as bands:
+// the ordered dither breaks each step into the next.
+int CloudColour(double brightness, int x, int y) {
+    constexpr int kSteps = kCloudLast - kCloudFirst + 1;
+    return kCloudFirst + DitherStep(Clamp01(brightness) * (kSteps - 1), kSteps, x, y);
+}
 
-  private:
-    static size_t Index(int x, int y) { return static_cast<size_t>(y * kHalf + x); }
-    std::vector<Look> looks_;
-};
-
-// The brightness of a pixel softened with its neighbours': cloud has no
-// crisp detail inside, only its outline is sharp.
-double SoftBrightness(const Looks& looks, int x, int y) {
-    double sum = 0, weight = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            if (!looks.Cloud(x + dx, y + dy))
+// A speck of the darkest reds that the dither left enclosed by brighter
+// cloud reads as a hole: it takes the next step up, which looks the same.
+void FillDarkSpecks(Canvas& canvas) {
+    std::vector<int> label(canvas.pixels.size(), -1);
+    for (int y = 0; y < kBandHeight; ++y) {
+        for (int x = 0; x < kHalf; ++x) {
+            if (label[static_cast<size_t>(y * canvas.width + x)] >= 0 ||
+                !InDarkestCloudQuarter(canvas.At(x, y)))
                 continue;
-            double w = (2 - std::abs(dx)) * (2 - std::abs(dy));
-            sum += w * looks.At(x + dx, y + dy).brightness;
-            weight += w;
+            std::vector<std::pair<int, int>> open{{x, y}}, patch;
+            label[static_cast<size_t>(y * canvas.width + x)] = 1;
+            bool reaches_the_dark = false;
+            while (!open.empty()) {
+                auto [px, py] = open.back();
+                open.pop_back();
+                patch.push_back({px, py});
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = px + dx, ny = py + dy;
+                        bool outside = nx < 0 || ny < 0 || nx >= kHalf || ny >= kBandHeight;
+                        if (outside || canvas.At(nx, ny) == 0) {
+                            reaches_the_dark |= std::abs(dx) + std::abs(dy) == 1;
+                            continue;
+                        }
+                        size_t at = static_cast<size_t>(ny * canvas.width + nx);
+                        if (label[at] < 0 && InDarkestCloudQuarter(canvas.At(nx, ny))) {
+                            label[at] = 1;
+                            open.push_back({nx, ny});
+                        }
+                    }
+                }
+            }
+            if (!reaches_the_dark)
+                for (auto [px, py] : patch)
+                    canvas.At(px, py) = static_cast<uint8_t>(kCloudFirst + kDarkestCloudQuarter);
         }
     }
-    return weight > 0 ? sum / weight : looks.At(x, y).brightness;
 }
 
-double RowsBetween(int dx, int dy) {
-    return std::sqrt(ToRows(dx) * ToRows(dx) + dy * dy);
-}
-
-// How far, in rows as the display shows them, a pixel lies in from the
-// cloud's outline, up to `reach` pixels.
-double DepthInside(const Looks& looks, int x, int y, int reach) {
-    double nearest = reach;
-    for (int dy = -reach; dy <= reach; ++dy)
-        for (int dx = -reach; dx <= reach; ++dx)
-            if (!looks.Cloud(x + dx, y + dy))
-                nearest = std::min(nearest, RowsBetween(dx, dy));
-    return nearest;
-}
-
-// 1 right at a rim turned to the sun, fading to 0 a few rows in: a rim is
-// where, looking towards the sun, the sky or a puff standing well back
-// comes close. There the light strikes the cloud edge-on.
-double RimLight(const Looks& looks, int x, int y) {
-    const double reach = 2.5;
-    // The way to the sun, on the picture.
-    const double length = std::sqrt(kSun.x * kSun.x + kSun.y * kSun.y);
-    const double sun_x = kSun.x / length, sun_y = kSun.y / length;
-    double here = looks.At(x, y).near;
-    for (int step = 1; step <= 4; ++step) {
-        double rows = reach * step / 4;
-        int dx = static_cast<int>(std::lround(sun_x * rows * kPixelAspect));
-        int dy = static_cast<int>(std::lround(sun_y * rows));
-        bool open = !looks.Cloud(x + dx, y + dy) || looks.At(x + dx, y + dy).near < here - 3.0;
-        if (open)
-            return 1.0 - (rows - reach / 4) / reach;
-    }
-    return 0.0;
-}
-
-constexpr double kWhiteAbove = 1.0;  // brightness that turns to the highlight white
-
-int CloudColour(double brightness, int x, int y) {
-    if (brightness >= kWhiteAbove)
-        return kCloudWhite;
-    constexpr int kSteps = kCloudLast - kCloudFirst + 1;
-    double level = std::pow(Clamp01(brightness), 0.85) * (kSteps - 1);
-    return kCloudFirst + DitherStep(level, kSteps, x, y);
+bool BordersTheSky(const Canvas& canvas, int x, int y) {
+    auto sky = [&](int nx, int ny) {
+        return nx < 0 || ny < 0 || nx >= kHalf || ny >= kBandHeight || canvas.At(nx, ny) == 0;
+    };
+    return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
 }
 
 void DrawOneCloud(Canvas& canvas) {
-    const Looks looks;
+    // Rows 0 and 1 and the first and last columns stay black: the band
+    // joins its neighbours there.
     for (int y = 2; y < kBandHeight; ++y) {
         for (int x = 1; x < kHalf - 1; ++x) {
-            const Look& look = looks.At(x, y);
+            Look look = LookAt(x, y);
             if (look.coverage < 0.25)
                 continue;
-            double b = SoftBrightness(looks, x, y);
-            // The sunward rims catch the light, brightest where the body
-            // behind them is lit too.
-            b += 0.5 * RimLight(looks, x, y) * b;
-            // The outline is thin cloud with the sky showing through: it
-            // fades towards the black.
-            double thin = 0.5 + 0.5 * SmoothStep(0.9, 1.8, DepthInside(looks, x, y, 2));
-            b *= thin * std::min(1.0, look.coverage * 1.3);
+            if (look.highlight >= 0.35 && look.coverage > 0.99) {
+                canvas.At(x, y) = kCloudWhite;
+                continue;
+            }
+            // A pixel the cloud only partly covers shows the black through.
+            double b = look.brightness * std::min(1.0, look.coverage * 1.3);
             canvas.At(x, y) = static_cast<uint8_t>(CloudColour(b, x, y));
         }
     }
+    FillDarkSpecks(canvas);
+    // The very edge is thin cloud against the sky, never white.
+    for (int y = 0; y < kBandHeight; ++y)
+        for (int x = 0; x < kHalf; ++x)
+            if (canvas.At(x, y) == kCloudWhite && BordersTheSky(canvas, x, y))
+                canvas.At(x, y) = kCloudLast;
 }
 
 }  // namespace

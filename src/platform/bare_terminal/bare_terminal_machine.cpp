@@ -14,9 +14,11 @@
 #include "frame_fence.h"
 #include "picture_encoder.h"
 #include "platform/core/platform.h"
+#include "platform/display/presented_machine.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
 #include "platform/host/terminal_colours.h"
 #include "platform/host/terminal_questions.h"
@@ -51,7 +53,7 @@ void NoteContinue(int) {
     continued = 1;
 }
 
-class BareTerminalMachine : public Machine {
+class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
@@ -70,13 +72,6 @@ class BareTerminalMachine : public Machine {
             HidePicture();
         }
     }
-
-    void WholeScreenComing() override { display_.WholeScreenComing(); }
-    void GraphicsChanged(int /*offset*/, int /*count*/, bool /*wholeScreen*/) override {
-        display_.Changed();
-    }
-
-    void DacChanged(int /*firstEntry*/, int /*entries*/) override { display_.Changed(); }
 
     void PollInput() override {
         ActOnTerminalSignals();
@@ -116,6 +111,8 @@ class BareTerminalMachine : public Machine {
     }
 
   private:
+    PacedPresenter& Presenter() override { return display_; }
+
     void ShowPicture() {
         if (display_.Showing()) {
             return;
@@ -387,9 +384,9 @@ class BareTerminalMachine : public Machine {
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;
-    bool attributesCame_ = false;  // the last question's answer, at the end or a Ctrl+Z
-    PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
-                          [this] { AnswerHost(); }};
+    bool attributesCame_ = false;  // the last question's answer, at the end
+    PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
+                            [this] { AnswerHost(); }, SleepingWaiting()};
 };
 
 }  // namespace

@@ -56,11 +56,14 @@ class SixelEncoder : public PictureEncoder {
         }
         width_ = area_.columns * cellWidth_;
         height_ = area_.rows * cellHeight_;
-        // A terminal takes an image as whole bands of six rows: one whose
-        // last band reaches past the screen's bottom scrolls the screen up.
-        // Down to the last row, the picture is that much shorter.
+        // An image that reaches into the screen's last row scrolls the
+        // screen up (xterm puts the cursor on the row below the image,
+        // whatever DECSET 8452 asks), and a terminal takes an image as whole
+        // bands of six rows. Where the area goes down to the last row, the
+        // image ends above it, its rows that much shorter.
         reachesBottom_ = area_.top + area_.rows == rows;
         if (reachesBottom_) {
+            height_ = ImageBottomLimit();
             height_ -= height_ % SixelRows;
         }
         sourceColumn_.resize(static_cast<size_t>(width_));
@@ -112,14 +115,17 @@ class SixelEncoder : public PictureEncoder {
     }
 
   private:
+    // Where the area goes down to the screen's last row, the pixel row of
+    // the area that no image may reach: that row's top.
+    int ImageBottomLimit() const { return (area_.rows - 1) * cellHeight_; }
+
     // `firstRow`, or a row above it from which an image down to pixel row
-    // `bottom` ends, in whole bands, on the screen.
+    // `bottom` ends, in whole bands, above the screen's last row.
     int FirstRowFitting(int firstRow, int bottom) const {
-        int screenBottom = area_.rows * cellHeight_;
         auto fits = [&](int row) {
             int top = row * cellHeight_;
             int bands = (bottom - top + SixelRows - 1) / SixelRows;
-            return !reachesBottom_ || top + bands * SixelRows <= screenBottom;
+            return !reachesBottom_ || top + bands * SixelRows <= ImageBottomLimit();
         };
         while (firstRow > 0 && !fits(firstRow)) {
             --firstRow;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/core/machine.h"
-#include "platform/host/paced_display.h"
+#include "platform/display/paced_presenter.h"
 #include "platform/host/picture_refusal.h"
 
 // Opens SDL2's video on a real display (not its offscreen or dummy driver).
@@ -15,5 +15,6 @@
 bool WindowDisplayAvailable(DisplayFound& found);
 
 // Call after WindowDisplayAvailable returned true; the machine then owns
-// SDL and shuts it down.
-std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer = nullptr);
+// SDL and shuts it down. `fullScreen`: the window opens in full screen.
+std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer = nullptr,
+                                           bool fullScreen = false);
