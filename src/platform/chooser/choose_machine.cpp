@@ -20,6 +20,9 @@ std::unique_ptr<Machine> ChooseMachine() {
 #endif
     TerminalFound terminal = FindTerminal();
     if (PictureFits(terminal)) {
+        if (display.windowUnseen) {
+            SayWhyNoPicture(WindowUnseenReason(display));
+        }
         return MakeBareTerminalMachine();
     }
     return MakeTextOnlyMachine(NoPictureReason(display, terminal));

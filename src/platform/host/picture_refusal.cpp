@@ -19,6 +19,10 @@ std::string DisplayProblem(const DisplayFound& display) {
     if (display.name.empty()) {
         return display.failure.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset" : display.failure;
     }
+    if (display.windowUnseen) {
+        return "a window on the display " + display.name + " would show nothing (" +
+               display.failure + ")";
+    }
     std::string problem = "the display " + display.name + " could not be opened";
     return display.failure.empty() ? problem : problem + " (" + display.failure + ")";
 }
@@ -69,6 +73,11 @@ bool PictureFits(const TerminalFound& terminal) {
 std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal) {
     return std::string(Program) + "no display: " + DisplayProblem(display) + " and " +
            TerminalProblem(terminal);
+}
+
+std::string WindowUnseenReason(const DisplayFound& display) {
+    return std::string(Program) + "a window on the display " + display.name +
+           " would show nothing: " + display.failure + "; drawing in the terminal instead";
 }
 
 std::string WindowFailedReason(std::string_view sdlError) {

@@ -28,11 +28,15 @@ bool PictureFits(const TerminalFound& terminal);
 struct DisplayFound {
     std::string name;     // DISPLAY's or WAYLAND_DISPLAY's value; empty when both are unset
     std::string failure;  // what stood in the way (SDL's own words where it said), even unnamed
+    bool windowUnseen = false;  // the display was reached, but its window could show nothing
 };
 
 // "duskhorizon: no display: ..." for a host with neither a display nor a
 // terminal to draw in.
 std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal);
+// "duskhorizon: a window on ... would show nothing: ...", said before the
+// picture goes to the terminal instead.
+std::string WindowUnseenReason(const DisplayFound& display);
 // "duskhorizon: the window could not be created: ..." with SDL's reason.
 std::string WindowFailedReason(std::string_view sdlError);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/platform.h"
@@ -22,6 +23,7 @@
 #include "platform/text_screen/text_screen.h"
 #include "screen_scaler.h"
 #include "sdl_keys.h"
+#include "window_frame.h"
 
 namespace {
 
@@ -30,11 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr char WindowTitle[] = "Dusk Horizon";
 // How often the kept text screen looks for a key: well within a refresh.
 constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
-
-bool IsXrgb(const SDL_PixelFormat* format) {
-    return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
-           format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
-}
 
 // SDL's video, from WindowDisplayAvailable to the machine's end.
 struct SdlVideo {
@@ -54,6 +51,51 @@ struct WindowCloser {
         SDL_PumpEvents();  // let the desktop see it go before the terminal takes over
     }
 };
+using WindowHandle = std::unique_ptr<SDL_Window, WindowCloser>;
+
+// The ways tried to give a window its frames, the cheapest first (a figure
+// of docs/: the window surface takes a third of a streaming texture's CPU on
+// X11 with software GL).
+std::vector<FramePath> framePaths = {FramePath::WindowSurface, FramePath::StreamingTexture};
+
+// The largest whole multiple of 320 x 240 within 90% of the desktop.
+void FirstSize(int& width, int& height) {
+    SDL_Rect usable{0, 0, 640, 480};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int multiple = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
+    width = 320 * multiple;
+    height = 240 * multiple;
+}
+
+// A window and its way to frames, which lets go of it before it goes.
+struct FramedWindow {
+    WindowHandle window;
+    WindowFrame frame;
+};
+
+// A window, hidden until shown, that can show frames; none, with `why`,
+// where it could not be created or could never show one.
+std::unique_ptr<FramedWindow> CreateFramedWindow(std::string& why) {
+    int width, height;
+    FirstSize(width, height);
+    auto framed = std::make_unique<FramedWindow>();
+    framed->window.reset(
+        SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!framed->window) {
+        const char* error = SDL_GetError();
+        why = *error ? error : "SDL gave no reason";
+        return nullptr;
+    }
+    if (!framed->frame.Take(framed->window.get(), framePaths, why)) {
+        return nullptr;
+    }
+    return framed;
+}
+
+// The window made at start-up to learn that the desktop shows its frames,
+// kept hidden for the machine, which takes it when it is built.
+FramedWindow* probedWindow = nullptr;
 
 // The host console, which tells of every change to text memory and the
 // cursor: where the window shows text mode, it draws them.
@@ -159,30 +201,15 @@ class WindowMachine : public Machine {
     }
 
   private:
-    // The largest whole multiple of 320 x 240 within 90% of the desktop.
-    void FirstSize(int& width, int& height) {
-        SDL_Rect usable{0, 0, 640, 480};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        int multiple = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
-        width = 320 * multiple;
-        height = 240 * multiple;
-    }
-
     void OpenWindow() {
         if (window_) {
             return;
         }
-        int width, height;
-        FirstSize(width, height);
-        window_.reset(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width, height,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        window_ = probed_ ? std::move(probed_) : CreateFramedWindow(windowFailure_);
         if (window_) {
+            SDL_ShowWindow(window_->window.get());
             SDL_StartTextInput();
             display_.Show();
-        } else {
-            const char* error = SDL_GetError();
-            windowFailure_ = *error ? error : "SDL gave no reason";
         }
     }
 
@@ -217,24 +244,16 @@ class WindowMachine : public Machine {
     }
 
     bool Present(bool wholeScreen) {
-        SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
-        if (!surface) {
+        if (!window_) {
             return false;
         }
         Clock::time_point began = Clock::now();
-        if (IsXrgb(surface->format)) {
-            SDL_LockSurface(surface);
-            DrawScreen(static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
-                       surface->pitch / 4);
-            SDL_UnlockSurface(surface);
-        } else {
-            staging_.resize(static_cast<size_t>(surface->w) * surface->h);
-            DrawScreen(staging_.data(), surface->w, surface->h, surface->w);
-            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging_.data(),
-                              surface->w * 4, surface->format->format, surface->pixels,
-                              surface->pitch);
+        FramePixels frame = window_->frame.Begin();
+        if (!frame.pixels) {
+            return false;
         }
-        SDL_UpdateWindowSurface(window_.get());
+        DrawScreen(frame.pixels, frame.width, frame.height, frame.pitch);
+        window_->frame.Show();
         if (observer_) {
             double drawn = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
             observer_->FrameDrawn(drawn, 0, wholeScreen);
@@ -345,8 +364,9 @@ class WindowMachine : public Machine {
     // -------------------------------------------------------------------------
 
     void ToggleFullScreen() {
-        bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        bool full =
+            (SDL_GetWindowFlags(window_->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_->window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         display_.Changed();
     }
 
@@ -406,7 +426,8 @@ class WindowMachine : public Machine {
     WindowConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
     FrameObserver* observer_;
-    std::unique_ptr<SDL_Window, WindowCloser> window_;
+    std::unique_ptr<FramedWindow> probed_{std::exchange(probedWindow, nullptr)};
+    std::unique_ptr<FramedWindow> window_;
     ScreenScaler scaler_;
     uint32_t colours_[DacEntries] = {};
     bool textMode_ = true;  // the mode found at start-up
@@ -415,7 +436,6 @@ class WindowMachine : public Machine {
     std::vector<uint32_t> textPixels_ = std::vector<uint32_t>(TextScreenWidth * TextScreenHeight);
     Clock::time_point textModeSince_ = Clock::now();
     uint64_t blinkPhaseShown_ = 0;
-    std::vector<uint32_t> staging_;
     std::string windowFailure_;  // SDL's reason, where mode 13h found no window
     PacedDisplay display_{[this](bool wholeScreen) { return Present(wholeScreen); },
                           [this] {
@@ -448,30 +468,39 @@ bool WindowDisplayAvailable(DisplayFound& found) {
     }
     found.name = x11 ? x11Display : waylandDisplay;
     // Only the kind of display there is: trying the other prints noise
-    // (libwayland complains on a plain X desktop). SDL_VIDEODRIVER still wins.
-    if (x11 != wayland) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland", SDL_HINT_DEFAULT);
-    }
+    // (libwayland complains on a plain X desktop). With both (XWayland), X11,
+    // whose window surface is the cheapest way to frames. SDL_VIDEODRIVER
+    // still wins.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT stays a Ctrl-Break of ours
-    // The window's pixels go straight to the display (XShm on X11): a GL
-    // renderer behind the window surface would cost ten times the CPU on a
-    // software GL, and its libraries most of the memory.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         found.failure = SDL_GetError();
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "wayland") == 0 && wayland) {
+        found.name = waylandDisplay;  // SDL_VIDEODRIVER chose it over DISPLAY
+    }
+    std::string why;
     if (!IsRealDisplayDriver(driver) || SDL_GetNumVideoDisplays() < 1) {
         found.failure = IsRealDisplayDriver(driver)
                             ? "it has no screen"
                             : std::string("SDL's video driver ") + (driver ? driver : "(none)") +
                                   " shows nothing";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
-        return false;
+    } else if (std::unique_ptr<FramedWindow> window = CreateFramedWindow(why)) {
+        probedWindow = window.release();
+        return true;
+    } else {
+        found.failure = why;
+        found.windowUnseen = true;
     }
-    return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return false;
+}
+
+void TryFramePaths(std::vector<FramePath> paths) {
+    framePaths = std::move(paths);
 }
 
 std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer) {
