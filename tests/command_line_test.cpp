@@ -92,7 +92,8 @@ TEST(CommandLine, HelpTellsTheKeysAndTheOptionsAndNothingStarts) {
     EXPECT_EQ(ended.exitCode, 0);
     EXPECT_EQ(ended.output.rfind("Usage: duskhorizon [--help | --version]\n", 0), 0u)
         << ended.output;
-    for (const char* told : {"Alt+Enter", "Ctrl+C", "SDL_VIDEODRIVER=dummy", "--version"}) {
+    for (const char* told :
+         {"Alt+Enter", "Ctrl+C", "SDL_VIDEODRIVER=wayland", "SDL_VIDEODRIVER=dummy", "--version"}) {
         EXPECT_NE(ended.output.find(told), std::string::npos) << told;
     }
     EXPECT_EQ(ended.output.find("VGA REQUIRED"), std::string::npos);

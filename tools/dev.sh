@@ -31,7 +31,7 @@ cd "$(dirname "$0")/.."
 program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev
                   console-setup-linux)
 test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
-               fonts-dejavu-core)
+               fonts-dejavu-core weston libdecor-0-plugin-1-cairo)
 check_packages=(clang-16 clang-format g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 package_packages=(dpkg-dev lintian desktop-file-utils man-db)

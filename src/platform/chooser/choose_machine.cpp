@@ -20,8 +20,8 @@ std::unique_ptr<Machine> ChooseMachine() {
 #endif
     TerminalFound terminal = FindTerminal();
     if (PictureFits(terminal)) {
-        if (display.windowUnseen) {
-            SayWhyNoPicture(WindowUnseenReason(display));
+        if (display.reached) {
+            SayWhyNoPicture(NoWindowReason(display));
         }
         return MakeBareTerminalMachine();
     }

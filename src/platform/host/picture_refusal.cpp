@@ -19,8 +19,8 @@ std::string DisplayProblem(const DisplayFound& display) {
     if (display.name.empty()) {
         return display.failure.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset" : display.failure;
     }
-    if (display.windowUnseen) {
-        return "a window on the display " + display.name + " would show nothing (" +
+    if (display.reached) {
+        return "no window on the display " + display.name + " could show a picture (" +
                display.failure + ")";
     }
     std::string problem = "the display " + display.name + " could not be opened";
@@ -75,9 +75,8 @@ std::string NoPictureReason(const DisplayFound& display, const TerminalFound& te
            TerminalProblem(terminal);
 }
 
-std::string WindowUnseenReason(const DisplayFound& display) {
-    return std::string(Program) + "a window on the display " + display.name +
-           " would show nothing: " + display.failure + "; drawing in the terminal instead";
+std::string NoWindowReason(const DisplayFound& display) {
+    return std::string(Program) + DisplayProblem(display) + "; drawing in the terminal instead";
 }
 
 std::string WindowFailedReason(std::string_view sdlError) {

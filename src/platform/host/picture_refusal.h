@@ -26,17 +26,17 @@ bool PictureFits(const TerminalFound& terminal);
 
 // The display the environment names and why no window could be had there.
 struct DisplayFound {
-    std::string name;     // DISPLAY's or WAYLAND_DISPLAY's value; empty when both are unset
-    std::string failure;  // what stood in the way (SDL's own words where it said), even unnamed
-    bool windowUnseen = false;  // the display was reached, but its window could show nothing
+    std::string name;      // DISPLAY's or WAYLAND_DISPLAY's value; empty when both are unset
+    std::string failure;   // what stood in the way (SDL's own words where it said), even unnamed
+    bool reached = false;  // opened, but no window there could show a picture
 };
 
 // "duskhorizon: no display: ..." for a host with neither a display nor a
 // terminal to draw in.
 std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal);
-// "duskhorizon: a window on ... would show nothing: ...", said before the
-// picture goes to the terminal instead.
-std::string WindowUnseenReason(const DisplayFound& display);
+// "duskhorizon: no window on the display ... could show a picture (...)",
+// said before the picture goes to the terminal instead.
+std::string NoWindowReason(const DisplayFound& display);
 // "duskhorizon: the window could not be created: ..." with SDL's reason.
 std::string WindowFailedReason(std::string_view sdlError);
 

@@ -84,7 +84,7 @@ std::unique_ptr<FramedWindow> CreateFramedWindow(std::string& why) {
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!framed->window) {
         const char* error = SDL_GetError();
-        why = *error ? error : "SDL gave no reason";
+        why = std::string("SDL could not create one: ") + (*error ? error : "it gave no reason");
         return nullptr;
     }
     if (!framed->frame.Take(framed->window.get(), framePaths, why)) {
@@ -492,7 +492,7 @@ bool WindowDisplayAvailable(DisplayFound& found) {
         return true;
     } else {
         found.failure = why;
-        found.windowUnseen = true;
+        found.reached = true;
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
