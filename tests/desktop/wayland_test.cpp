@@ -139,9 +139,15 @@ std::string WaylandOnly() {
            " XDG_RUNTIME_DIR=" + WaylandDesktop::runtime.string();
 }
 
+// In a sanitizer build, the program's leaks are not looked for here: the
+// libraries of a Wayland window (Mesa's EGL and llvmpipe, libdecor's plugin
+// with the fontconfig it loads, SDL's Wayland driver) keep allocations to
+// the end, many of them from modules unloaded by then, which no suppression
+// can name. The desktop test and the soak look for the program's own.
 TmuxSession StartInTmux(const std::string& redirection = "",
                         const std::string& environment = WaylandOnly()) {
-    return TmuxSession(Program() + redirection, environment, 100, 30);
+    return TmuxSession(Program() + redirection, environment + " ASAN_OPTIONS=detect_leaks=0", 100,
+                       30);
 }
 
 WindowImage OutputImage() {

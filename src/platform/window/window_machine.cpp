@@ -53,9 +53,9 @@ struct WindowCloser {
 };
 using WindowHandle = std::unique_ptr<SDL_Window, WindowCloser>;
 
-// The ways tried to give a window its frames, the cheapest first (a figure
-// of docs/: the window surface takes a third of a streaming texture's CPU on
-// X11 with software GL).
+// The ways tried to give a window its frames, the cheapest first: on X11
+// the window surface takes a twentieth of a streaming texture's CPU with
+// software GL (docs/window-frames.md).
 std::vector<FramePath> framePaths = {FramePath::WindowSurface, FramePath::StreamingTexture};
 
 // The largest whole multiple of 320 x 240 within 90% of the desktop.
