@@ -317,13 +317,13 @@ struct MalformedText {
 };
 
 const MalformedText MalformedTexts[] = {
-    {"OverlongTwoByteBlank", 11, 30, "\xC0\xA0"},
-    {"OverlongThreeByteBlank", 11, 30, "\xE0\x80\xA0"},
-    {"Surrogate", 11, 30, "\xED\xA0\x80"},
-    {"ContinuationByteAlone", 11, 30, "\x80"},
-    {"BlockBrokenOffByABlank", 11, 30, "\xE2\x96 "},
-    {"BlockCutOffByTheLineEnd", 11, 82, "\xE2\x96"},
-    {"ByteThatStartsNothing", 40, 5, "\xFF"},
+    {.name = "OverlongTwoByteBlank", .line = 11, .column = 30, .bytes = "\xC0\xA0"},
+    {.name = "OverlongThreeByteBlank", .line = 11, .column = 30, .bytes = "\xE0\x80\xA0"},
+    {.name = "Surrogate", .line = 11, .column = 30, .bytes = "\xED\xA0\x80"},
+    {.name = "ContinuationByteAlone", .line = 11, .column = 30, .bytes = "\x80"},
+    {.name = "BlockBrokenOffByABlank", .line = 11, .column = 30, .bytes = "\xE2\x96 "},
+    {.name = "BlockCutOffByTheLineEnd", .line = 11, .column = 82, .bytes = "\xE2\x96"},
+    {.name = "ByteThatStartsNothing", .line = 40, .column = 5, .bytes = "\xFF"},
 };
 
 // Where character `column` (from 1) of line `line` (from 1) starts, and its length.
@@ -370,7 +370,8 @@ void PrintTo(const MalformedText& text, std::ostream* out) {
 }
 
 // Two runs of the generator, with the review sheet, each into a folder of
-// its own.
+// its own; a build without the tools has no generator to run.
+#ifdef DUSKHORIZON_DRAW_ARTWORK
 class Generator : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -400,7 +401,8 @@ class Generator : public testing::Test {
     static inline int ExitCodes[2] = {-1, -1};
 };
 
-constexpr const char* ReviewNames[] = {"title-frame-4x3.png", "cloud-band-4x3.png"};
+constexpr const char* ReviewNames[] = {"title-frame-4x3.png", "cloud-band-4x3.png",
+                                       "farewell-window-4x3.png", "farewell-terminal.png"};
 
 void ExpectSamePicture(const Image& drawn, const Image& committed, const std::string& name) {
     EXPECT_EQ(drawn.width, committed.width) << name;
@@ -428,15 +430,24 @@ TEST_F(Generator, DrawsExactlyTheCommittedAssetsAndReviewSheet) {
     EXPECT_EQ(frame.width, 3 * 320);
     EXPECT_EQ(frame.height, 3 * 240);
     EXPECT_EQ(ReadPng(Drawn(0, "cloud-band-4x3.png")).height, 3 * 60);
+    // The window's text mode at the 4:3 it shows, and a terminal's 80 x 16
+    // cells of its own shape.
+    Image window = ReadPng(Drawn(0, "farewell-window-4x3.png"));
+    EXPECT_EQ(window.width * 3, window.height * 4);
+    Image terminal = ReadPng(Drawn(0, "farewell-terminal.png"));
+    EXPECT_EQ(terminal.width * 2 * 16, terminal.height * 80);
 }
 
 TEST_F(Generator, WritesTheSameBytesEveryRun) {
-    for (const char* name : {"title.png", "cloud_band.png", "farewell.txt", "title-frame-4x3.png",
-                             "cloud-band-4x3.png"}) {
+    for (const char* name :
+         {"title.png", "cloud_band.png", "farewell.txt", "title-frame-4x3.png",
+          "cloud-band-4x3.png", "farewell-window-4x3.png", "farewell-terminal.png"}) {
         std::string first = ReadText(Drawn(0, name));
         EXPECT_FALSE(first.empty()) << name;
         EXPECT_EQ(first, ReadText(Drawn(1, name))) << name;
     }
 }
+
+#endif  // DUSKHORIZON_DRAW_ARTWORK
 
 }  // namespace

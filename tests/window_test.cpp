@@ -16,7 +16,7 @@
 #include "app/program.h"
 #include "platform/core/machine.h"
 #include "platform/core/platform.h"
-#include "platform/window/screen_scaler.h"
+#include "platform/scaler/screen_scaler.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/window_machine.h"
 #include "shown_frames.h"
@@ -32,35 +32,35 @@ struct KeyCase {
 
 TEST(WindowKeys, KeyPressesBecomeBiosKeystrokes) {
     const KeyCase cases[] = {
-        {SDLK_RETURN, KMOD_NONE, 13, 0x1C},
-        {SDLK_KP_ENTER, KMOD_NONE, 13, 0x1C},
-        {SDLK_ESCAPE, KMOD_NONE, 27, 0x01},
-        {SDLK_BACKSPACE, KMOD_NONE, 8, 0x0E},
-        {SDLK_TAB, KMOD_NONE, 9, 0x0F},
-        {SDLK_LEFT, KMOD_NONE, 0, 0x4B},
-        {SDLK_RIGHT, KMOD_NONE, 0, 0x4D},
-        {SDLK_UP, KMOD_NONE, 0, 0x48},
-        {SDLK_DOWN, KMOD_NONE, 0, 0x50},
-        {SDLK_HOME, KMOD_NONE, 0, 0x47},
-        {SDLK_END, KMOD_NONE, 0, 0x4F},
-        {SDLK_PAGEUP, KMOD_NONE, 0, 0x49},
-        {SDLK_PAGEDOWN, KMOD_NONE, 0, 0x51},
-        {SDLK_INSERT, KMOD_NONE, 0, 0x52},
-        {SDLK_DELETE, KMOD_NONE, 0, 0x53},
-        {SDLK_F1, KMOD_NONE, 0, 0x3B},
-        {SDLK_F10, KMOD_NONE, 0, 0x44},
-        {SDLK_F11, KMOD_NONE, 0, 0x85},
-        {SDLK_F12, KMOD_NONE, 0, 0x86},
-        {SDLK_a, KMOD_LCTRL, 1, 0x1E},
-        {SDLK_z, KMOD_RCTRL, 26, 0x2C},
+        {.key = SDLK_RETURN, .modifiers = KMOD_NONE, .character = 13, .scanCode = 0x1C},
+        {.key = SDLK_KP_ENTER, .modifiers = KMOD_NONE, .character = 13, .scanCode = 0x1C},
+        {.key = SDLK_ESCAPE, .modifiers = KMOD_NONE, .character = 27, .scanCode = 0x01},
+        {.key = SDLK_BACKSPACE, .modifiers = KMOD_NONE, .character = 8, .scanCode = 0x0E},
+        {.key = SDLK_TAB, .modifiers = KMOD_NONE, .character = 9, .scanCode = 0x0F},
+        {.key = SDLK_LEFT, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x4B},
+        {.key = SDLK_RIGHT, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x4D},
+        {.key = SDLK_UP, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x48},
+        {.key = SDLK_DOWN, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x50},
+        {.key = SDLK_HOME, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x47},
+        {.key = SDLK_END, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x4F},
+        {.key = SDLK_PAGEUP, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x49},
+        {.key = SDLK_PAGEDOWN, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x51},
+        {.key = SDLK_INSERT, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x52},
+        {.key = SDLK_DELETE, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x53},
+        {.key = SDLK_F1, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x3B},
+        {.key = SDLK_F10, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x44},
+        {.key = SDLK_F11, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x85},
+        {.key = SDLK_F12, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x86},
+        {.key = SDLK_a, .modifiers = KMOD_LCTRL, .character = 1, .scanCode = 0x1E},
+        {.key = SDLK_z, .modifiers = KMOD_RCTRL, .character = 26, .scanCode = 0x2C},
         // Text keys come as text input, not as presses.
-        {SDLK_a, KMOD_NONE, -1, 0},
-        {SDLK_SPACE, KMOD_NONE, -1, 0},
-        {SDLK_1, KMOD_LSHIFT, -1, 0},
+        {.key = SDLK_a, .modifiers = KMOD_NONE, .character = -1, .scanCode = 0},
+        {.key = SDLK_SPACE, .modifiers = KMOD_NONE, .character = -1, .scanCode = 0},
+        {.key = SDLK_1, .modifiers = KMOD_LSHIFT, .character = -1, .scanCode = 0},
         // Ctrl-Break and the full-screen toggle are never keystrokes.
-        {SDLK_c, KMOD_LCTRL, -1, 0},
-        {SDLK_PAUSE, KMOD_RCTRL, -1, 0},
-        {SDLK_RETURN, KMOD_LALT, -1, 0},
+        {.key = SDLK_c, .modifiers = KMOD_LCTRL, .character = -1, .scanCode = 0},
+        {.key = SDLK_PAUSE, .modifiers = KMOD_RCTRL, .character = -1, .scanCode = 0},
+        {.key = SDLK_RETURN, .modifiers = KMOD_LALT, .character = -1, .scanCode = 0},
     };
     for (const KeyCase& c : cases) {
         std::optional<BiosKey> key = BiosKeyForKeyDown(c.key, c.modifiers);

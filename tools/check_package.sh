@@ -4,8 +4,9 @@
 # what a desktop, man and a reader look for, each as they want it
 # (duskhorizon-install-test), and the unpacked program opens its window on
 # an Xvfb and on weston and ends with 0 after a key (duskhorizon-desktop-test,
-# duskhorizon-wayland-test). It recommends libdecor's plugin, which draws the
-# window's title bar on Wayland.
+# duskhorizon-wayland-test); it recommends libdecor's plugin, which draws the
+# window's title bar on Wayland; the package's figures in docs/FIGURES.md are
+# what it measures (tools/package_figures.sh).
 #
 #   tools/check_package.sh PACKAGE.deb [BUILD_DIR]
 #
@@ -13,6 +14,8 @@
 set -euo pipefail
 package=$1
 build=${2:-build}
+
+"$(dirname "$0")"/package_figures.sh "$package"
 
 lintian --fail-on error --display-info "$package"
 echo "lintian: no errors in $package"

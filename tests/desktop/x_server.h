@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window/screen_scaler.h"
+#include "platform/scaler/screen_scaler.h"
 
 class XServer {
   public:

@@ -303,15 +303,15 @@ void PrintTo(const TerminalWay& way, std::ostream* out) {
 }
 
 const TerminalWay TerminalWays[] = {
-    {"Sigint", Ending::Signal, SIGINT, nullptr, 255},
-    {"Sigterm", Ending::Signal, SIGTERM, nullptr, 128 + SIGTERM},
-    {"Sighup", Ending::Signal, SIGHUP, nullptr, 128 + SIGHUP},
-    {"Sigquit", Ending::Signal, SIGQUIT, nullptr, 128 + SIGQUIT},
-    {"CtrlC", Ending::Keys, 0, "C-c", 255},
-    {"CtrlBackslash", Ending::Keys, 0, "'C-\\'", 128 + SIGQUIT},
-    {"Resizes", Ending::Resizes, 0, nullptr, 0},
-    {"CtrlZThenFg", Ending::CtrlZThenFg, 0, nullptr, 0},
-    {"CtrlZThenBgThenFg", Ending::CtrlZThenBgThenFg, 0, nullptr, 0},
+    {.name = "Sigint", .ending = Ending::Signal, .signal = SIGINT, .exitCode = 255},
+    {.name = "Sigterm", .ending = Ending::Signal, .signal = SIGTERM, .exitCode = 128 + SIGTERM},
+    {.name = "Sighup", .ending = Ending::Signal, .signal = SIGHUP, .exitCode = 128 + SIGHUP},
+    {.name = "Sigquit", .ending = Ending::Signal, .signal = SIGQUIT, .exitCode = 128 + SIGQUIT},
+    {.name = "CtrlC", .ending = Ending::Keys, .keys = "C-c", .exitCode = 255},
+    {.name = "CtrlBackslash", .ending = Ending::Keys, .keys = "'C-\\'", .exitCode = 128 + SIGQUIT},
+    {.name = "Resizes", .ending = Ending::Resizes},
+    {.name = "CtrlZThenFg", .ending = Ending::CtrlZThenFg},
+    {.name = "CtrlZThenBgThenFg", .ending = Ending::CtrlZThenBgThenFg},
 };
 
 struct Size {
@@ -647,10 +647,13 @@ void PrintTo(const WindowWay& way, std::ostream* out) {
 }
 
 const WindowWay WindowWays[] = {
-    {"WindowClose", WindowEnding::Close, 0, 255},
-    {"Sigint", WindowEnding::Signal, SIGINT, 255},
-    {"Sigterm", WindowEnding::Signal, SIGTERM, 128 + SIGTERM},
-    {"CtrlCInTheTerminal", WindowEnding::CtrlCInTheTerminal, 0, 255},
+    {.name = "WindowClose", .ending = WindowEnding::Close, .exitCode = 255},
+    {.name = "Sigint", .ending = WindowEnding::Signal, .signal = SIGINT, .exitCode = 255},
+    {.name = "Sigterm",
+     .ending = WindowEnding::Signal,
+     .signal = SIGTERM,
+     .exitCode = 128 + SIGTERM},
+    {.name = "CtrlCInTheTerminal", .ending = WindowEnding::CtrlCInTheTerminal, .exitCode = 255},
 };
 
 // The program in a window, started from a pane: the launching terminal.

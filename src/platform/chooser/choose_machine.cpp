@@ -1,29 +1,68 @@
 #include "choose_machine.h"
 
+#include <vector>
+
+#include "machine_candidate.h"
 #include "platform/bare_terminal/bare_terminal_machine.h"
 #include "platform/host/host_io.h"
-#include "platform/host/picture_refusal.h"
 #include "platform/text_only/text_only_machine.h"
-#if DUSKHORIZON_WINDOW
-#include "platform/window/window_machine.h"
-#endif
 
-std::unique_ptr<Machine> ChooseMachine() {
+namespace {
+
+using Display = DisplayChoice::Display;
+
+MachineCandidate TerminalCandidate() {
+    return {"terminal",
+            [](HostFound& found) {
+                found.terminal = FindTerminal();
+                return PictureFits(found.terminal);
+            },
+            [](const HostFound& found, const DisplayChoice& /*choice*/) {
+                if (found.display.reached) {
+                    SayWhyNoPicture(TerminalInsteadReason(found.display));
+                }
+                return MakeBareTerminalMachine();
+            }};
+}
+
+// Runs anywhere: the last candidate. It tells what stood in the way of the
+// display chosen, or of both.
+MachineCandidate TextOnlyCandidate() {
+    return {"text", [](HostFound& /*found*/) { return true; },
+            [](const HostFound& found, const DisplayChoice& choice) {
+                switch (choice.display) {
+                    case Display::Window:
+                        return MakeTextOnlyMachine(NoWindowReason(found.display));
+                    case Display::Terminal:
+                        return MakeTextOnlyMachine(NoTerminalPictureReason(found.terminal));
+                    case Display::Best:
+                        break;
+                }
+                return MakeTextOnlyMachine(NoPictureReason(found.display, found.terminal));
+            }};
+}
+
+std::vector<MachineCandidate> CandidatesFor(const DisplayChoice& choice) {
+    std::vector<MachineCandidate> candidates;
+    if (choice.display != Display::Terminal) {
+        candidates.push_back(WindowCandidate());
+    }
+    if (choice.display != Display::Window) {
+        candidates.push_back(TerminalCandidate());
+    }
+    candidates.push_back(TextOnlyCandidate());
+    return candidates;
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& choice) {
     KeepStandardDescriptorsTaken();
-    DisplayFound display;
-#if DUSKHORIZON_WINDOW
-    if (WindowDisplayAvailable(display)) {
-        return MakeWindowMachine();
-    }
-#else
-    display.failure = "this build opens no window";
-#endif
-    TerminalFound terminal = FindTerminal();
-    if (PictureFits(terminal)) {
-        if (display.reached) {
-            SayWhyNoPicture(NoWindowReason(display));
+    HostFound found;
+    for (const MachineCandidate& candidate : CandidatesFor(choice)) {
+        if (candidate.canRun(found)) {
+            return candidate.make(found, choice);
         }
-        return MakeBareTerminalMachine();
     }
-    return MakeTextOnlyMachine(NoPictureReason(display, terminal));
+    return nullptr;  // never: the last candidate runs anywhere
 }

@@ -34,9 +34,14 @@ struct DisplayFound {
 // "duskhorizon: no display: ..." for a host with neither a display nor a
 // terminal to draw in.
 std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal);
-// "duskhorizon: no window on the display ... could show a picture (...)",
-// said before the picture goes to the terminal instead.
+// "duskhorizon: --window: no display: ..." where the window alone was asked
+// for.
 std::string NoWindowReason(const DisplayFound& display);
+// "duskhorizon: --terminal: ..." where the terminal alone was asked for.
+std::string NoTerminalPictureReason(const TerminalFound& terminal);
+// "duskhorizon: no window on the display ... could show a picture (...);
+// drawing in the terminal instead", said before the terminal draws.
+std::string TerminalInsteadReason(const DisplayFound& display);
 // "duskhorizon: the window could not be created: ..." with SDL's reason.
 std::string WindowFailedReason(std::string_view sdlError);
 

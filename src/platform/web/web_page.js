@@ -1,45 +1,28 @@
 // The browser's side of the web machine (linked with --js-library): the
-// pace of the canvas's refreshes, putting pixels on it, full screen, and the
-// end of a run. The figures a visitor never sees are in window.duskHorizon,
+// pace of the canvas's refreshes, putting pixels on it, full screen, the
+// line below the picture, and the end of a run. The figures a visitor never sees are in window.duskHorizon,
 // for the page's tests and its benchmark.
 mergeInto(LibraryManager.library, {
   $WebPage: {
     context: null,
-    behind: null,
-    figures: { framesShown: 0, firstPictureMs: null },
+    figures: { framesShown: 0, frame: 0, firstPictureMs: null },
   },
   $WebPage__postset: 'window.duskHorizon = WebPage.figures;',
 
-  web_wait_for_refresh__deps: ['$WebPage', '$callUserCallback'],
-  web_wait_for_refresh: function (delayMilliseconds) {
+  web_wait_for_animation_frame__deps: ['$callUserCallback'],
+  web_wait_for_animation_frame: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      var resume = function () {
-        callUserCallback(wakeUp);
-      };
-      if (delayMilliseconds <= 0) {
-        // Behind the refreshes (a browser slower than 70 Hz): on at once,
-        // once the events the page has waiting are taken.
-        if (!WebPage.behind) {
-          WebPage.behind = new MessageChannel();
-        }
-        WebPage.behind.port1.onmessage = resume;
-        WebPage.behind.port2.postMessage(0);
-        return;
-      }
-      var due = performance.now() + delayMilliseconds;
-      var onFrame = function (time) {
-        if (time >= due) {
-          resume();
-        } else {
-          requestAnimationFrame(onFrame);
-        }
-      };
-      requestAnimationFrame(onFrame);
+      requestAnimationFrame(function (time) {
+        var ago = performance.now() - time;
+        callUserCallback(function () {
+          wakeUp(ago);
+        });
+      });
     });
   },
 
   web_present__deps: ['$WebPage'],
-  web_present: function (pixels, width, height, showsPicture) {
+  web_present: function (pixels, width, height, showsPicture, frame) {
     if (!WebPage.context) {
       WebPage.context = document.getElementById('screen').getContext('2d', { alpha: false });
     }
@@ -47,6 +30,7 @@ mergeInto(LibraryManager.library, {
     WebPage.context.putImageData(new ImageData(bytes, width, height), 0, 0);
     var figures = WebPage.figures;
     figures.framesShown++;
+    figures.frame = frame;
     if (showsPicture && figures.firstPictureMs === null) {
       figures.firstPictureMs = performance.now();
     }
@@ -61,8 +45,13 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  web_key_taken: function () {
+    document.getElementById('hint').hidden = true;
+  },
+
   web_run_ended: function (code) {
     document.body.dataset.exitCode = code;
+    document.getElementById('hint').hidden = true;
     document.getElementById('again').hidden = false;
   },
 });

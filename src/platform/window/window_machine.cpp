@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -12,16 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "full_screen.h"
 #include "platform/core/platform.h"
+#include "platform/display/dac_colours.h"
+#include "platform/display/presented_machine.h"
+#include "platform/display/text_presenter.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/host_waiting.h"
 #include "platform/host/terminal_keyboard.h"
 #include "platform/host/typed_keys.h"
-#include "platform/shared/vga_colour.h"
-#include "platform/text_screen/blink.h"
-#include "platform/text_screen/text_screen.h"
-#include "screen_scaler.h"
+#include "platform/scaler/screen_scaler.h"
 #include "sdl_keys.h"
 #include "window_frame.h"
 
@@ -32,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 constexpr char WindowTitle[] = "Dusk Horizon";
 // How often the kept text screen looks for a key: well within a refresh.
 constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
+// The pointer leaves the picture once the mouse has been still this long.
+constexpr auto PointerRestsAfter = std::chrono::seconds(1);
 
 // SDL's video, from WindowDisplayAvailable to the machine's end.
 struct SdlVideo {
@@ -58,13 +63,16 @@ using WindowHandle = std::unique_ptr<SDL_Window, WindowCloser>;
 // software GL (docs/window-frames.md).
 std::vector<FramePath> framePaths = {FramePath::WindowSurface, FramePath::StreamingTexture};
 
-// The largest whole multiple of 320 x 240 within 90% of the desktop.
+// The largest whole multiple of the screen at 4:3 (320 x 240) within 90%
+// of the desktop.
 void FirstSize(int& width, int& height) {
+    constexpr int FourByThreeHeight = ScreenWidth * 3 / 4;
     SDL_Rect usable{0, 0, 640, 480};
     SDL_GetDisplayUsableBounds(0, &usable);
-    int multiple = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
-    width = 320 * multiple;
-    height = 240 * multiple;
+    int multiple = std::max(
+        1, std::min(usable.w * 9 / 10 / ScreenWidth, usable.h * 9 / 10 / FourByThreeHeight));
+    width = ScreenWidth * multiple;
+    height = FourByThreeHeight * multiple;
 }
 
 // A window and its way to frames, which lets go of it before it goes.
@@ -73,8 +81,9 @@ struct FramedWindow {
     WindowFrame frame;
 };
 
-// A window, hidden until shown, that can show frames; none, with `why`,
-// where it could not be created or could never show one.
+// A window, hidden until shown (in full screen first where asked, so it
+// never shows at its first size first), that can show frames; none, with
+// `why`, where it could not be created or could never show one.
 std::unique_ptr<FramedWindow> CreateFramedWindow(std::string& why) {
     int width, height;
     FirstSize(width, height);
@@ -125,13 +134,16 @@ class WindowConsoleView : public HostConsoleView {
     std::function<void()> textChanged_;
 };
 
-class WindowMachine : public Machine {
+class WindowMachine : public PresentedMachine {
   public:
     // The terminal the program was started from stays the console, and is
     // part of the keyboard: what is typed there is read as keys, as the
     // bare terminal reads them, never echoed over the console nor left for
     // the shell.
-    explicit WindowMachine(FrameObserver* observer) : observer_(observer) { keyboard_.Take(); }
+    WindowMachine(FrameObserver* observer, bool fullScreen)
+        : observer_(observer), startsFullScreen_(fullScreen) {
+        keyboard_.Take();
+    }
 
     ConsoleView& Console() override { return console_; }
 
@@ -156,15 +168,9 @@ class WindowMachine : public Machine {
         }
     }
 
-    void WholeScreenComing() override { display_.WholeScreenComing(); }
-    void GraphicsChanged(int /*offset*/, int /*count*/, bool /*wholeScreen*/) override {
-        display_.Changed();
-    }
-
-    void DacChanged(int /*firstEntry*/, int /*entries*/) override { display_.Changed(); }
-
     void PollInput() override {
         HandleEvents();
+        HidePointerAtRest();
         ReadTypedKeys();
         NoteBlinkPhase();
         display_.PresentIfDue();
@@ -201,14 +207,19 @@ class WindowMachine : public Machine {
     }
 
   private:
+    PacedPresenter& Presenter() override { return display_; }
+
     void OpenWindow() {
         if (window_) {
             return;
         }
         window_ = probed_ ? std::move(probed_) : CreateFramedWindow(windowFailure_);
         if (window_) {
+            fullScreen_ = FullScreen{};  // a new window's own
+            fullScreen_.Set(window_->window.get(), startsFullScreen_);
             SDL_ShowWindow(window_->window.get());
             SDL_StartTextInput();
+            pointerMoved_ = Clock::now();
             display_.Show();
         }
     }
@@ -216,15 +227,6 @@ class WindowMachine : public Machine {
     void CloseWindow() {
         display_.Hide();
         window_.reset();
-    }
-
-    void LoadColours() {
-        const uint8_t* dac = DacView();
-        for (int entry = 0; entry < DacEntries; ++entry) {
-            auto eight = [](uint8_t level) { return uint32_t{EightBitLevel(level)}; };
-            colours_[entry] = eight(dac[3 * entry]) << 16 | eight(dac[3 * entry + 1]) << 8 |
-                              eight(dac[3 * entry + 2]);
-        }
     }
 
     void DrawScreen(uint32_t* pixels, int width, int height, int pitch) {
@@ -239,8 +241,8 @@ class WindowMachine : public Machine {
         if (width != scaler_.outputWidth || height != scaler_.outputHeight) {
             scaler_.Resize(width, height);
         }
-        LoadColours();
-        scaler_.Draw(GraphicsMemoryView(), colours_, pixels, pitch);
+        colours_ = DacColours<uint32_t>(DacView(), Xrgb);
+        scaler_.Draw(GraphicsMemoryView(), colours_.data(), pixels, pitch);
     }
 
     bool Present(bool wholeScreen) {
@@ -271,38 +273,28 @@ class WindowMachine : public Machine {
 
     void ShowTextMode() {
         if (window_) {
-            textModeSince_ = Clock::now();
+            text_.Restart(Clock::now());
             display_.Changed();
         }
     }
 
     void TextChanged() {
         if (textMode_ && window_) {
+            text_.Changed();
             display_.Changed();
         }
-    }
-
-    uint64_t TextRefresh() const {
-        return static_cast<uint64_t>((Clock::now() - textModeSince_) / VgaRefreshPeriod);
     }
 
     // The blink and the cursor: the next refresh draws text memory again
     // when their phase has moved on.
     void NoteBlinkPhase() {
-        if (textMode_ && window_ && BlinkPhase(TextRefresh()) != blinkPhaseShown_) {
+        if (textMode_ && window_ && text_.Due(Clock::now())) {
             display_.Changed();
         }
     }
 
     void DrawTextMode(uint32_t* pixels, int width, int height, int pitch) {
-        if (width != textScaler_.outputWidth || height != textScaler_.outputHeight) {
-            textScaler_.Resize(width, height);
-        }
-        uint64_t refresh = TextRefresh();
-        DrawTextScreen(TextMemoryView(), CursorColumn(), CursorRow(), refresh, textPixels_.data(),
-                       TextScreenWidth);
-        blinkPhaseShown_ = BlinkPhase(refresh);
-        textScaler_.Draw(textPixels_.data(), pixels, pitch);
+        text_.Draw(Clock::now(), pixels, width, height, pitch);
     }
 
     // Not after a close of the window, a signal or a failure.
@@ -330,8 +322,10 @@ class WindowMachine : public Machine {
         while (!dismissed) {
             SDL_Event event;
             while (!dismissed && SDL_PollEvent(&event)) {
+                NotePointer(event);
                 dismissed = Dismisses(event);
             }
+            HidePointerAtRest();
             NoteBlinkPhase();
             display_.PresentIfDue();
             if (!dismissed) {
@@ -364,10 +358,26 @@ class WindowMachine : public Machine {
     // -------------------------------------------------------------------------
 
     void ToggleFullScreen() {
-        bool full =
-            (SDL_GetWindowFlags(window_->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_->window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        fullScreen_.Toggle(window_->window.get());
         display_.Changed();
+    }
+
+    // Shown while the mouse moves, hidden over the picture once it rests.
+    void NotePointer(const SDL_Event& event) {
+        if (event.type == SDL_MOUSEMOTION) {
+            pointerMoved_ = Clock::now();
+            if (!pointerShown_) {
+                SDL_ShowCursor(SDL_ENABLE);
+                pointerShown_ = true;
+            }
+        }
+    }
+
+    void HidePointerAtRest() {
+        if (pointerShown_ && window_ && Clock::now() - pointerMoved_ >= PointerRestsAfter) {
+            SDL_ShowCursor(SDL_DISABLE);
+            pointerShown_ = false;
+        }
     }
 
     void ReadTypedKeys() {
@@ -384,6 +394,7 @@ class WindowMachine : public Machine {
     }
 
     void Handle(const SDL_Event& event) {
+        NotePointer(event);
         switch (event.type) {
             case SDL_QUIT:
                 closeAsked_ = true;
@@ -426,24 +437,26 @@ class WindowMachine : public Machine {
     WindowConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
     FrameObserver* observer_;
+    bool startsFullScreen_;
     std::unique_ptr<FramedWindow> probed_{std::exchange(probedWindow, nullptr)};
     std::unique_ptr<FramedWindow> window_;
+    FullScreen fullScreen_;
+    Clock::time_point pointerMoved_ = Clock::now();
+    bool pointerShown_ = true;
     ScreenScaler scaler_;
-    uint32_t colours_[DacEntries] = {};
+    std::array<uint32_t, DacEntries> colours_{};
     bool textMode_ = true;  // the mode found at start-up
     bool closeAsked_ = false;
-    ScreenScaler textScaler_{TextScreenWidth, TextScreenHeight};
-    std::vector<uint32_t> textPixels_ = std::vector<uint32_t>(TextScreenWidth * TextScreenHeight);
-    Clock::time_point textModeSince_ = Clock::now();
-    uint64_t blinkPhaseShown_ = 0;
+    TextPresenter text_;
     std::string windowFailure_;  // SDL's reason, where mode 13h found no window
-    PacedDisplay display_{[this](bool wholeScreen) { return Present(wholeScreen); },
-                          [this] {
-                              HandleEvents();
-                              ReadTypedKeys();
-                              NoteBlinkPhase();
-                              signals_.ActOn();
-                          }};
+    PacedPresenter display_{[this](bool wholeScreen) { return Present(wholeScreen); },
+                            [this] {
+                                HandleEvents();
+                                ReadTypedKeys();
+                                NoteBlinkPhase();
+                                signals_.ActOn();
+                            },
+                            SleepingWaiting()};
 };
 
 bool IsRealDisplayDriver(const char* driver) {
@@ -503,6 +516,6 @@ void TryFramePaths(std::vector<FramePath> paths) {
     framePaths = std::move(paths);
 }
 
-std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer) {
-    return std::make_unique<WindowMachine>(observer);
+std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer, bool fullScreen) {
+    return std::make_unique<WindowMachine>(observer, fullScreen);
 }

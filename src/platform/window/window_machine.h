@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/machine.h"
-#include "platform/host/paced_display.h"
+#include "platform/display/paced_presenter.h"
 #include "platform/host/picture_refusal.h"
 #include "window_frame.h"
 
@@ -18,8 +18,9 @@
 bool WindowDisplayAvailable(DisplayFound& found);
 
 // Call after WindowDisplayAvailable returned true; the machine then owns
-// SDL and shuts it down.
-std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer = nullptr);
+// SDL and shuts it down. `fullScreen`: the window opens in full screen.
+std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer = nullptr,
+                                           bool fullScreen = false);
 
 // For measuring: the ways to frames tried, in this order, instead of the
 // cheapest first. Call before WindowDisplayAvailable.
