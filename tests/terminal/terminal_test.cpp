@@ -393,7 +393,11 @@ TEST(Terminal, KeysTypedWhileThePictureClosesNeverReachTheShell) {
     ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
     // After the key, once the clouds have faded to black: the hold and the
     // wipe, where the program takes no keys.
-    int lit = LitCells(ParseCapture(shell.Capture()));
+    int lit = 0;
+    ASSERT_TRUE(Eventually("the clouds drawn", [&] {
+        lit = LitCells(ParseCapture(shell.Capture()));
+        return testing::AssertionResult(lit > 30 * 100 / 4) << lit << " cells lit";
+    }));
     shell.Tmux("send-keys -t run a");
     ASSERT_TRUE(Eventually("the clouds faded", [&] {
         int now = LitCells(ParseCapture(shell.Capture()));
