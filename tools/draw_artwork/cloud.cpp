@@ -224,7 +224,7 @@ double Brightness(double x, double y) {
     double b = 0.37 + 0.16 * high + 0.05 * sunward + 0.22 * std::max(-0.25, FacingTheSun(x, y));
     // The lower third and the underside sink into the deep reds towards
     // the flat base.
-    b *= 1.0 - 0.7 * SmoothStep(kTop + 0.6 * kHeight, kBase, y);
+    b *= 1.0 - 0.7 * SmoothStep(kTop + 0.66 * kHeight, kBase, y);
     // The outer edge turned to the sun catches it: orange, then gold over
     // three or four pixels, pale yellow on the outermost, fading as the
     // edge turns away and low down.
