@@ -195,7 +195,7 @@ case "${1:-}" in
         step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
         step "running the page's tests"
-        node --test tests/web/page_test.mjs
+        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
         ;;
     *)
         echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]|package|web [PORT]|web-test" >&2
