@@ -1,4 +1,5 @@
 // duskhorizon: the title intro on the best machine this host offers.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -38,12 +39,19 @@ const char* InformationAsked(int argc, char** argv) {
     return nullptr;
 }
 
-void PrintInformation(const char* asked) {
+// False where the answer could not be written (a full disk, a closed
+// output): then it has been said on standard error.
+bool PrintInformation(const char* asked) {
     if (std::strcmp(asked, "--help") == 0) {
         std::fputs(Usage, stdout);
     } else {
         std::printf("duskhorizon %s\n", ProgramVersion);
     }
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return true;
+    }
+    std::fprintf(stderr, "duskhorizon: %s could not be written: %s\n", asked, std::strerror(errno));
+    return false;
 }
 
 }  // namespace
@@ -52,8 +60,7 @@ int main(int argc, char** argv) {
     // Asked before any machine is chosen: no window opens, the terminal's
     // modes stay untouched.
     if (const char* asked = InformationAsked(argc, argv)) {
-        PrintInformation(asked);
-        return 0;
+        return PrintInformation(asked) ? 0 : 1;
     }
     std::unique_ptr<Machine> machine = ChooseMachine();
     return RunProgram(*machine, ShippedPoolBytes, MainRoutine);
