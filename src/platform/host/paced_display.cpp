@@ -1,7 +1,8 @@
 #include "paced_display.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "host_wait.h"
 
 namespace {
 
@@ -34,8 +35,11 @@ void PacedDisplay::Present(bool wholeScreen) {
 
 void PacedDisplay::WholeScreenComing() {
     if (showing_) {
-        std::this_thread::sleep_until(refresh_.TakeNext(Clock::now()));
-        answerHost_();
+        Clock::time_point next = refresh_.TakeNext(Clock::now());
+        do {
+            WaitForHost(next);
+            answerHost_();
+        } while (Clock::now() < next);
         Present(true);
     }
 }
@@ -55,7 +59,7 @@ void PacedDisplay::Sleep(uint16_t milliseconds) {
         if (showing_ && changed_) {
             wake = std::min(wake, refresh_.next);
         }
-        std::this_thread::sleep_until(wake);
+        WaitForHost(wake);
     }
 }
 
@@ -63,6 +67,6 @@ void SleepAnswering(uint16_t milliseconds, const std::function<void()>& answerHo
     Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < until) {
         answerHost();
-        std::this_thread::sleep_until(std::min(until, Clock::now() + LongestNap));
+        WaitForHost(std::min(until, Clock::now() + LongestNap));
     }
 }

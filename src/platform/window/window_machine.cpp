@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "display_loss.h"
 #include "platform/core/platform.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
@@ -325,6 +326,7 @@ class WindowMachine : public Machine {
     bool Dismisses(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
+                EndTheRunIfTheDisplayWasLost(window_.get());
                 return true;
             case SDL_WINDOWEVENT:
                 display_.Changed();
@@ -366,6 +368,7 @@ class WindowMachine : public Machine {
     void Handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
+                EndTheRunIfTheDisplayWasLost(window_.get());
                 closeAsked_ = true;
                 NoteBreak();
                 break;
@@ -462,6 +465,7 @@ bool WindowDisplayAvailable(DisplayFound& found) {
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
+    EndTheRunWhenTheDisplayIsLost(driver, found.name);
     if (!IsRealDisplayDriver(driver) || SDL_GetNumVideoDisplays() < 1) {
         found.failure = IsRealDisplayDriver(driver)
                             ? "it has no screen"
