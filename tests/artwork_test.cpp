@@ -317,13 +317,13 @@ struct MalformedText {
 };
 
 const MalformedText MalformedTexts[] = {
-    {"OverlongTwoByteBlank", 11, 30, "\xC0\xA0"},
-    {"OverlongThreeByteBlank", 11, 30, "\xE0\x80\xA0"},
-    {"Surrogate", 11, 30, "\xED\xA0\x80"},
-    {"ContinuationByteAlone", 11, 30, "\x80"},
-    {"BlockBrokenOffByABlank", 11, 30, "\xE2\x96 "},
-    {"BlockCutOffByTheLineEnd", 11, 82, "\xE2\x96"},
-    {"ByteThatStartsNothing", 40, 5, "\xFF"},
+    {.name = "OverlongTwoByteBlank", .line = 11, .column = 30, .bytes = "\xC0\xA0"},
+    {.name = "OverlongThreeByteBlank", .line = 11, .column = 30, .bytes = "\xE0\x80\xA0"},
+    {.name = "Surrogate", .line = 11, .column = 30, .bytes = "\xED\xA0\x80"},
+    {.name = "ContinuationByteAlone", .line = 11, .column = 30, .bytes = "\x80"},
+    {.name = "BlockBrokenOffByABlank", .line = 11, .column = 30, .bytes = "\xE2\x96 "},
+    {.name = "BlockCutOffByTheLineEnd", .line = 11, .column = 82, .bytes = "\xE2\x96"},
+    {.name = "ByteThatStartsNothing", .line = 40, .column = 5, .bytes = "\xFF"},
 };
 
 // Where character `column` (from 1) of line `line` (from 1) starts, and its length.
@@ -370,7 +370,8 @@ void PrintTo(const MalformedText& text, std::ostream* out) {
 }
 
 // Two runs of the generator, with the review sheet, each into a folder of
-// its own.
+// its own; a build without the tools has no generator to run.
+#ifdef DUSKHORIZON_DRAW_ARTWORK
 class Generator : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -438,5 +439,7 @@ TEST_F(Generator, WritesTheSameBytesEveryRun) {
         EXPECT_EQ(first, ReadText(Drawn(1, name))) << name;
     }
 }
+
+#endif  // DUSKHORIZON_DRAW_ARTWORK
 
 }  // namespace

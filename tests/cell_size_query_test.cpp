@@ -74,29 +74,62 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
     struct Case {
         const char* name;
         std::string sent;  // all there is before the wait ends
-        bool told;
-        int width, height;
-        std::string typed, unread;
+        bool told = false;
+        int width = 0, height = 0;
+        std::string typed = "", unread = "";
     };
     const std::string answer = "\x1b[6;13;6t";
     const Case cases[] = {
-        {"answer alone", answer + Attributes, true, 6, 13, "", ""},
-        {"keys and sequences before it", "ab\x1b[A\x1b[5~\x1b" + answer + Attributes, true, 6, 13,
-         "ab\x1b[A\x1b[5~\x1b", ""},
-        {"keys after the answers stay unread", answer + Attributes + "q\x1b[B", true, 6, 13, "",
-         "q\x1b[B"},
-        {"a key between the answers", answer + "x" + Attributes + "y", true, 6, 13, "x", "y"},
-        {"large cells", "\x1b[6;1080;1920t" + std::string(Attributes), true, 1920, 1080, "", ""},
-        {"no cell size but the attributes", std::string(Attributes) + "q", false, 0, 0, "", "q"},
-        {"too few fields", "\x1b[6;13t" + std::string(Attributes), false, 0, 0, "\x1b[6;13t", ""},
-        {"another report", "\x1b[4;390;600t" + std::string(Attributes), false, 0, 0,
-         "\x1b[4;390;600t", ""},
-        {"no cell of zero pixels", "\x1b[6;0;6t" + std::string(Attributes), false, 0, 0,
-         "\x1b[6;0;6t", ""},
+        {.name = "answer alone",
+         .sent = answer + Attributes,
+         .told = true,
+         .width = 6,
+         .height = 13},
+        {.name = "keys and sequences before it",
+         .sent = "ab\x1b[A\x1b[5~\x1b" + answer + Attributes,
+         .told = true,
+         .width = 6,
+         .height = 13,
+         .typed = "ab\x1b[A\x1b[5~\x1b"},
+        {.name = "keys after the answers stay unread",
+         .sent = answer + Attributes + "q\x1b[B",
+         .told = true,
+         .width = 6,
+         .height = 13,
+         .unread = "q\x1b[B"},
+        {.name = "a key between the answers",
+         .sent = answer + "x" + Attributes + "y",
+         .told = true,
+         .width = 6,
+         .height = 13,
+         .typed = "x",
+         .unread = "y"},
+        {.name = "large cells",
+         .sent = "\x1b[6;1080;1920t" + std::string(Attributes),
+         .told = true,
+         .width = 1920,
+         .height = 1080},
+        {.name = "no cell size but the attributes",
+         .sent = std::string(Attributes) + "q",
+         .unread = "q"},
+        {.name = "too few fields",
+         .sent = "\x1b[6;13t" + std::string(Attributes),
+         .typed = "\x1b[6;13t"},
+        {.name = "another report",
+         .sent = "\x1b[4;390;600t" + std::string(Attributes),
+         .typed = "\x1b[4;390;600t"},
+        {.name = "no cell of zero pixels",
+         .sent = "\x1b[6;0;6t" + std::string(Attributes),
+         .typed = "\x1b[6;0;6t"},
         // Without the attributes, only the end of the wait ends the reading.
-        {"the answer without the attributes", answer + "k", true, 6, 13, "k", ""},
-        {"no answer", "", false, 0, 0, "", ""},
-        {"an answer cut short", "\x1b[6;1", false, 0, 0, "\x1b[6;1", ""},
+        {.name = "the answer without the attributes",
+         .sent = answer + "k",
+         .told = true,
+         .width = 6,
+         .height = 13,
+         .typed = "k"},
+        {.name = "no answer", .sent = ""},
+        {.name = "an answer cut short", .sent = "\x1b[6;1", .typed = "\x1b[6;1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,10 +186,19 @@ TEST(TerminalSizeTest, AClaimBeyondAnyScreenCountsAsTheLargestThereIs) {
         int expectedColumns, expectedRows;
     };
     const Claim claims[] = {
-        {80, 25, 80, 25},
-        {65535, 65535, LargestTerminalColumns, LargestTerminalRows},
-        {65535, 30, LargestTerminalColumns, 30},
-        {100, 65535, 100, LargestTerminalRows},
+        {.columns = 80, .rows = 25, .expectedColumns = 80, .expectedRows = 25},
+        {.columns = 65535,
+         .rows = 65535,
+         .expectedColumns = LargestTerminalColumns,
+         .expectedRows = LargestTerminalRows},
+        {.columns = 65535,
+         .rows = 30,
+         .expectedColumns = LargestTerminalColumns,
+         .expectedRows = 30},
+        {.columns = 100,
+         .rows = 65535,
+         .expectedColumns = 100,
+         .expectedRows = LargestTerminalRows},
     };
     FakeTerminal terminal;
     for (const Claim& claim : claims) {

@@ -39,14 +39,18 @@ void FillPattern() {
 
 constexpr uint8_t WriteAttribute = 0x4F;
 
+struct Place {
+    int column, row;
+};
+
 struct ControlCase {
     const char* name;
-    int column, row;  // cursor before
+    Place before;  // the cursor
     std::string text;
-    int columnAfter, rowAfter;
-    int bells;
-    bool scrolls;
-    int storedColumn, storedRow;  // 0: nothing stored; where it ends up after any scroll
+    Place after;
+    int bells = 0;
+    bool scrolls = false;
+    Place stored{0, 0};  // 0, 0: nothing stored; where it ends up after any scroll
 };
 
 void PrintTo(const ControlCase& c, std::ostream* out) {
@@ -60,19 +64,19 @@ TEST_P(ControlCodeTest, MovesTheCursorAndStoresOnlyWhatItShould) {
     HeadlessResult result = RunBody([&] {
         FillPattern();
         TextAttribute(WriteAttribute);
-        PlaceCursor(c.column, c.row);
+        PlaceCursor(c.before.column, c.before.row);
         WriteConsole(c.text);
     });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.bells, c.bells);
-    EXPECT_EQ(CursorColumn(), c.columnAfter);
-    EXPECT_EQ(CursorRow(), c.rowAfter);
+    EXPECT_EQ(CursorColumn(), c.after.column);
+    EXPECT_EQ(CursorRow(), c.after.row);
     for (int row = 1; row <= TextRows; ++row) {
         for (int column = 1; column <= TextColumns; ++column) {
             Cell cell = TextCell(column, row);
             uint8_t character;
             uint8_t attribute;
-            if (column == c.storedColumn && row == c.storedRow) {
+            if (column == c.stored.column && row == c.stored.row) {
                 character = static_cast<uint8_t>(c.text[0]);
                 attribute = WriteAttribute;
             } else if (c.scrolls && row == TextRows) {
@@ -89,24 +93,62 @@ TEST_P(ControlCodeTest, MovesTheCursorAndStoresOnlyWhatItShould) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, ControlCodeTest,
-    testing::Values(
-        ControlCase{"BellRingsOnly", 10, 5, "\x07", 10, 5, 1, false, 0, 0},
-        ControlCase{"BackspaceMovesLeftWithoutErasing", 10, 5, "\x08", 9, 5, 0, false, 0, 0},
-        ControlCase{"BackspaceStopsInTheFirstColumn", 1, 5, "\x08", 1, 5, 0, false, 0, 0},
-        ControlCase{"LineFeedMovesDown", 10, 5, "\n", 10, 6, 0, false, 0, 0},
-        ControlCase{"LineFeedOnTheLastRowScrolls", 10, 25, "\n", 10, 25, 0, true, 0, 0},
-        ControlCase{"CarriageReturnGoesToTheFirstColumn", 10, 5, "\r", 1, 5, 0, false, 0, 0},
-        ControlCase{"LetterIsStored", 10, 5, "x", 11, 5, 0, false, 10, 5},
-        ControlCase{"Code254IsStored", 10, 5, "\xFE", 11, 5, 0, false, 10, 5},
-        ControlCase{"TabIsStored", 10, 5, "\t", 11, 5, 0, false, 10, 5},
-        ControlCase{"FormFeedIsStored", 10, 5, "\x0C", 11, 5, 0, false, 10, 5},
-        ControlCase{"EscapeIsStored", 10, 5, "\x1B", 11, 5, 0, false, 10, 5},
-        ControlCase{"StoredInTheLastColumnWraps", 80, 5, "x", 1, 6, 0, false, 80, 5},
-        ControlCase{"StoredInTheLastCellScrolls", 80, 25, "x", 1, 25, 0, true, 80, 24},
-        ControlCase{"StoredOnTheLastRowDoesNotScroll", 79, 25, "x", 80, 25, 0, false, 79, 25}),
-    [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+const ControlCase ControlCases[] = {
+    {.name = "BellRingsOnly", .before = {10, 5}, .text = "\x07", .after = {10, 5}, .bells = 1},
+    {.name = "BackspaceMovesLeftWithoutErasing",
+     .before = {10, 5},
+     .text = "\x08",
+     .after = {9, 5}},
+    {.name = "BackspaceStopsInTheFirstColumn", .before = {1, 5}, .text = "\x08", .after = {1, 5}},
+    {.name = "LineFeedMovesDown", .before = {10, 5}, .text = "\n", .after = {10, 6}},
+    {.name = "LineFeedOnTheLastRowScrolls",
+     .before = {10, 25},
+     .text = "\n",
+     .after = {10, 25},
+     .scrolls = true},
+    {.name = "CarriageReturnGoesToTheFirstColumn",
+     .before = {10, 5},
+     .text = "\r",
+     .after = {1, 5}},
+    {.name = "LetterIsStored", .before = {10, 5}, .text = "x", .after = {11, 5}, .stored = {10, 5}},
+    {.name = "Code254IsStored",
+     .before = {10, 5},
+     .text = "\xFE",
+     .after = {11, 5},
+     .stored = {10, 5}},
+    {.name = "TabIsStored", .before = {10, 5}, .text = "\t", .after = {11, 5}, .stored = {10, 5}},
+    {.name = "FormFeedIsStored",
+     .before = {10, 5},
+     .text = "\x0C",
+     .after = {11, 5},
+     .stored = {10, 5}},
+    {.name = "EscapeIsStored",
+     .before = {10, 5},
+     .text = "\x1B",
+     .after = {11, 5},
+     .stored = {10, 5}},
+    {.name = "StoredInTheLastColumnWraps",
+     .before = {80, 5},
+     .text = "x",
+     .after = {1, 6},
+     .stored = {80, 5}},
+    {.name = "StoredInTheLastCellScrolls",
+     .before = {80, 25},
+     .text = "x",
+     .after = {1, 25},
+     .scrolls = true,
+     .stored = {80, 24}},
+    {.name = "StoredOnTheLastRowDoesNotScroll",
+     .before = {79, 25},
+     .text = "x",
+     .after = {80, 25},
+     .stored = {79, 25}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, ControlCodeTest, testing::ValuesIn(ControlCases),
+                         [](const testing::TestParamInfo<ControlCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ConsoleTest, NulIsStoredAsACell) {
     HeadlessResult result = RunBody([] {

@@ -73,28 +73,40 @@ TEST_P(WriteDacTest, ChangesJustTheEntriesItReaches) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writes, WriteDacTest,
-    testing::Values(
-        WriteCase{"OneEntry", 10, {1, 2, 3}, {{10, {1, 2, 3}}}},
-        WriteCase{"KeepsTheLowSixBits", 10, {0xFF, 0x40, 0xBF}, {{10, {63, 0, 63}}}},
-        WriteCase{"IndexMovesAfterEveryThirdByte",
-                  5,
-                  {1, 2, 3, 4, 5, 6, 7, 8, 9},
-                  {{5, {1, 2, 3}}, {6, {4, 5, 6}}, {7, {7, 8, 9}}}},
-        // Entry 7 of the text table is (42, 42, 42); entry 8 is (0, 0, 21).
-        WriteCase{"PartEntryChangesItsFirstComponents", 7, {1, 2}, {{7, {1, 2, 42}}}},
-        WriteCase{"PartEntryAfterWholeOnes",
-                  6,
-                  {1, 2, 3, 4, 5, 6, 60},
-                  {{6, {1, 2, 3}}, {7, {4, 5, 6}}, {8, {60, 0, 21}}}},
-        WriteCase{"WrapsPastEntry255", 255, {1, 2, 3, 4, 5, 6}, {{255, {1, 2, 3}}, {0, {4, 5, 6}}}},
-        WriteCase{"WrapsMidEntry",
-                  254,
-                  {1, 2, 3, 4, 5, 6, 7, 8},
-                  {{254, {1, 2, 3}}, {255, {4, 5, 6}}, {0, {7, 8, 0}}}},
-        WriteCase{"NothingWritten", 30, {}, {}}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+const WriteCase WriteCases[] = {
+    {.name = "OneEntry", .start = 10, .bytes = {1, 2, 3}, .changed = {{10, {1, 2, 3}}}},
+    {.name = "KeepsTheLowSixBits",
+     .start = 10,
+     .bytes = {0xFF, 0x40, 0xBF},
+     .changed = {{10, {63, 0, 63}}}},
+    {.name = "IndexMovesAfterEveryThirdByte",
+     .start = 5,
+     .bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9},
+     .changed = {{5, {1, 2, 3}}, {6, {4, 5, 6}}, {7, {7, 8, 9}}}},
+    // Entry 7 of the text table is (42, 42, 42); entry 8 is (0, 0, 21).
+    {.name = "PartEntryChangesItsFirstComponents",
+     .start = 7,
+     .bytes = {1, 2},
+     .changed = {{7, {1, 2, 42}}}},
+    {.name = "PartEntryAfterWholeOnes",
+     .start = 6,
+     .bytes = {1, 2, 3, 4, 5, 6, 60},
+     .changed = {{6, {1, 2, 3}}, {7, {4, 5, 6}}, {8, {60, 0, 21}}}},
+    {.name = "WrapsPastEntry255",
+     .start = 255,
+     .bytes = {1, 2, 3, 4, 5, 6},
+     .changed = {{255, {1, 2, 3}}, {0, {4, 5, 6}}}},
+    {.name = "WrapsMidEntry",
+     .start = 254,
+     .bytes = {1, 2, 3, 4, 5, 6, 7, 8},
+     .changed = {{254, {1, 2, 3}}, {255, {4, 5, 6}}, {0, {7, 8, 0}}}},
+    {.name = "NothingWritten", .start = 30, .bytes = {}, .changed = {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writes, WriteDacTest, testing::ValuesIn(WriteCases),
+                         [](const testing::TestParamInfo<WriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(DacTest, WholeTableWriteFromAMidEntryWrapsRoundToIt) {
     std::vector<uint8_t> bytes(DacBytes);
@@ -388,13 +400,13 @@ TEST(DacTest, GraphicsWriteTraceCarriesOffsetCountChecksumAndFrame) {
         int frame;  // whole-screen writes so far, this one included
     };
     const Write writes[] = {
-        {100, 50, true, 0},
-        {0, GraphicsMemoryBytes, false, 1},
-        {0, 320, true, 1},
-        {1, 63999, false, 1},
-        {0, GraphicsMemoryBytes, true, 2},
-        {0, GraphicsMemoryBytes, false, 3},
-        {63990, 20, true, 3},
+        {.offset = 100, .count = 50, .fill = true, .frame = 0},
+        {.offset = 0, .count = GraphicsMemoryBytes, .fill = false, .frame = 1},
+        {.offset = 0, .count = 320, .fill = true, .frame = 1},
+        {.offset = 1, .count = 63999, .fill = false, .frame = 1},
+        {.offset = 0, .count = GraphicsMemoryBytes, .fill = true, .frame = 2},
+        {.offset = 0, .count = GraphicsMemoryBytes, .fill = false, .frame = 3},
+        {.offset = 63990, .count = 20, .fill = true, .frame = 3},
     };
     std::vector<uint8_t> source(GraphicsMemoryBytes);
     for (size_t i = 0; i < source.size(); ++i) {

@@ -32,8 +32,20 @@ struct LegendCase {
     int attribute;  // -1: refused as "farewell legend"
 };
 
+// In the test's name too: a byte outside printable ASCII as \xHH, so the
+// listing of the tests stays text.
 void PrintTo(const LegendCase& legend, std::ostream* out) {
-    *out << '"' << legend.line << '"';
+    *out << '"';
+    for (const char* at = legend.line; *at != '\0'; ++at) {
+        unsigned char byte = static_cast<unsigned char>(*at);
+        if (byte >= 0x20 && byte < 0x7F) {
+            *out << *at;
+        } else {
+            constexpr char Hex[] = "0123456789ABCDEF";
+            *out << "\\x" << Hex[byte >> 4] << Hex[byte & 0x0F];
+        }
+    }
+    *out << '"';
 }
 
 const LegendCase LegendCases[] = {

@@ -168,10 +168,28 @@ struct ChangeCase {
 // it does not draw, and plays back as the second screen.
 TEST_F(GifStreamTest, AFrameStoresOnlyTheRectangleThatChanged) {
     const ChangeCase cases[] = {
-        {"pixels", Aspect::SquarePixels, false, 100, 50, 16, 13},
-        {"a colour's level", Aspect::SquarePixels, true, 100, 50, 16, 13},
+        {.name = "pixels",
+         .aspect = Aspect::SquarePixels,
+         .byColour = false,
+         .left = 100,
+         .top = 50,
+         .width = 16,
+         .height = 13},
+        {.name = "a colour's level",
+         .aspect = Aspect::SquarePixels,
+         .byColour = true,
+         .left = 100,
+         .top = 50,
+         .width = 16,
+         .height = 13},
         // Rows 50 to 62 of the screen are rows 60 to 75 at 4:3.
-        {"pixels at 4:3", Aspect::FourByThree, false, 100, 60, 16, 16},
+        {.name = "pixels at 4:3",
+         .aspect = Aspect::FourByThree,
+         .byColour = false,
+         .left = 100,
+         .top = 60,
+         .width = 16,
+         .height = 16},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);

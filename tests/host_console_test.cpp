@@ -235,14 +235,22 @@ TEST_F(ConsoleOnPipe, ThePromptLandsBelowTheLastRowTheTerminalShows) {
         const char* end;
     };
     const Case cases[] = {
-        {25, 16, 17, "\x1b[0m"},               // right below already
-        {25, 16, 20, "\x1b[0m"},               // further down: the program's choice
-        {25, 16, 1, "\x1b[0m\x1b[17;1H"},      // above the art
-        {25, 16, 16, "\x1b[0m\x1b[17;1H"},     // on its last row
-        {16, 16, 1, "\x1b[0m\x1b[16;1H\r\n"},  // no row below: one scrolled in
-        {10, 16, 1, "\x1b[0m\x1b[10;1H\r\n"},  // the rows the terminal has are drawn
-        {15, 13, 1, "\x1b[0m\x1b[14;1H"},      // blank rows after the art are room enough
-        {25, 0, 1, ""},                        // nothing drawn: the cursor as it is
+        // Right below already
+        {.terminalRows = 25, .filledRows = 16, .cursorRow = 17, .end = "\x1b[0m"},
+        // Further down: the program's choice
+        {.terminalRows = 25, .filledRows = 16, .cursorRow = 20, .end = "\x1b[0m"},
+        // Above the art
+        {.terminalRows = 25, .filledRows = 16, .cursorRow = 1, .end = "\x1b[0m\x1b[17;1H"},
+        // On its last row
+        {.terminalRows = 25, .filledRows = 16, .cursorRow = 16, .end = "\x1b[0m\x1b[17;1H"},
+        // No row below: one scrolled in
+        {.terminalRows = 16, .filledRows = 16, .cursorRow = 1, .end = "\x1b[0m\x1b[16;1H\r\n"},
+        // The rows the terminal has are drawn
+        {.terminalRows = 10, .filledRows = 16, .cursorRow = 1, .end = "\x1b[0m\x1b[10;1H\r\n"},
+        // Blank rows after the art are room enough
+        {.terminalRows = 15, .filledRows = 13, .cursorRow = 1, .end = "\x1b[0m\x1b[14;1H"},
+        // Nothing drawn: the cursor as it is
+        {.terminalRows = 25, .filledRows = 0, .cursorRow = 1, .end = ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.terminalRows << " rows, " << c.filledRows

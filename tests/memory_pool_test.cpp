@@ -108,10 +108,10 @@ TEST_P(RoundingTest, TakesTheSizeRoundedUpToEight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundingTest,
-                         testing::Values(RoundingCase{1, 8}, RoundingCase{7, 8}, RoundingCase{8, 8},
-                                         RoundingCase{9, 16}, RoundingCase{100, 104},
-                                         RoundingCase{4096, 4096}, RoundingCase{65529, 65536},
-                                         RoundingCase{65535, 65536}),
+                         testing::Values(RoundingCase{0, 8}, RoundingCase{1, 8}, RoundingCase{7, 8},
+                                         RoundingCase{8, 8}, RoundingCase{9, 16},
+                                         RoundingCase{100, 104}, RoundingCase{4096, 4096},
+                                         RoundingCase{65529, 65536}, RoundingCase{65535, 65536}),
                          [](const testing::TestParamInfo<RoundingCase>& info) {
                              return "Request" + std::to_string(info.param.request) + "Takes" +
                                     std::to_string(info.param.taken);

@@ -43,4 +43,26 @@ TEST(RefreshClock, AfterAStallTheRefreshesGoOnFromNowWithoutABurst) {
     EXPECT_TRUE(clock.TakeIfDue(later + VgaRefreshPeriod));
 }
 
+// Polled as a display polls it (each poll a little after a refresh is due),
+// the clock keeps the VGA's pace: each refresh taken is one of the grid's,
+// not one period after the poll that took the one before.
+TEST(RefreshClock, PolledRefreshesKeepToTheGrid) {
+    const Clock::duration pollPeriods[] = {
+        std::chrono::microseconds(100), std::chrono::milliseconds(1), std::chrono::milliseconds(9)};
+    for (Clock::duration poll : pollPeriods) {
+        RefreshClock clock;
+        clock.Restart(Start);
+        const Clock::time_point end = Start + 1000 * VgaRefreshPeriod;
+        int taken = 0;
+        for (Clock::time_point now = Start; now < end; now += poll) {
+            taken += clock.TakeIfDue(now) ? 1 : 0;
+        }
+        // The grid's refreshes in [Start, end) are 1000; the last may fall
+        // after the last poll.
+        auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(poll).count();
+        EXPECT_GE(taken, 999) << "polled every " << microseconds << " us";
+        EXPECT_LE(taken, 1000) << "polled every " << microseconds << " us";
+    }
+}
+
 }  // namespace

@@ -115,6 +115,14 @@ Ended RunProgram(const StreamsCase& c) {
     return ended;
 }
 
+// Why the program opens no window here: with no display named, or built
+// without the window machine.
+#if DUSKHORIZON_WINDOW
+constexpr const char* NoWindow = "DISPLAY and WAYLAND_DISPLAY are unset";
+#else
+constexpr const char* NoWindow = "this build opens no window";
+#endif
+
 class StreamsTest : public testing::TestWithParam<StreamsCase> {};
 
 TEST_P(StreamsTest, TheRefusalEndsWithItsCode) {
@@ -126,24 +134,26 @@ TEST_P(StreamsTest, TheRefusalEndsWithItsCode) {
         EXPECT_EQ(ended.output, "\u25A0 VGA REQUIRED\n");
     }
     if (c.errors == Stream::PipeKept) {
-        EXPECT_EQ(ended.errors,
-                  "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
-                  "output is not a terminal; run it in a terminal of at least 40 x 15 or on a "
-                  "desktop\n");
+        EXPECT_EQ(ended.errors, std::string("duskhorizon: no display: ") + NoWindow +
+                                    " and standard output is not a terminal; run it in a "
+                                    "terminal of at least 40 x 15 or on a desktop\n");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, StreamsTest,
-    testing::Values(
-        StreamsCase{"AllOrdinary"},
-        StreamsCase{"ErrorsToAPipe", Stream::DevNull, Stream::PipeKept, Stream::PipeKept},
-        StreamsCase{"InputClosed", Stream::Closed},
-        StreamsCase{"OutputClosed", Stream::DevNull, Stream::Closed},
-        StreamsCase{"ErrorsClosed", Stream::DevNull, Stream::PipeKept, Stream::Closed},
-        StreamsCase{"AllClosed", Stream::Closed, Stream::Closed, Stream::Closed},
-        StreamsCase{"OutputToDevFull", Stream::DevNull, Stream::DevFull},
-        StreamsCase{"OutputToAPipeNobodyReads", Stream::DevNull, Stream::PipeReaderGone}),
+    testing::Values(StreamsCase{.name = "AllOrdinary"},
+                    StreamsCase{.name = "ErrorsToAPipe", .errors = Stream::PipeKept},
+                    StreamsCase{.name = "InputClosed", .input = Stream::Closed},
+                    StreamsCase{.name = "OutputClosed", .output = Stream::Closed},
+                    StreamsCase{.name = "ErrorsClosed", .errors = Stream::Closed},
+                    StreamsCase{.name = "AllClosed",
+                                .input = Stream::Closed,
+                                .output = Stream::Closed,
+                                .errors = Stream::Closed},
+                    StreamsCase{.name = "OutputToDevFull", .output = Stream::DevFull},
+                    StreamsCase{.name = "OutputToAPipeNobodyReads",
+                                .output = Stream::PipeReaderGone}),
     [](const testing::TestParamInfo<StreamsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -39,7 +39,7 @@ std::string RgbText(Rgb colour) {
 TEST(TerminalPictureTest, AreaForSomeSizes) {
     struct Case {
         int columns, rows;
-        CellArea area;
+        CellArea area;  // left, top, columns, rows
     };
     const Case cases[] = {
         {160, 60, {0, 0, 160, 60}},    // exactly 4:3
@@ -718,31 +718,32 @@ namespace {
 TEST(TerminalPictureTest, AreaForCellShapes) {
     struct Case {
         int columns, rows;
-        CellShape cell;
-        CellArea area;
+        CellShape cell;  // width, height
+        CellArea area;   // left, top, columns, rows
     };
     const Case cases[] = {
         // Twice as tall as wide, however given: the areas of the default.
-        {160, 60, {1, 2}, {0, 0, 160, 60}},
-        {80, 24, {1, 2}, {8, 0, 64, 24}},
-        {200, 50, {8, 16}, {33, 0, 133, 50}},
-        {160, 100, {16, 32}, {0, 20, 160, 60}},  // what tmux tells
+        {.columns = 160, .rows = 60, .cell = {1, 2}, .area = {0, 0, 160, 60}},
+        {.columns = 80, .rows = 24, .cell = {1, 2}, .area = {8, 0, 64, 24}},
+        {.columns = 200, .rows = 50, .cell = {8, 16}, .area = {33, 0, 133, 50}},
+        // What tmux tells.
+        {.columns = 160, .rows = 100, .cell = {16, 32}, .area = {0, 20, 160, 60}},
         // The fixed 6 x 13 font: 200 x 69 cells are 1200 x 897 pixels.
-        {200, 75, {6, 13}, {0, 3, 200, 69}},
+        {.columns = 200, .rows = 75, .cell = {6, 13}, .area = {0, 3, 200, 69}},
         // Cells 6.7 x 11.5 pixels: 55 x 24 cells, not 64 x 24.
-        {80, 24, {67, 115}, {12, 0, 55, 24}},
-        {100, 30, {9, 15}, {16, 0, 67, 30}},
+        {.columns = 80, .rows = 24, .cell = {67, 115}, .area = {12, 0, 55, 24}},
+        {.columns = 100, .rows = 30, .cell = {9, 15}, .area = {16, 0, 67, 30}},
         // Tall cells: 22.5 rows round up.
-        {100, 30, {6, 20}, {0, 3, 100, 23}},
+        {.columns = 100, .rows = 30, .cell = {6, 20}, .area = {0, 3, 100, 23}},
         // Cells wider than tall: 26.7 columns round to 27.
-        {40, 40, {2, 1}, {6, 0, 27, 40}},
+        {.columns = 40, .rows = 40, .cell = {2, 1}, .area = {6, 0, 27, 40}},
         // A shape that no terminal has is taken as the default.
-        {80, 24, {0, 13}, {8, 0, 64, 24}},
-        {80, 24, {6, -13}, {8, 0, 64, 24}},
-        {80, 24, {1, 1 << 30}, {8, 0, 64, 24}},
-        {0, 0, {6, 13}, {0, 0, 0, 0}},
+        {.columns = 80, .rows = 24, .cell = {0, 13}, .area = {8, 0, 64, 24}},
+        {.columns = 80, .rows = 24, .cell = {6, -13}, .area = {8, 0, 64, 24}},
+        {.columns = 80, .rows = 24, .cell = {1, 1 << 30}, .area = {8, 0, 64, 24}},
+        {.columns = 0, .rows = 0, .cell = {6, 13}, .area = {0, 0, 0, 0}},
         // Too wide a cell for a single column in one row: nothing.
-        {3, 1, {1 << 24, 1}, {1, 0, 0, 0}},
+        {.columns = 3, .rows = 1, .cell = {1 << 24, 1}, .area = {1, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AreaText(PictureArea(c.columns, c.rows, c.cell)), AreaText(c.area))

@@ -78,14 +78,18 @@ struct NinthColumnCase {
 
 TEST(TextScreen, OnlyLineDrawingCharactersRepeatTheirEighthColumnInTheNinth) {
     const NinthColumnCase cases[] = {
-        {0xC4, 7, true, true},     // ─ joins its neighbour
-        {0xC0, 7, true, true},     // └
-        {0xDB, 0, true, true},     // █
-        {0xDF, 15, false, false},  // ▀'s bottom: nothing to repeat
-        {'A', 7, false, false},
-        {0xB2, 0, true, false},   // ▓ is not a line-drawing character: a gap
-        {0xB1, 0, true, false},   // ▒
-        {0xB3, 0, false, false},  // │
+        // ─ joins its neighbour
+        {.character = 0xC4, .line = 7, .eighthSet = true, .ninthSet = true},
+        {.character = 0xC0, .line = 7, .eighthSet = true, .ninthSet = true},  // └
+        {.character = 0xDB, .line = 0, .eighthSet = true, .ninthSet = true},  // █
+        {.character = 0xDF, .line = 0, .eighthSet = true, .ninthSet = true},  // ▀, the farewell's
+        // ▀'s bottom: nothing to repeat
+        {.character = 0xDF, .line = 15, .eighthSet = false, .ninthSet = false},
+        {.character = 'A', .line = 7, .eighthSet = false, .ninthSet = false},
+        // ▓ is not a line-drawing character: a gap
+        {.character = 0xB2, .line = 0, .eighthSet = true, .ninthSet = false},
+        {.character = 0xB1, .line = 0, .eighthSet = true, .ninthSet = false},   // ▒
+        {.character = 0xB3, .line = 0, .eighthSet = false, .ninthSet = false},  // │
     };
     for (const NinthColumnCase& c : cases) {
         TextScreen screen;

@@ -12,9 +12,8 @@ namespace {
 struct KeyCase {
     BrowserKey key;
     KeyOutcome::Kind kind;
-    int character;
-    int scanCode;
-    bool keptFromBrowser;
+    BiosKey keystroke{0, 0};  // character, scan code
+    bool kept = false;        // from the browser
 };
 
 std::string Name(const BrowserKey& key) {
@@ -22,40 +21,48 @@ std::string Name(const BrowserKey& key) {
            (key.meta ? "Meta+" : "") + std::string(key.key) + " (" + std::string(key.code) + ")";
 }
 
+using enum KeyOutcome::Kind;
+
+const KeyCase KeyCases[] = {
+    {.key = {"a", "KeyA"}, .kind = Keystroke, .keystroke = {'a', 0x1E}, .kept = true},
+    {.key = {"A", "KeyA"}, .kind = Keystroke, .keystroke = {'A', 0x1E}, .kept = true},
+    {.key = {" ", "Space"}, .kind = Keystroke, .keystroke = {' ', 0x39}, .kept = true},
+    {.key = {"?", "Slash"}, .kind = Keystroke, .keystroke = {'?', 0x35}, .kept = true},
+    // Code page 437's é.
+    {.key = {"\u00e9", "Digit2"}, .kind = Keystroke, .keystroke = {130, 0}, .kept = true},
+    // AltGr.
+    {.key = {.key = "@", .code = "KeyQ", .ctrl = true, .alt = true},
+     .kind = Keystroke,
+     .keystroke = {'@', 0x03},
+     .kept = true},
+    {.key = {"Enter", "Enter"}, .kind = Keystroke, .keystroke = {13, 0x1C}, .kept = true},
+    {.key = {"Enter", "NumpadEnter"}, .kind = Keystroke, .keystroke = {13, 0x1C}, .kept = true},
+    {.key = {"Escape", "Escape"}, .kind = Keystroke, .keystroke = {27, 0x01}, .kept = true},
+    {.key = {"Tab", "Tab"}, .kind = Keystroke, .keystroke = {9, 0x0F}, .kept = true},
+    {.key = {"ArrowLeft", "ArrowLeft"}, .kind = Keystroke, .keystroke = {0, 0x4B}, .kept = true},
+    {.key = {"PageDown", "PageDown"}, .kind = Keystroke, .keystroke = {0, 0x51}, .kept = true},
+    {.key = {"F5", "F5"}, .kind = Keystroke, .keystroke = {0, 0x3F}},  // the browser still reloads
+    {.key = {"r", "KeyR", true}, .kind = Keystroke, .keystroke = {18, 0x13}},  // Ctrl+R, likewise
+    {.key = {.key = "Enter", .code = "Enter", .alt = true}, .kind = FullScreenToggle, .kept = true},
+    {.key = {"c", "KeyC", true}, .kind = Break, .kept = true},
+    {.key = {"Cancel", "Pause", true}, .kind = Break, .kept = true},
+    {.key = {"Pause", "Pause", true}, .kind = Break, .kept = true},
+    {.key = {"Shift", "ShiftLeft"}, .kind = Nothing},
+    {.key = {"Control", "ControlLeft", true}, .kind = Nothing},
+    {.key = {"Dead", "BracketLeft"}, .kind = Nothing},
+    {.key = {"\u4e00", "KeyA"}, .kind = Nothing},                          // not in code page 437
+    {.key = {.key = "r", .code = "KeyR", .meta = true}, .kind = Nothing},  // Meta+R
+    {.key = {.key = "c", .code = "KeyC", .meta = true}, .kind = Nothing},  // Meta+C copies
+};
+
 TEST(WebKeys, BrowserKeyPressesBecomeKeystrokesBreaksAndFullScreen) {
-    const KeyCase cases[] = {
-        {{"a", "KeyA"}, KeyOutcome::Keystroke, 'a', 0x1E, true},
-        {{"A", "KeyA"}, KeyOutcome::Keystroke, 'A', 0x1E, true},
-        {{" ", "Space"}, KeyOutcome::Keystroke, ' ', 0x39, true},
-        {{"?", "Slash"}, KeyOutcome::Keystroke, '?', 0x35, true},
-        {{"\u00e9", "Digit2"}, KeyOutcome::Keystroke, 130, 0, true},          // code page 437's é
-        {{"@", "KeyQ", true, true}, KeyOutcome::Keystroke, '@', 0x03, true},  // AltGr
-        {{"Enter", "Enter"}, KeyOutcome::Keystroke, 13, 0x1C, true},
-        {{"Enter", "NumpadEnter"}, KeyOutcome::Keystroke, 13, 0x1C, true},
-        {{"Escape", "Escape"}, KeyOutcome::Keystroke, 27, 0x01, true},
-        {{"Tab", "Tab"}, KeyOutcome::Keystroke, 9, 0x0F, true},
-        {{"ArrowLeft", "ArrowLeft"}, KeyOutcome::Keystroke, 0, 0x4B, true},
-        {{"PageDown", "PageDown"}, KeyOutcome::Keystroke, 0, 0x51, true},
-        {{"F5", "F5"}, KeyOutcome::Keystroke, 0, 0x3F, false},          // the browser still reloads
-        {{"r", "KeyR", true}, KeyOutcome::Keystroke, 18, 0x13, false},  // Ctrl+R, likewise
-        {{"Enter", "Enter", false, true}, KeyOutcome::FullScreenToggle, 0, 0, true},
-        {{"c", "KeyC", true}, KeyOutcome::Break, 0, 0, true},
-        {{"Cancel", "Pause", true}, KeyOutcome::Break, 0, 0, true},
-        {{"Pause", "Pause", true}, KeyOutcome::Break, 0, 0, true},
-        {{"Shift", "ShiftLeft"}, KeyOutcome::Nothing, 0, 0, false},
-        {{"Control", "ControlLeft", true}, KeyOutcome::Nothing, 0, 0, false},
-        {{"Dead", "BracketLeft"}, KeyOutcome::Nothing, 0, 0, false},
-        {{"\u4e00", "KeyA"}, KeyOutcome::Nothing, 0, 0, false},  // not in code page 437
-        {{"r", "KeyR", false, false, true}, KeyOutcome::Nothing, 0, 0, false},  // Meta+R
-        {{"c", "KeyC", false, false, true}, KeyOutcome::Nothing, 0, 0, false},  // Meta+C copies
-    };
-    for (const KeyCase& c : cases) {
+    for (const KeyCase& c : KeyCases) {
         KeyOutcome outcome = OutcomeOfKeyDown(c.key);
         EXPECT_EQ(outcome.kind, c.kind) << Name(c.key);
-        EXPECT_EQ(outcome.keptFromBrowser, c.keptFromBrowser) << Name(c.key);
+        EXPECT_EQ(outcome.keptFromBrowser, c.kept) << Name(c.key);
         if (c.kind == KeyOutcome::Keystroke) {
-            EXPECT_EQ(outcome.keystroke.character, c.character) << Name(c.key);
-            EXPECT_EQ(outcome.keystroke.scanCode, c.scanCode) << Name(c.key);
+            EXPECT_EQ(outcome.keystroke.character, c.keystroke.character) << Name(c.key);
+            EXPECT_EQ(outcome.keystroke.scanCode, c.keystroke.scanCode) << Name(c.key);
         }
     }
 }
@@ -65,10 +72,16 @@ TEST(WebCanvas, OnePixelForEachScreenPixelExactlyFourByThree) {
         double cssWidth, cssHeight, ratio;
         int width, height;
     } cases[] = {
-        {960, 720, 1, 960, 720},     {600, 450, 2, 1200, 900},
-        {800, 600, 1.25, 1000, 750}, {960.4, 720.3, 1, 960, 720},  // CSS's fractions
-        {801, 600, 1, 800, 600},                                   // a box a pixel off 4:3
-        {1000, 750, 1.1, 1100, 825}, {0, 0, 1, 4, 3},  // a page not laid out yet still draws
+        {.cssWidth = 960, .cssHeight = 720, .ratio = 1, .width = 960, .height = 720},
+        {.cssWidth = 600, .cssHeight = 450, .ratio = 2, .width = 1200, .height = 900},
+        {.cssWidth = 800, .cssHeight = 600, .ratio = 1.25, .width = 1000, .height = 750},
+        // CSS's fractions.
+        {.cssWidth = 960.4, .cssHeight = 720.3, .ratio = 1, .width = 960, .height = 720},
+        // A box a pixel off 4:3.
+        {.cssWidth = 801, .cssHeight = 600, .ratio = 1, .width = 800, .height = 600},
+        {.cssWidth = 1000, .cssHeight = 750, .ratio = 1.1, .width = 1100, .height = 825},
+        // A page not laid out yet still draws.
+        {.cssWidth = 0, .cssHeight = 0, .ratio = 1, .width = 4, .height = 3},
     };
     for (const auto& c : cases) {
         CanvasSize size = CanvasSizeFor(c.cssWidth, c.cssHeight, c.ratio);

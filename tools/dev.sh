@@ -2,9 +2,13 @@
 # Set-up, build and run for Dusk Horizon on Debian 12.
 #   tools/dev.sh run     build the program alone, then show a whole run of it
 #   tools/dev.sh test    build everything (tools, tests, benchmarks), then run
-#                        every test
+#                        every test (CTest's whole listing in build-logs/)
 #   tools/dev.sh check   what CI adds: the format, a Clang build with its
 #                        tests, the aarch64 cross-check
+#   tools/dev.sh sanitize
+#                        everything again under AddressSanitizer and
+#                        UndefinedBehaviorSanitizer (into build-sanitize/):
+#                        every test, then the real-program runs
 #   tools/dev.sh fuzz [SECONDS]
 #                        build the fuzz targets (Clang 16, libFuzzer, into
 #                        build-fuzz/) and run each for SECONDS (30) on a copy
@@ -32,12 +36,11 @@ program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev
                   console-setup-linux)
 test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
                fonts-dejavu-core)
-check_packages=(clang-16 clang-format g++-aarch64-linux-gnu)
+check_packages=(clang-16 clang-format-16 g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 web_packages=(emscripten)
 web_test_packages=(emscripten chromium)
-fuzz_targets=(terminal-keys run-coding farewell-text baker-png capture-options)
 apt_log=build-logs/apt.log
 
 step() { echo "dev.sh: $*"; }
@@ -96,10 +99,43 @@ configure_and_build() {  # BUILD_DIR [CMAKE_ARGUMENTS...]
 # Every part of the tree, whatever an earlier `run` left switched off.
 everything=(-DDUSKHORIZON_TESTS=ON -DDUSKHORIZON_BENCHMARKS=ON -DDUSKHORIZON_TOOLS=ON)
 
+# CTest on BUILD_DIR with its listing in build-logs/ctest-BUILD_DIR.log:
+# CTest's summary shown, and on a failure each failed test's output in full.
+run_tests() {  # BUILD_DIR
+    local dir=$1 log=build-logs/ctest-$1.log
+    step "running the tests of $dir (the whole listing in $log)"
+    if ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" >"$log" 2>&1; then
+        sed -n '/^[0-9]*% tests passed/,$p' "$log" | grep -v '^$'
+        return 0
+    fi
+    awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ { failed = $0 !~ / Passed +[0-9.]+ sec$/ }
+         /^ *Start +[0-9]+:/ || /^[0-9]+% tests passed/ { failed = 0 }
+         failed' "$log" >&2
+    sed -n '/^[0-9]*% tests passed/,$p' "$log" | grep -v '^$' >&2
+    echo "dev.sh: tests of $dir failed; the whole listing is in $log" >&2
+    exit 1
+}
+
+# A step whose output goes to build-logs/NAME.log: the lines matching
+# SUMMARY shown when it succeeds, all of it when it fails.
+run_quietly() {  # NAME SUMMARY COMMAND...
+    local name=$1 summary=$2 log=build-logs/$1.log
+    shift 2
+    mkdir -p build-logs
+    if "$@" >"$log" 2>&1; then
+        grep -E "$summary" "$log" || true
+        return 0
+    fi
+    cat "$log" >&2
+    echo "dev.sh: $name failed (above; also in $log)" >&2
+    exit 1
+}
+
 # Every fuzz target at once, each on a fresh copy of its corpus, so what it
 # finds stays out of the source tree.
 run_fuzz_targets() {  # SECONDS
-    local seconds=$1 runs=build-fuzz/fuzz-runs failed=() pids=() name
+    local seconds=$1 runs=build-fuzz/fuzz-runs failed=() pids=() name fuzz_targets
+    mapfile -t fuzz_targets <build-fuzz/fuzz-targets.txt  # as fuzz/CMakeLists.txt lists them
     rm -rf "$runs"
     for name in "${fuzz_targets[@]}"; do
         mkdir -p "$runs/$name/corpus" "$runs/$name/crashes"
@@ -143,17 +179,30 @@ case "${1:-}" in
     test)
         install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
         configure_and_build build "${everything[@]}"
-        step "running the tests"
-        ctest --test-dir build --output-on-failure -j "$(nproc)"
+        run_tests build
         ;;
     check)
         install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
             "${check_packages[@]}"
-        git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
-        echo "clang-format: every file formatted"
+        git ls-files '*.cpp' '*.h' | xargs clang-format-16 --dry-run --Werror
+        echo "clang-format-16: every file formatted"
         configure_and_build build-clang -DCMAKE_CXX_COMPILER=clang++-16 "${everything[@]}"
-        ctest --test-dir build-clang --output-on-failure -j "$(nproc)"
+        run_tests build-clang
         tools/cross_check.sh build-clang
+        ;;
+    sanitize)
+        install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
+        configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDUSKHORIZON_SANITIZE=ON \
+            "${everything[@]}"
+        export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+        export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/leaks.supp:print_suppressions=0"
+        run_tests build-sanitize
+        # The real program as a user runs it: in a window, in a bare terminal, in
+        # xterm, and the soak.
+        for test in desktop terminal xterm soak; do
+            step "running build-sanitize/bin/duskhorizon-$test-test"
+            build-sanitize/bin/duskhorizon-"$test"-test
+        done
         ;;
     fuzz)
         seconds=${2:-30}
@@ -178,8 +227,10 @@ case "${1:-}" in
         rm -f build-package/*.deb
         step "packaging build-package"
         (cd build-package && cpack -G DEB) >>build-logs/build-package.log 2>&1
-        step "checking build-package/duskhorizon_*.deb"
-        tools/check_package.sh build-package/duskhorizon_*.deb
+        step "checking build-package/duskhorizon_*.deb (the whole output in build-logs/package-check.log)"
+        # lintian's verdict and any warning, then each check of the unpacked package.
+        run_quietly package-check '^lintian: |^[EW]: |^\[       OK \]' \
+            tools/check_package.sh build-package/duskhorizon_*.deb
         ;;
     web)
         install_missing_packages "${program_packages[@]}" "${web_packages[@]}"
@@ -198,7 +249,7 @@ case "${1:-}" in
         node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
         ;;
     *)
-        echo "usage: tools/dev.sh run|test|check|fuzz [SECONDS]|package|web [PORT]|web-test" >&2
+        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package|web [PORT]|web-test" >&2
         exit 2
         ;;
 esac

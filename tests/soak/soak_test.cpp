@@ -310,24 +310,24 @@ void PrintTo(const TerminalWay& way, std::ostream* out) {
 }
 
 const TerminalWay TerminalWays[] = {
-    {"Sigint", Ending::Signal, SIGINT, nullptr, 255},
-    {"Sigterm", Ending::Signal, SIGTERM, nullptr, 128 + SIGTERM},
-    {"Sighup", Ending::Signal, SIGHUP, nullptr, 128 + SIGHUP},
-    {"Sigquit", Ending::Signal, SIGQUIT, nullptr, 128 + SIGQUIT},
-    {"CtrlC", Ending::Keys, 0, "C-c", 255},
-    {"CtrlBackslash", Ending::Keys, 0, "'C-\\'", 128 + SIGQUIT},
-    {"Resizes", Ending::Resizes, 0, nullptr, 0},
+    {.name = "Sigint", .ending = Ending::Signal, .signal = SIGINT, .exitCode = 255},
+    {.name = "Sigterm", .ending = Ending::Signal, .signal = SIGTERM, .exitCode = 128 + SIGTERM},
+    {.name = "Sighup", .ending = Ending::Signal, .signal = SIGHUP, .exitCode = 128 + SIGHUP},
+    {.name = "Sigquit", .ending = Ending::Signal, .signal = SIGQUIT, .exitCode = 128 + SIGQUIT},
+    {.name = "CtrlC", .ending = Ending::Keys, .keys = "C-c", .exitCode = 255},
+    {.name = "CtrlBackslash", .ending = Ending::Keys, .keys = "'C-\\'", .exitCode = 128 + SIGQUIT},
+    {.name = "Resizes", .ending = Ending::Resizes},
     // The session killed, its shell ignoring SIGHUP: only the terminal
     // tells of the hang-up.
-    {"HangUpNoSignal", Ending::HangUp, 0, nullptr, 128 + SIGHUP},
-    {"CtrlZThenFg", Ending::CtrlZThenFg, 0, nullptr, 0},
-    {"CtrlZThenBgThenFg", Ending::CtrlZThenBgThenFg, 0, nullptr, 0},
+    {.name = "HangUpNoSignal", .ending = Ending::HangUp, .exitCode = 128 + SIGHUP},
+    {.name = "CtrlZThenFg", .ending = Ending::CtrlZThenFg},
+    {.name = "CtrlZThenBgThenFg", .ending = Ending::CtrlZThenBgThenFg},
 };
 
 struct Size {
     int columns, rows;
-    bool settle;           // wait for a whole frame at this size before going on
-    int after;             // milliseconds, when not settling
+    bool settle = false;   // wait for a whole frame at this size before going on
+    int after = 0;         // milliseconds, when not settling
     bool claimed = false;  // told the program by the pty alone, tmux's pane unchanged
 };
 
@@ -346,7 +346,11 @@ std::vector<Size> DrawSizes(Draws& draws, bool settleSometimes) {
         sizes[i].after = draws.Between(0, settleSometimes ? 400 : 150);
     }
     if (draws.OneIn(3)) {
-        Size claimed{ClaimedCells, ClaimedCells, false, draws.Between(0, 150), true};
+        Size claimed{.columns = ClaimedCells,
+                     .rows = ClaimedCells,
+                     .settle = false,
+                     .after = draws.Between(0, 150),
+                     .claimed = true};
         sizes.insert(sizes.begin() + draws.Between(0, static_cast<int>(sizes.size())), claimed);
     }
     return sizes;
@@ -421,7 +425,7 @@ void EndInThePane(const TerminalWay& way, int trial) {
                 const Size& size = sizes[i];
                 if (size.claimed) {
                     // Then the size tmux has, told again.
-                    const Size& had = i > 0 ? sizes[i - 1] : Size{Columns, Rows, false, 0};
+                    const Size& had = i > 0 ? sizes[i - 1] : Size{.columns = Columns, .rows = Rows};
                     ClaimSize(pane, size.columns, size.rows);
                     Wait(size.after);
                     ClaimSize(pane, had.columns, had.rows);
@@ -479,7 +483,11 @@ struct SuspendSetting {
     static SuspendSetting ForTrial(int trial) {
         static const int sizes[][2] = {{Columns, Rows}, {160, 50}, {250, 80}};
         const int* size = sizes[trial % 3];
-        return {size[0], size[1], trial / 4 % 2 == 1, trial / 2 % 2 == 1, trial % 2 == 1};
+        return {.columns = size[0],
+                .rows = size[1],
+                .trueColour = trial / 4 % 2 == 1,
+                .tostop = trial / 2 % 2 == 1,
+                .direct = trial % 2 == 1};
     }
     TerminalColours Colours() const {
         return trueColour ? TerminalColours::TrueColour : TerminalColours::Standard256;
@@ -800,10 +808,13 @@ void PrintTo(const WindowWay& way, std::ostream* out) {
 }
 
 const WindowWay WindowWays[] = {
-    {"WindowClose", WindowEnding::Close, 0, 255},
-    {"Sigint", WindowEnding::Signal, SIGINT, 255},
-    {"Sigterm", WindowEnding::Signal, SIGTERM, 128 + SIGTERM},
-    {"CtrlCInTheTerminal", WindowEnding::CtrlCInTheTerminal, 0, 255},
+    {.name = "WindowClose", .ending = WindowEnding::Close, .exitCode = 255},
+    {.name = "Sigint", .ending = WindowEnding::Signal, .signal = SIGINT, .exitCode = 255},
+    {.name = "Sigterm",
+     .ending = WindowEnding::Signal,
+     .signal = SIGTERM,
+     .exitCode = 128 + SIGTERM},
+    {.name = "CtrlCInTheTerminal", .ending = WindowEnding::CtrlCInTheTerminal, .exitCode = 255},
 };
 
 // The program in a window, started from a pane: the launching terminal.

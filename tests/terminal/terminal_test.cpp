@@ -174,10 +174,15 @@ TEST_P(TerminalOfASize, LeavesThePromptRightBelowTheFarewell) {
         << shell.Capture();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, TerminalOfASize,
-                         testing::Values(PaneSize{40, 15, 0, 13},  // the smallest: blank rows below
-                                         PaneSize{60, 16, 1, 15},  // no row below the art
-                                         PaneSize{100, 30, 0, 16}),
+const PaneSize PaneSizes[] = {
+    // The smallest: blank rows below.
+    {.columns = 40, .rows = 15, .firstShown = 0, .shownRows = 13},
+    // No row below the art.
+    {.columns = 60, .rows = 16, .firstShown = 1, .shownRows = 15},
+    {.columns = 100, .rows = 30, .firstShown = 0, .shownRows = 16},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalOfASize, testing::ValuesIn(PaneSizes),
                          [](const testing::TestParamInfo<PaneSize>& info) {
                              return std::to_string(info.param.columns) + "x" +
                                     std::to_string(info.param.rows);

@@ -181,10 +181,10 @@ struct Case {
     const char* name;
     const char* font;  // an Xft pattern
     int columns, rows;
-    bool pixelsCleared;  // the program started with no pixel size in the terminal's size
-    bool answersWhenAsked;
-    bool defaultShape;  // what the picture should show: twice as tall as wide, not 4:3
-    int resizedColumns, resizedRows;  // 0: not resized
+    bool pixelsCleared = false;  // the program started with no pixel size in the terminal's size
+    bool answersWhenAsked = false;
+    bool defaultShape = false;  // what the picture should show: twice as tall as wide, not 4:3
+    int resizedColumns = 0, resizedRows = 0;  // 0: not resized
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -198,10 +198,25 @@ constexpr char WideCells[] = "DejaVu Sans Mono:pixelsize=12:matrix=1.4 0 0 1";  
 constexpr char TallCells[] = "DejaVu Sans Mono:pixelsize=12:matrix=0.7 0 0 1";  // 4 x 15
 
 const Case Cases[] = {
-    {"WideCellsToldWithTheSize", WideCells, 120, 40, false, false, false, 130, 30},
-    {"TallCellsToldWithTheSize", TallCells, 250, 40, false, false, false, 0, 0},
-    {"WideCellsToldWhenAsked", WideCells, 120, 40, true, true, false, 0, 0},
-    {"NothingToldTwiceAsTallAsWide", WideCells, 120, 40, true, false, true, 0, 0},
+    {.name = "WideCellsToldWithTheSize",
+     .font = WideCells,
+     .columns = 120,
+     .rows = 40,
+     .resizedColumns = 130,
+     .resizedRows = 30},
+    {.name = "TallCellsToldWithTheSize", .font = TallCells, .columns = 250, .rows = 40},
+    {.name = "WideCellsToldWhenAsked",
+     .font = WideCells,
+     .columns = 120,
+     .rows = 40,
+     .pixelsCleared = true,
+     .answersWhenAsked = true},
+    {.name = "NothingToldTwiceAsTallAsWide",
+     .font = WideCells,
+     .columns = 120,
+     .rows = 40,
+     .pixelsCleared = true,
+     .defaultShape = true},
 };
 
 class XtermAspect : public testing::TestWithParam<Case> {

@@ -1,6 +1,7 @@
 // Serves a folder as a static page on 127.0.0.1 and prints its address
 // (http://127.0.0.1:PORT/) as the first line on standard output, until
-// ended. The port is PORT if it is free, else one the system picks.
+// ended. The port is PORT if it is free, else one the system picks (and a
+// line on standard error says so).
 //
 //   node tools/web/serve_page.mjs DIR [PORT]
 import { createServer } from 'node:http';
@@ -61,7 +62,13 @@ server.on('error', (error) => {
     throw error;
   }
 });
-server.on('listening', () => console.log(`http://127.0.0.1:${server.address().port}/`));
+server.on('listening', () => {
+  const taken = server.address().port;
+  if (Number(port) !== 0 && taken !== Number(port)) {
+    console.error(`serve_page: port ${port} is taken; serving on port ${taken} instead`);
+  }
+  console.log(`http://127.0.0.1:${taken}/`);
+});
 server.listen(Number(port), '127.0.0.1');
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, () => process.exit(0));
