@@ -1,12 +1,13 @@
 // The soak: the real program ended in every way a user or a host ends it,
 // each at a moment drawn from one seed, ten times a way, in a bare terminal
 // (signals, keys, a hang-up no signal tells of, resizes, Ctrl+Z with fg and
-// bg) and in a window (a close, signals, its X server ended under it); then
-// floods of random input. Every run must end with its
-// own code and leave the terminal as it found it. The seed is printed first;
-// DUSKHORIZON_SOAK_SEED=N or --seed=N runs the same trials again (with
-// --gtest_filter for one way). Trials run side by side, each in a tmux server
-// of its own, the window's each on an Xvfb of its worker's. Run by .ci/run.
+// bg, a start in the background) and in a window (a close, signals, its X
+// server ended under it); then floods of random input. Every run must end
+// with its own code and leave the terminal as it found it. The seed is
+// printed first; DUSKHORIZON_SOAK_SEED=N or --seed=N runs the same trials
+// again (with --gtest_filter for one way). Trials run side by side, each in
+// a tmux server of its own, the window's each on an Xvfb of its worker's.
+// Run by .ci/run.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
@@ -295,7 +296,15 @@ void NoteLate(const std::string& name) {
 
 // --- The bare terminal --------------------------------------------------------
 
-enum class Ending { Signal, Keys, Resizes, HangUp, CtrlZThenFg, CtrlZThenBgThenFg };
+enum class Ending {
+    Signal,
+    Keys,
+    Resizes,
+    HangUp,
+    CtrlZThenFg,
+    CtrlZThenBgThenFg,
+    StartedInBackground
+};
 
 struct TerminalWay {
     const char* name;
@@ -322,6 +331,8 @@ const TerminalWay TerminalWays[] = {
     {.name = "HangUpNoSignal", .ending = Ending::HangUp, .exitCode = 128 + SIGHUP},
     {.name = "CtrlZThenFg", .ending = Ending::CtrlZThenFg},
     {.name = "CtrlZThenBgThenFg", .ending = Ending::CtrlZThenBgThenFg},
+    // Started with "&", then fg.
+    {.name = "StartedInTheBackground", .ending = Ending::StartedInBackground},
 };
 
 struct Size {
@@ -470,10 +481,10 @@ void EndInThePane(const TerminalWay& way, int trial) {
     }
 }
 
-// How a Ctrl+Z trial finds the terminal: its size, its colours, `tostop`,
-// and whether the program is the job itself or a script's child (then the
-// job is the script's shell). Taken in turn from the trial's number, so
-// that every run of the soak tries each of them.
+// How a trial of job control (Ctrl+Z, the background) finds the terminal: its size, its colours,
+// `tostop`, and whether the program is the job itself or a script's child (then the job is the
+// script's shell). Taken in turn from the trial's number, so that every run of the soak tries each
+// of them.
 struct SuspendSetting {
     int columns, rows;
     bool trueColour;
@@ -529,16 +540,20 @@ testing::AssertionResult ShowsStoppedAndThePrompt(const std::string& text) {
 }
 
 // Ctrl+Z typed to the program started from an interactive shell; then fg,
-// or bg and fg.
+// or bg and fg. Or the program started in the background, then fg.
 void SuspendInTheShell(const TerminalWay& way, int trial) {
     std::string name = TrialName(way.name, trial);
     Draws draws(way.name, trial);
     Moments moments = Moments::Draw(draws);
+    bool startedInBackground = way.ending == Ending::StartedInBackground;
+    if (startedInBackground) {
+        moments.key.clear();  // a key typed now is the shell's
+    }
     int inBackground = draws.Between(0, 1000);
     std::string finalKey = Moments::PlainKey(draws);
     SuspendSetting setting = SuspendSetting::ForTrial(trial);
     std::string plan = moments.Describe() + ", " + setting.Describe();
-    if (way.ending == Ending::CtrlZThenBgThenFg) {
+    if (way.ending != Ending::CtrlZThenFg) {
         plan += ", " + std::to_string(inBackground) + " ms of another command in the foreground";
     }
     SCOPED_TRACE(name + ": " + plan);
@@ -566,20 +581,25 @@ void SuspendInTheShell(const TerminalWay& way, int trial) {
     ASSERT_FALSE(found.empty());
     std::string environment = NoDisplay + (setting.trueColour ? " COLORTERM=truecolor" : "");
     std::string outputFlags = "cp /proc/$$/fdinfo/1 " + shell.Path("output-");
+    std::string job = startedInBackground ? " &" : "";
     if (setting.direct) {
         // The same records as the script's, typed around the program: the
         // job is then the program alone.
         type("stty -g >" + shell.Path("before") + "; " + outputFlags + "before; " +
-             shell.NotingPid("env -u COLORTERM " + environment + " " DUSKHORIZON_PROGRAM));
+             shell.NotingPid("env -u COLORTERM " + environment + " " DUSKHORIZON_PROGRAM) + job);
     } else {
         std::ofstream(shell.Path("run.sh"))
             << shell.RecordingScript(DUSKHORIZON_PROGRAM, environment);
-        type("sh " + shell.Path("run.sh"));
+        type("sh " + shell.Path("run.sh") + job);
     }
-    ASSERT_TRUE(WaitForThePicture(shell, setting.columns, setting.rows));
     ProgramProcess program;
-    ASSERT_TRUE(program.Find(shell));
-    EXPECT_TRUE(KeysOneByOne(shell));
+    if (startedInBackground) {
+        ASSERT_TRUE(program.Find(shell));
+    } else {
+        ASSERT_TRUE(WaitForThePicture(shell, setting.columns, setting.rows));
+        ASSERT_TRUE(program.Find(shell));
+        EXPECT_TRUE(KeysOneByOne(shell));
+    }
     auto ended = [&] {
         return setting.direct ? ProcessState(program.pid) == 0
                               : !ReadFile(shell.Path("exit")).empty();
@@ -595,30 +615,34 @@ void SuspendInTheShell(const TerminalWay& way, int trial) {
         return shell.WaitForExit();
     };
 
-    KeySent key = AwaitTheEnding(
-        moments, [&](const std::string& key) { shell.Tmux("send-keys -t run " + key); });
-    bool sure = key.Sure();
-    shell.Tmux("send-keys -t run C-z");
-    bool endedFirst = false;
-    EXPECT_TRUE(Eventually("the program stopped", [&] {
-        endedFirst = ended();
-        return endedFirst ? testing::AssertionSuccess() : Stopped(program.pid);
-    }));
-    if (endedFirst) {
-        // Only a late Ctrl+Z finds the run over.
-        EXPECT_FALSE(sure) << "the run ended before its Ctrl+Z";
-        NoteLate(name);
-        EXPECT_EQ(waitForExit(), 0);
-        ExpectTheTerminalAsFound(shell);
-        return;
+    if (!startedInBackground) {
+        KeySent key = AwaitTheEnding(
+            moments, [&](const std::string& key) { shell.Tmux("send-keys -t run " + key); });
+        bool sure = key.Sure();
+        shell.Tmux("send-keys -t run C-z");
+        bool endedFirst = false;
+        EXPECT_TRUE(Eventually("the program stopped", [&] {
+            endedFirst = ended();
+            return endedFirst ? testing::AssertionSuccess() : Stopped(program.pid);
+        }));
+        if (endedFirst) {
+            // Only a late Ctrl+Z finds the run over.
+            EXPECT_FALSE(sure) << "the run ended before its Ctrl+Z";
+            NoteLate(name);
+            EXPECT_EQ(waitForExit(), 0);
+            ExpectTheTerminalAsFound(shell);
+            return;
+        }
+        EXPECT_TRUE(shell.WaitForFormat("#{alternate_on},#{cursor_flag}", "0,1"));
+        EXPECT_TRUE(Eventually("the shell's notice and prompt",
+                               [&] { return ShowsStoppedAndThePrompt(Text(shell)); }));
+        EXPECT_EQ(settingsNow("stopped"), found);
     }
-    EXPECT_TRUE(shell.WaitForFormat("#{alternate_on},#{cursor_flag}", "0,1"));
-    EXPECT_TRUE(Eventually("the shell's notice and prompt",
-                           [&] { return ShowsStoppedAndThePrompt(Text(shell)); }));
-    EXPECT_EQ(settingsNow("stopped"), found);
 
-    if (way.ending == Ending::CtrlZThenBgThenFg) {
-        type("bg");
+    if (way.ending != Ending::CtrlZThenFg) {
+        if (!startedInBackground) {
+            type("bg");
+        }
         EXPECT_TRUE(Eventually("the program running in the background",
                                [&] { return Running(program.pid); }));
         // Another command in the foreground meanwhile, writing to the
@@ -672,7 +696,8 @@ class InTheTerminal : public testing::TestWithParam<TerminalWay> {};
 TEST_P(InTheTerminal, EndsWithItsCodeAndTheTerminalAsFound) {
     const TerminalWay& way = GetParam();
     RunTrials(TrialsPerWay, [&](int trial, int /*worker*/) {
-        if (way.ending == Ending::CtrlZThenFg || way.ending == Ending::CtrlZThenBgThenFg) {
+        if (way.ending == Ending::CtrlZThenFg || way.ending == Ending::CtrlZThenBgThenFg ||
+            way.ending == Ending::StartedInBackground) {
             SuspendInTheShell(way, trial);
         } else {
             EndInThePane(way, trial);
@@ -1081,7 +1106,7 @@ int main(int argc, char** argv) {
               << " at a time." << std::endl;
     int result = RUN_ALL_TESTS();
     Servers.clear();
-    std::cout << "Ctrl+Z trials by terminal:\n";
+    std::cout << "Job-control trials (Ctrl+Z, the background) by terminal:\n";
     for (const auto& [setting, count] : suspendCounts) {
         std::cout << "  " << setting << ": " << count << "\n";
     }
