@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/platform.h"
-#include "platform/window/screen_scaler.h"
+#include "platform/scaler/screen_scaler.h"
 
 namespace {
 

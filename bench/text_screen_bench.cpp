@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "artwork/artwork.h"
+#include "platform/scaler/screen_scaler.h"
 #include "platform/text_screen/text_screen.h"
-#include "platform/window/screen_scaler.h"
 
 namespace {
 

@@ -401,7 +401,8 @@ class Generator : public testing::Test {
     static inline int ExitCodes[2] = {-1, -1};
 };
 
-constexpr const char* ReviewNames[] = {"title-frame-4x3.png", "cloud-band-4x3.png"};
+constexpr const char* ReviewNames[] = {"title-frame-4x3.png", "cloud-band-4x3.png",
+                                       "farewell-window-4x3.png", "farewell-terminal.png"};
 
 void ExpectSamePicture(const Image& drawn, const Image& committed, const std::string& name) {
     EXPECT_EQ(drawn.width, committed.width) << name;
@@ -429,11 +430,18 @@ TEST_F(Generator, DrawsExactlyTheCommittedAssetsAndReviewSheet) {
     EXPECT_EQ(frame.width, 3 * 320);
     EXPECT_EQ(frame.height, 3 * 240);
     EXPECT_EQ(ReadPng(Drawn(0, "cloud-band-4x3.png")).height, 3 * 60);
+    // The window's text mode at the 4:3 it shows, and a terminal's 80 x 16
+    // cells of its own shape.
+    Image window = ReadPng(Drawn(0, "farewell-window-4x3.png"));
+    EXPECT_EQ(window.width * 3, window.height * 4);
+    Image terminal = ReadPng(Drawn(0, "farewell-terminal.png"));
+    EXPECT_EQ(terminal.width * 2 * 16, terminal.height * 80);
 }
 
 TEST_F(Generator, WritesTheSameBytesEveryRun) {
-    for (const char* name : {"title.png", "cloud_band.png", "farewell.txt", "title-frame-4x3.png",
-                             "cloud-band-4x3.png"}) {
+    for (const char* name :
+         {"title.png", "cloud_band.png", "farewell.txt", "title-frame-4x3.png",
+          "cloud-band-4x3.png", "farewell-window-4x3.png", "farewell-terminal.png"}) {
         std::string first = ReadText(Drawn(0, name));
         EXPECT_FALSE(first.empty()) << name;
         EXPECT_EQ(first, ReadText(Drawn(1, name))) << name;

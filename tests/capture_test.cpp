@@ -25,8 +25,8 @@
 #include "artwork/artwork.h"
 #include "headless_run.h"
 #include "platform/core/platform.h"
+#include "platform/scaler/screen_scaler.h"
 #include "platform/shared/vga_colour.h"
-#include "platform/window/screen_scaler.h"
 #include "played_gif.h"
 
 // GCC says so with a macro, Clang as a feature.

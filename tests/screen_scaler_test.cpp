@@ -1,7 +1,7 @@
 // The 4:3 scaler on a screen of colours in a web canvas's byte order (red,
 // green, blue, alpha): every byte of a colour blended alike, so the canvas
 // stays opaque wherever columns blend.
-#include "platform/window/screen_scaler.h"
+#include "platform/scaler/screen_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/paced_display.h"
+#include "platform/display/paced_presenter.h"
 
 struct ShownFrame {
     uint32_t pixels = 0;              // a digest of graphics memory

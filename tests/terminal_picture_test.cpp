@@ -3,10 +3,13 @@
 // terminal.
 #include "platform/bare_terminal/terminal_picture.h"
 
+#include "platform/bare_terminal/picture_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -522,6 +525,41 @@ TEST(TerminalPictureTest, AnimationFramesShowTheWantedCells) {
                                          " frame " + std::to_string(frame));
                 ASSERT_FALSE(HasFatalFailure());
             }
+        }
+    }
+}
+
+// The encoder behind the bare terminal: each frame's changes, and the whole
+// picture again after a fit, when the terminal has been cleared.
+TEST(TerminalPictureTest, HalfBlockEncoderSendsTheChangesAndAllAfterAFit) {
+    constexpr int Columns = 24, Rows = 9;
+    Fixture fixture;
+    fixture.SetDac(5, 63, 0, 0);
+    std::fill(fixture.screen.begin(), fixture.screen.end(), 5);
+    fixture.FillRow(0, 6);
+    for (bool trueColour : {true, false}) {
+        SCOPED_TRACE(Mode(trueColour));
+        std::unique_ptr<PictureEncoder> encoder = MakeHalfBlockEncoder(trueColour);
+        auto showsTheFrame = [&](const FakeTerminal& terminal) {
+            std::vector<CellColours> expected = AsShown(fixture.Render(Columns, Rows), trueColour);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(terminal.cells[i], expected[i]) << "cell " << i;
+            }
+        };
+        for (int fit = 1; fit <= 2; ++fit) {
+            SCOPED_TRACE("fit " + std::to_string(fit));
+            fixture.SetDac(6, 0, 0, 63);
+            encoder->Fit(Columns, Rows, {});
+            FakeTerminal terminal(Columns, Rows, Cells(Columns * Rows, {Black, Black}));
+            terminal.Apply(encoder->Encode(fixture.screen.data(), fixture.dac.data()));
+            showsTheFrame(terminal);
+            EXPECT_EQ(encoder->Encode(fixture.screen.data(), fixture.dac.data()), "");
+            fixture.SetDac(6, 0, 63, 0);
+            std::string change = encoder->Encode(fixture.screen.data(), fixture.dac.data());
+            EXPECT_LT(change.size(), Columns * 20u) << "more than the top row's cells";
+            terminal.Apply(change);
+            showsTheFrame(terminal);
+            EXPECT_EQ(encoder->Leave(), "");
         }
     }
 }

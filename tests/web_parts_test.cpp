@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/display/dac_colours.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_keys.h"
 
@@ -93,7 +94,7 @@ TEST(WebCanvas, OnePixelForEachScreenPixelExactlyFourByThree) {
 
 TEST(WebCanvas, ColoursAreOpaqueRedGreenBlueBytes) {
     const uint8_t dacEntry[3] = {63, 0, 42};
-    uint32_t colour = CanvasColour(dacEntry);
+    uint32_t colour = CanvasColour(DacColour(dacEntry, 0));
     const auto* bytes = reinterpret_cast<const uint8_t*>(&colour);
     EXPECT_EQ(bytes[0], 255);  // red
     EXPECT_EQ(bytes[1], 0);
@@ -105,12 +106,6 @@ TEST(WebCanvas, ColoursAreOpaqueRedGreenBlueBytes) {
     EXPECT_EQ(bytes[1], 0x55);
     EXPECT_EQ(bytes[2], 0x22);
     EXPECT_EQ(bytes[3], 0xFF);
-}
-
-TEST(WebCanvas, RefreshesComeAtTheVgaPace) {
-    EXPECT_EQ(RefreshAt(0), 0u);
-    EXPECT_EQ(RefreshAt(-5), 0u);
-    EXPECT_EQ(RefreshAt(100000), 7008u);  // 70.086 a second
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "app/program.h"
 #include "platform/core/machine.h"
 #include "platform/core/platform.h"
-#include "platform/window/screen_scaler.h"
+#include "platform/scaler/screen_scaler.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/window_machine.h"
 #include "shown_frames.h"

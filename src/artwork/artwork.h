@@ -5,10 +5,10 @@
 
 #include "scene_buffers.h"
 
-inline constexpr int CloudBandWidth = 320;
+inline constexpr int CloudBandWidth = RowBytes;
 inline constexpr int CloudBandHeight = 50;
 inline constexpr int CloudBandBytes = CloudBandWidth * CloudBandHeight;
-inline constexpr int FarewellColumns = 80;
+inline constexpr int FarewellColumns = TextColumns;
 inline constexpr int FarewellRows = 16;
 inline constexpr int FarewellScreenBytes = FarewellColumns * FarewellRows * 2;
 inline constexpr int PicturePaletteBytes = PaletteBytes;

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
-// A PixelBuffer: one 320 x 200 screen of colour indices, row-major.
-inline constexpr int RowBytes = 320;
-inline constexpr int BufferRows = 200;
+#include "platform/core/platform.h"
+
+// A PixelBuffer: one screen of colour indices, row-major.
+inline constexpr int RowBytes = ScreenWidth;
+inline constexpr int BufferRows = ScreenHeight;
 inline constexpr int PixelBufferBytes = RowBytes * BufferRows;
-// A Palette: 256 entries of red, green, blue levels 0 to 63.
-inline constexpr int PaletteBytes = 768;
+// A Palette: the whole colour table, red, green, blue levels 0 to 63.
+inline constexpr int PaletteBytes = DacBytes;
 
 // Colours 9 to 49 are the fade range: the clouds' colours, which the
 // picture never uses.

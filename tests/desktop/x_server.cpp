@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/window/screen_scaler.h"
+#include "platform/scaler/screen_scaler.h"
 
 namespace {
 

@@ -43,7 +43,7 @@ Rgb FixedPaletteEntry(int entry) {
     if (entry < 10) {
         return Low[entry];
     }
-    if (entry == 49) {
+    if (entry == LastFadedEntry) {
         return {63, 63, 63};
     }
     // The clouds' ramp: red climbs a level an entry, green joins at 22, a
@@ -79,6 +79,7 @@ std::optional<RuleBroken> CheckFixedPaletteEntries(std::span<const uint8_t> leve
         Rgb wanted = FixedPaletteEntry(entry);
         const uint8_t* got = &levels[3 * entry];
         if (got[0] != wanted[0] || got[1] != wanted[1] || got[2] != wanted[2]) {
+            static_assert(FixedPaletteEntries == 50, "the rule's name counts to 49");
             return Broken("palette entries 0 to 49",
                           "entry %d is (%d, %d, %d), must be (%d, %d, %d)", entry, got[0], got[1],
                           got[2], wanted[0], wanted[1], wanted[2]);
@@ -97,8 +98,10 @@ std::optional<RuleBroken> CheckOnePalette(std::span<const Rgb> picture, std::spa
 // --- Picture and band ---------------------------------------------------------
 
 bool PictureMayUse(int colour) {
-    // 9 to 49 fade, 50 to 67 are spare blacks, 222 and 255 are unused whites.
-    return colour <= 8 || (colour >= 68 && colour <= 221) || (colour >= 223 && colour <= 254);
+    // The fade's colours are the clouds', 50 to 67 are spare blacks, 222 and
+    // 255 are unused whites.
+    return colour < FirstFadedEntry || (colour >= 68 && colour <= 221) ||
+           (colour >= 223 && colour <= 254);
 }
 
 std::optional<RuleBroken> CheckPicture(const IndexedPixels& picture) {
@@ -131,9 +134,11 @@ std::optional<RuleBroken> CheckBand(const IndexedPixels& band) {
     for (int y = 0; y < BandHeight; ++y) {
         for (int x = 0; x < BandWidth; ++x) {
             int colour = band.pixels[y * BandWidth + x];
-            if (colour != 0 && (colour < 10 || colour > 49)) {
+            // Of the fade's colours, all but the first (the picture's white).
+            if (colour != 0 && (colour <= FirstFadedEntry || colour > LastFadedEntry)) {
                 return Broken("colours of the band",
-                              "pixel (%d, %d) has colour %d; only 0 and 10 to 49", x, y, colour);
+                              "pixel (%d, %d) has colour %d; only 0 and %d to %d", x, y, colour,
+                              FirstFadedEntry + 1, LastFadedEntry);
             }
             bool edge = y < 2 || x == 0 || x == 159 || x == 160 || x == 319;
             if (edge && colour != 0) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "artwork/artwork.h"
+
+// The sizes and the colour numbers the rules hold the artwork to are the
+// program's own (src/artwork), so that what is baked is what it expects.
 namespace artwork_rules {
 
 // A rule the artwork breaks: the rule's name, then where and how.
@@ -18,10 +22,10 @@ struct RuleBroken {
     std::string detail;
 };
 
-inline constexpr int PictureWidth = 320;
-inline constexpr int PictureHeight = 200;
-inline constexpr int BandWidth = 320;
-inline constexpr int BandHeight = 50;
+inline constexpr int PictureWidth = RowBytes;
+inline constexpr int PictureHeight = BufferRows;
+inline constexpr int BandWidth = CloudBandWidth;
+inline constexpr int BandHeight = CloudBandHeight;
 
 // One palette index per pixel, row by row.
 struct IndexedPixels {
@@ -36,10 +40,11 @@ struct IndexedPixels {
 // the DAC's 6-bit levels.
 using Rgb = std::array<uint8_t, 3>;
 
-inline constexpr int PaletteEntries = 256;
+inline constexpr int PaletteEntries = PaletteBytes / 3;
 // Entries 0 to 49 are fixed: the pulse shows entry 7's shade in entry 8, and
-// the fade dims entries 9 to 49 from their levels here.
-inline constexpr int FixedPaletteEntries = 50;
+// the fade dims entries 9 to 49 (FirstFadedEntry to LastFadedEntry) from
+// their levels here.
+inline constexpr int FixedPaletteEntries = LastFadedEntry + 1;
 
 // Entry 0 to 49 in 6-bit levels: the emblem's ramp, dark red to yellow,
 // white, the clouds' ramp and their white.

@@ -5,12 +5,11 @@
 
 #include "broken_rule.h"
 #include "platform/shared/text_encoding.h"
+#include "platform/shared/vga_colour.h"
 
 namespace artwork_rules {
 
 namespace {
-
-constexpr uint8_t BlinkBit = 0x80;
 
 struct FarewellSections {
     std::map<char32_t, uint8_t> legend;

@@ -18,8 +18,8 @@
 
 namespace artwork_rules {
 
-inline constexpr int FarewellColumns = 80;
-inline constexpr int FarewellRows = 16;
+inline constexpr int FarewellColumns = ::FarewellColumns;
+inline constexpr int FarewellRows = ::FarewellRows;
 // Text memory as the program leaves it: glyph, attribute, row by row.
 inline constexpr size_t FarewellCellBytes = FarewellColumns * FarewellRows * 2;
 

@@ -11,8 +11,8 @@
 
 #include "output_file.h"
 #include "platform/core/platform.h"
-#include "platform/shared/vga_colour.h"
-#include "platform/window/screen_scaler.h"
+#include "platform/display/dac_colours.h"
+#include "platform/scaler/screen_scaler.h"
 #include "recording.h"
 
 namespace {
@@ -29,24 +29,26 @@ struct Rectangle {
 };
 
 std::array<uint8_t, 768> EightBitColours(const Screen& screen) {
-    std::array<uint8_t, 768> colours;
-    for (size_t i = 0; i < colours.size(); ++i) {
-        colours[i] = EightBitLevel(screen.dac[i]);
+    std::array<uint8_t, 768> levels;
+    for (int entry = 0; entry < DacEntries; ++entry) {
+        Rgb colour = DacColour(screen.dac.data(), entry);
+        levels[3 * entry] = colour.r;
+        levels[3 * entry + 1] = colour.g;
+        levels[3 * entry + 2] = colour.b;
     }
-    return colours;
+    return levels;
 }
 
 std::array<uint32_t, 256> RgbColours(const std::array<uint8_t, 768>& levels) {
     std::array<uint32_t, 256> colours;
     for (int entry = 0; entry < 256; ++entry) {
-        colours[entry] = uint32_t{levels[3 * entry]} << 16 | uint32_t{levels[3 * entry + 1]} << 8 |
-                         levels[3 * entry + 2];
+        colours[entry] = Xrgb({levels[3 * entry], levels[3 * entry + 1], levels[3 * entry + 2]});
     }
     return colours;
 }
 
 std::array<uint32_t, 256> RgbColours(const Screen& screen) {
-    return RgbColours(EightBitColours(screen));
+    return DacColours<uint32_t>(screen.dac.data(), Xrgb);
 }
 
 bool LooksTheSame(const Screen& a, const Screen& b) {

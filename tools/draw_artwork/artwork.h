@@ -53,11 +53,13 @@ TextScreen DrawFarewell();
 // The farewell screen in its text file form.
 std::string FormatFarewell(const TextScreen& screen);
 
-// The review sheet in `folder`: title-frame-4x3.png, the picture over the
+// The review sheets in `folder`: title-frame-4x3.png, the picture over the
 // clouds, and cloud-band-4x3.png, the band alone, each as a 4:3 display
-// shows it, three times enlarged.
+// shows it, three times enlarged; farewell-window-4x3.png, the farewell as
+// the window shows text mode at 960 x 720, and farewell-terminal.png, as a
+// terminal in 24-bit colour shows it.
 bool WriteReviewSheet(const std::string& folder, const Palette& palette, const Canvas& title,
-                      const Canvas& band);
+                      const Canvas& band, const TextScreen& farewell);
 
 // Verifies every rule the artwork must follow, printing each failure.
 // The PNG files are read back from disk so the check covers what was written.

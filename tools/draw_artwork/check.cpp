@@ -216,6 +216,25 @@ void CheckEmblemWhole(const Canvas& t) {
             }
         }
     }
+    // Bevelled as the lettering is, lit from the upper left: the edges
+    // facing up and left lighter than those facing down and right.
+    long lit_sum = 0, shaded_sum = 0;
+    int lit = 0, shaded = 0;
+    for (int y = 1; y < t.height - 1; ++y) {
+        for (int x = 1; x < t.width - 1; ++x) {
+            int c = t.At(x, y);
+            if (!piece[static_cast<size_t>(y * t.width + x)] || c == kEmblemYellow)
+                continue;
+            bool faces_light = t.At(x - 1, y) == kOpaqueBlack || t.At(x, y - 1) == kOpaqueBlack;
+            bool faces_away = t.At(x + 1, y) == kOpaqueBlack || t.At(x, y + 1) == kOpaqueBlack;
+            if (faces_light && !faces_away)
+                lit_sum += c, ++lit;
+            if (faces_away && !faces_light)
+                shaded_sum += c, ++shaded;
+        }
+    }
+    Expect(lit > 0 && shaded > 0 && lit_sum * shaded >= (shaded_sum + 2 * shaded) * lit,
+           "emblem's edges light towards the light, dark away from it");
     Expect(yellow_in_piece == yellow, "emblem in one piece, no blade cut off");
     Expect(clear, "emblem clear of the lettering");
     Expect(edged, "emblem edges in colours 1 to 7");
@@ -309,9 +328,40 @@ void CheckCloudLook(const Canvas& b) {
            "the outline in the dark half of the ramp");
 }
 
+// The darkest quarter of the ramp belongs to the thin edge and the
+// underside, where the cloud meets the dark: a patch of it with cloud all
+// round it is a pit or a hole in the body.
+bool InDarkestQuarter(int c) {
+    constexpr int kQuarter = (kCloudLast - kCloudFirst + 1 + 3) / 4;
+    return c >= kCloudFirst && c < kCloudFirst + kQuarter;
+}
+
+void CheckNoDarkPits(const Canvas& b) {
+    std::vector<bool> seen(b.pixels.size(), false);
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            size_t at = static_cast<size_t>(y * b.width + x);
+            if (seen[at] || !InDarkestQuarter(b.At(x, y)))
+                continue;
+            std::vector<bool> patch = PieceAt(b, x, y, InDarkestQuarter);
+            bool reaches_the_dark = false;
+            for (size_t i = 0; i < patch.size(); ++i) {
+                if (!patch[i])
+                    continue;
+                seen[i] = true;
+                int px = static_cast<int>(i) % b.width, py = static_cast<int>(i) / b.width;
+                reaches_the_dark = reaches_the_dark || OnOutline(b, px, py);
+            }
+            Expect(reaches_the_dark, "no pit of the darkest reds inside the cloud, as at (" +
+                                         std::to_string(x) + ", " + std::to_string(y) + ")");
+        }
+    }
+}
+
 void CheckBand(const Canvas& b) {
     Expect(artwork_rules::CheckBand(Pixels(b)), "band");
     CheckCloudLook(b);
+    CheckNoDarkPits(b);
     std::map<int, int> used;
     for (uint8_t c : b.pixels)
         used[c]++;
@@ -369,57 +419,77 @@ struct WordBox {
         return r >= row0 && r <= row1 && c >= column0 && c <= column1;
     }
 };
-constexpr WordBox kWordBoxes[] = {{"DUSK", 0, 5, 19, 60}, {"HORIZON", 7, 12, 6, 72}};
+constexpr WordBox kWordBoxes[] = {{"DUSK", 0, 5, 17, 62}, {"HORIZON", 7, 12, 1, 77}};
 
 // How far a letter cell has come from red towards light red: red, then the
 // shades of light red on red, lightest last, then light red.
 int Lightness(unsigned char g, unsigned char a) {
     if (g >= 176 && g <= 178)
         return 1 + (g - 176);
-    return a == 0x0C ? 4 : 0;
+    return (a & 0x0F) == 0x0C ? 4 : 0;
 }
 
-// The strokes are as light as the title's: stems one cell wide, bars half
-// a row, so no letter has a square of whole cells or three side by side.
-void CheckStrokeWeight(const TextScreen& s, const WordBox& word) {
-    bool light = true;
-    for (int r = word.row0; r <= word.row1; ++r) {
-        for (int c = word.column0; c <= word.column1; ++c) {
-            auto whole = [&](int rr, int cc) {
-                return rr <= word.row1 && cc <= word.column1 && IsWholeCell(s.glyph[rr][cc]);
-            };
-            light = light &&
-                    !(whole(r, c) && whole(r, c + 1) && whole(r + 1, c) && whole(r + 1, c + 1));
-            light = light && !(whole(r, c) && whole(r, c + 1) && whole(r, c + 2));
-        }
-    }
-    Expect(light, std::string(word.name) + " in strokes a cell wide and half a row high");
-}
-
-// Red at the top passing to light red at the bottom: the whole cells
-// through the shades, never back, and the half blocks, which cannot carry a
-// shade, red in the upper half of the word and light red in the lower.
-void CheckColourPassage(const TextScreen& s, const WordBox& word) {
-    bool top_red = true, bottom_light = true, downwards = true, halves = true;
-    const int middle = (word.row0 + word.row1 + 1) / 2;
-    for (int c = word.column0; c <= word.column1; ++c) {
-        int previous = 0;
+// Filled letters: enough of them to read from across the room, a good share
+// in the shades, the half blocks all at work on the curves, and no stroke
+// a single cell wide, which on a terminal's narrow cells reads as a thin,
+// broken line.
+void CheckFilledLetters(const TextScreen& s) {
+    int cells = 0, shaded_on_red = 0;
+    bool halves[4] = {false, false, false, false};
+    bool no_thin_stroke = true;
+    for (const WordBox& word : kWordBoxes) {
         for (int r = word.row0; r <= word.row1; ++r) {
-            unsigned char g = s.glyph[r][c];
-            if (!IsBlockGlyph(g))
-                continue;
-            int lightness = Lightness(g, s.attribute[r][c]);
-            top_red = top_red && (r != word.row0 || lightness == 0);
-            bottom_light = bottom_light && (r != word.row1 || lightness == 4);
-            if (IsWholeCell(g)) {
-                downwards = downwards && lightness >= previous;
-                previous = lightness;
-            } else {
-                halves = halves && lightness == (r < middle ? 0 : 4);
+            for (int c = word.column0; c <= word.column1; ++c) {
+                unsigned char g = s.glyph[r][c];
+                if (!IsBlockGlyph(g))
+                    continue;
+                ++cells;
+                shaded_on_red += s.attribute[r][c] == 0x4C;
+                if (g >= 220 && g <= 223)
+                    halves[g - 220] = true;
+                auto filled = [&](int cc) {
+                    return cc >= word.column0 && cc <= word.column1 && IsBlockGlyph(s.glyph[r][cc]);
+                };
+                if (IsWholeCell(g) && !filled(c - 1) && !filled(c + 1))
+                    no_thin_stroke = false;
             }
         }
     }
-    Expect(top_red && bottom_light && downwards && halves,
+    std::printf("farewell: %d letter cells, %d of them in 4Ch\n", cells, shaded_on_red);
+    Expect(cells >= 400, "at least 400 letter cells");
+    Expect(shaded_on_red >= 100, "at least 100 letter cells shaded light red on red");
+    Expect(halves[0] && halves[1] && halves[2] && halves[3], "the four half blocks on the curves");
+    Expect(no_thin_stroke, "no stroke a single cell wide");
+}
+
+// Red at the top passing to light red at the bottom, a row a step: in
+// each row the whole cells share one step of red, the shades, light red,
+// and the half blocks, which cannot carry a shade, share red or light red;
+// neither ever turns back towards red further down.
+void CheckColourPassage(const TextScreen& s, const WordBox& word) {
+    bool one_step_a_row = true, downwards = true;
+    int whole_before = 0, half_before = 0;
+    int whole_in_row = 0, half_in_row = 0;
+    for (int r = word.row0; r <= word.row1; ++r) {
+        int whole_here = -1, half_here = -1;
+        for (int c = word.column0; c <= word.column1; ++c) {
+            unsigned char g = s.glyph[r][c];
+            if (!IsBlockGlyph(g))
+                continue;
+            int& here = IsWholeCell(g) ? whole_here : half_here;
+            int lightness = Lightness(g, s.attribute[r][c]);
+            one_step_a_row = one_step_a_row && (here < 0 || here == lightness);
+            here = lightness;
+        }
+        whole_in_row = whole_here < 0 ? whole_in_row : whole_here;
+        half_in_row = half_here < 0 ? half_in_row : half_here;
+        downwards = downwards && whole_in_row >= whole_before && half_in_row >= half_before;
+        whole_before = whole_in_row, half_before = half_in_row;
+        if (r == word.row0)
+            downwards = downwards && whole_in_row == 0 && half_in_row == 0;
+    }
+    bool ends_light = whole_in_row == 4 && half_in_row == 4;
+    Expect(one_step_a_row && downwards && ends_light,
            std::string(word.name) + " passes from red to light red downwards");
 }
 
@@ -435,8 +505,12 @@ void CheckFarewell(const TextScreen& s) {
                 bool blank = g == ' ' && (a == 0x0F || a == 0x44 || a == 0x4C);
                 Expect(blank || IsBlockGlyph(g), "block letters use block glyphs only");
                 if (IsBlockGlyph(g)) {
-                    bool ok =
-                        (g >= 176 && g <= 178) ? a == 0x4C : (a == 0x04 || a == 0x0C || a == 0x4C);
+                    // A half block shows its background beside it: black,
+                    // or the letter would bleed red into the gaps.
+                    bool half = g >= 220 && g <= 223;
+                    bool ok = (g >= 176 && g <= 178) ? a == 0x4C
+                              : half                 ? (a == 0x04 || a == 0x0C)
+                                                     : (a == 0x04 || a == 0x0C || a == 0x4C);
                     Expect(ok, "block letter attributes");
                     extents[word].Add(c, r);
                 }
@@ -458,9 +532,9 @@ void CheckFarewell(const TextScreen& s) {
                std::string(box.name) + " fills its place");
         Expect(std::abs(e.x0 + e.x1 + 1 - kTextColumns) <= 1,
                std::string(box.name) + " in the middle of the screen");
-        CheckStrokeWeight(s, box);
         CheckColourPassage(s, box);
     }
+    CheckFilledLetters(s);
 }
 
 }  // namespace

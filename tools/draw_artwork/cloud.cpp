@@ -1,9 +1,14 @@
-// The cloud band: one heaped sunset cloud, lit from the left by the low sun,
+// The cloud band: one sunset cumulus, lit from the left by the low sun,
 // drawn once and repeated in both halves of the band.
 //
-// The cloud is a solid: puffs of many sizes melted into one body, floating
-// on a flat base, its surface roughened into billows. Each pixel looks
-// along its line of sight for the surface and shades what it finds.
+// The cloud is a few large rounded domes standing on a long, flat-bottomed
+// body, each dome's top heaped with a few smaller lobes, as a cumulus
+// grows. It is painted as a cloud takes the light rather than as a solid:
+// cloud scatters light deep into itself, so each dome and lobe is lit
+// nearly evenly across its middle, glows along the rim turned to the sun
+// and sinks into red along the rim turned away, and where one lies in
+// front of another its shaded rim lies softly over the next one's face.
+// Nothing casts a hard shadow, so the body has no dark pit.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,71 +22,40 @@ namespace {
 
 constexpr int kHalf = kBandWidth / 2;  // 160: one cloud per half
 
-// Space is measured in rows, so that a puff shows round on the display:
-// across, a row's length is kPixelAspect pixels.
-struct Point {
-    double x = 0, y = 0, z = 0;  // z towards the viewer
-};
-
-Point Add(Point p, Point q, double scale) {
-    return {p.x + q.x * scale, p.y + q.y * scale, p.z + q.z * scale};
-}
-
-double Dot(Point p, Point q) {
-    return p.x * q.x + p.y * q.y + p.z * q.z;
-}
-
-Point Normalised(Point p) {
-    double length = std::sqrt(Dot(p, p));
-    return {p.x / length, p.y / length, p.z / length};
-}
-
+// Distances are measured in rows, so that a dome shows round on the
+// display: across, a row's length is kPixelAspect pixels.
 double ToRows(double pixels) {
     return pixels / kPixelAspect;
 }
 
-// One puff of the cloud's body: a ball; x in pixels, the rest in rows.
-struct Puff {
-    double x, y, z, radius;
+// One dome: a ball seen from in front; x in pixels, the rest in rows.
+// `lift` raises it towards the viewer, so that it stands in front of the
+// domes it overlaps.
+struct Dome {
+    double x, y, radius, lift;
 };
 
-// The body: a long, low cumulus. A run of puffs along the flat underside
-// carries a few great domes: the tallest left of the middle, where the sun
-// catches it first, smaller ones stepping down to the right, and a low one
-// to its left. Fewer, larger puffs keep the billows broad.
-constexpr std::array<Puff, 18> kPuffs = {{
-    // The long foot: broad puffs sunk below the underside, so that what
-    // shows of them is a low, flat slab.
-    {14, 41, 0, 6},
-    {34, 41, 0, 9},
-    {58, 42, 0, 10.5},
-    {83, 42, 0, 10.5},
-    {107, 42, 0, 10},
-    {129, 42, 0, 8},
-    {147, 42.5, 0, 5},
-    // The main dome and what holds it up.
-    {60, 20, 0, 13.5},
-    {46, 29, 1, 9},
-    {76, 28, 1, 10},
-    // The second dome, to its right, and the third, lower still.
-    {97, 24, -1, 11},
-    {125, 29, 0, 8.5},
-    {143, 35, 0, 6},
-    // The low dome on the left.
-    {28, 30, 0, 8},
-    // Shoulders where the domes meet, so that no notch cuts down between.
-    {80, 21, -2, 7},
-    {112, 29, -1, 7},
-    {38, 26, -1, 5.5},
-    {16, 35, 0, 5},
+// The tallest dome left of the middle, where the sun catches it first;
+// smaller ones stepping down to the right, a lower one on the left.
+// Neighbours overlap well, so that the outline dips only a little between
+// them.
+constexpr std::array<Dome, 7> kDomes = {{
+    {62, 21.0, 15.0, 1.0},
+    {86, 26.0, 12.0, 0.5},
+    {108, 31.0, 11.0, 0.0},
+    {128, 35.0, 8.0, 0.5},
+    {146, 40.0, 5.5, 0.0},
+    {38, 29.0, 11.0, 1.5},
+    {20, 36.0, 8.0, 0.5},
 }};
 
-constexpr double kBase = 44.5;      // the flat underside, in rows
-constexpr double kMelt = 4.0;       // how far the great puffs flow into each other
-constexpr double kFormMelt = 10.0;  // how far they melt in the form the light follows
-constexpr double kBillowRelief =
-    0.6;  // how much the puffs' and billows' roundness shows in the light  // how much the billows'
-          // roundness shows in the light
+// The long body beneath the domes: a rounded slab from end to end, its
+// bottom cut flat.
+constexpr double kBodyLeft = 16, kBodyRight = 148;  // pixels: its ends' centres
+constexpr double kBodyY = 40.0, kBodyRadius = 7.0;  // rows
+constexpr double kBase = 45.5;                      // the flat underside, in rows
+
+constexpr double kMelt = 4.0;  // how far the outlines of neighbours flow into each other
 
 // Like min(a, b), but melting the two into each other over about k.
 double SmoothMin(double a, double b, double k) {
@@ -93,320 +67,197 @@ double SmoothMax(double a, double b, double k) {
     return -SmoothMin(-a, -b, k);
 }
 
-double Distance(Point p, Point q) {
-    Point offset = Add(p, q, -1);
-    return std::sqrt(Dot(offset, offset));
+// Distance in rows from a point to a dome's centre, and to the body's axis.
+double FromDome(const Dome& dome, double x, double y) {
+    double dx = ToRows(x - dome.x), dy = y - dome.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
-// How far a point lies below the cloud's flat, gently uneven underside.
-double BelowUnderside(Point p) {
-    return p.y - kBase - 1.2 * (FractalNoise(p.x * 0.08, 0.0, p.z * 0.08, 71, 2) - 0.5);
+double FromBody(double x, double y) {
+    double dx = ToRows(x - std::clamp(x, kBodyLeft, kBodyRight)), dy = y - kBodyY;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
-// Signed distance, roughly, from a point to the body: negative inside.
-double BodyField(Point p) {
-    double d = 1e9;
-    for (const Puff& puff : kPuffs)
-        d = SmoothMin(d, Distance(p, {ToRows(puff.x), puff.y, puff.z}) - puff.radius, kMelt);
-    return SmoothMax(d, BelowUnderside(p), 1.5);
+// The lobes heaped on each dome's top: smaller domes along the upper part
+// of its rim, standing a little out of it and in front of it, so that the
+// outline is scalloped as a cumulus is and the light picks out each lobe.
+std::vector<Dome> Lobes() {
+    std::vector<Dome> lobes;
+    for (const Dome& dome : kDomes) {
+        int count = static_cast<int>(std::lround(dome.radius / 3.5));
+        for (int k = 0; k < count; ++k) {
+            // Each a little larger or smaller, nearer or further along than
+            // the last, as no cloud is regular.
+            double jitter = (Hash(k, static_cast<int>(dome.x), 11) >> 8) / 16777216.0 - 0.5;
+            double radius = (0.42 + 0.16 * jitter) * dome.radius;
+            // Spread over the upper rim, from the sun's side round to the far one.
+            double along = (k + 0.5 + 0.4 * jitter) / count;
+            double angle = -2.75 + 2.4 * along;  // radians; -pi/2 is straight up
+            double reach = dome.radius - 0.8 * radius;
+            double lobe_x = dome.x + std::cos(angle) * reach * kPixelAspect;
+            double lobe_y = dome.y + std::sin(angle) * reach;
+            double u = reach / dome.radius;
+            double standing = dome.radius * (1.0 - u * u) + dome.lift;
+            lobes.push_back({lobe_x, lobe_y, radius, standing + 0.3});
+        }
+    }
+    return lobes;
 }
 
-// The body's great form alone: its puffs melted far into each other.
-double FormField(Point p) {
-    double d = 1e9;
-    for (const Puff& puff : kPuffs)
-        d = SmoothMin(d, Distance(p, {ToRows(puff.x), puff.y, puff.z}) - puff.radius, kFormMelt);
-    return SmoothMax(d, BelowUnderside(p), 1.5);
+const std::vector<Dome>& TheLobes() {
+    static const std::vector<Dome> lobes = Lobes();
+    return lobes;
 }
 
-Point Gradient(double (*field)(Point), Point p) {
-    const double e = 0.3;
-    return Normalised({field({p.x + e, p.y, p.z}) - field({p.x - e, p.y, p.z}),
-                       field({p.x, p.y + e, p.z}) - field({p.x, p.y - e, p.z}),
-                       field({p.x, p.y, p.z + e}) - field({p.x, p.y, p.z - e})});
+constexpr double kLobeMelt = 1.2;  // lobes melt into their dome less: the scallops show
+
+// Signed distance, in rows, from a point of the picture to the cloud's
+// outline: negative inside.
+double Outline(double x, double y) {
+    double d = FromBody(x, y) - kBodyRadius;
+    for (const Dome& dome : kDomes)
+        d = SmoothMin(d, FromDome(dome, x, y) - dome.radius, kMelt);
+    for (const Dome& lobe : TheLobes())
+        d = SmoothMin(d, FromDome(lobe, x, y) - lobe.radius, kLobeMelt);
+    return SmoothMax(d, y - kBase, 1.0);
 }
 
-// The billows: broad, low swellings on the upward-facing outline, one or
-// none in each cell of a lattice, that round the domes' tops off unevenly.
-class Billows {
-  public:
-    Billows() {
-        for (int k = 0; k < kCellsDeep; ++k)
-            for (int j = 0; j < kCellsHigh; ++j)
-                for (int i = 0; i < kCellsWide; ++i)
-                    PlaceBillow(i, j, k);
-    }
+// The low sun, on the picture: to the left and a little above.
+constexpr double kSunX = -0.88, kSunY = -0.47;
 
-    // Distance to the nearest billow, within a cell's reach.
-    double Field(Point p) const {
-        int i0 = CellOf(p.x, 0), j0 = CellOf(p.y, 1), k0 = CellOf(p.z, 2);
-        double d = 1e9;
-        for (int k = k0 - 1; k <= k0 + 1; ++k)
-            for (int j = j0 - 1; j <= j0 + 1; ++j)
-                for (int i = i0 - 1; i <= i0 + 1; ++i)
-                    if (const Ball* ball = BallIn(i, j, k))
-                        d = std::min(d, Distance(p, ball->centre) - ball->radius);
-        return d;
-    }
-
-  private:
-    struct Ball {
-        Point centre;
-        double radius = 0;
-        bool there = false;
-    };
-    static constexpr double kCell = 7.0;  // rows
-    static constexpr Point kOrigin{-2.0, 0.0, -24.0};
-    static constexpr int kCellsWide = 21, kCellsHigh = 8, kCellsDeep = 8;
-
-    static double Random(int i, int j, int k, uint32_t which) {
-        return (Hash(i, j, static_cast<uint32_t>(k) * 7919u + which) >> 8) / 16777216.0;
-    }
-
-    int CellOf(double v, int axis) const {
-        const double origin[3] = {kOrigin.x, kOrigin.y, kOrigin.z};
-        return static_cast<int>(std::floor((v - origin[axis]) / kCell));
-    }
-
-    // A ball where the cell's random point lies just inside the body's
-    // surface, so that it swells the surface into a billow.
-    void PlaceBillow(int i, int j, int k) {
-        Ball& ball = balls_[Index(i, j, k)];
-        ball.centre = {kOrigin.x + (i + Random(i, j, k, 1)) * kCell,
-                       kOrigin.y + (j + Random(i, j, k, 2)) * kCell,
-                       kOrigin.z + (k + Random(i, j, k, 3)) * kCell};
-        ball.radius = kCell * (0.5 + 0.3 * Random(i, j, k, 4));
-        double depth = -BodyField(ball.centre);
-        // Only the tops and the outline billow: the face turned to us
-        // stays smooth, so the billows read as a few large swellings.
-        Point up = Gradient(BodyField, ball.centre);
-        ball.there =
-            depth > 0.15 * ball.radius && depth < 0.7 * ball.radius && up.y < -0.25 && up.z < 0.7;
-    }
-
-    static size_t Index(int i, int j, int k) {
-        return static_cast<size_t>((k * kCellsHigh + j) * kCellsWide + i);
-    }
-
-    const Ball* BallIn(int i, int j, int k) const {
-        if (i < 0 || j < 0 || k < 0 || i >= kCellsWide || j >= kCellsHigh || k >= kCellsDeep)
-            return nullptr;
-        const Ball& ball = balls_[Index(i, j, k)];
-        return ball.there ? &ball : nullptr;
-    }
-
-    std::array<Ball, kCellsWide * kCellsHigh * kCellsDeep> balls_{};
+// How a dome of `radius` at `dx`, `dy` rows from its centre changes the
+// light of the heap. Cloud scatters light deep into itself, so a dome is no
+// ball with a glint on it: its middle takes the heap's light, its rim
+// turned to the sun glows, and its rim turned away from it sinks into
+// shade.
+struct DomeLight {
+    double height;  // how far it stands out towards the viewer
+    double change;  // added to the heap's light: -1 to 1
 };
 
-const Billows& TheBillows() {
-    static const Billows billows;
-    return billows;
+DomeLight LightOnDome(double dx, double dy, double radius, double lift) {
+    double distance = std::sqrt(dx * dx + dy * dy);
+    double u = distance / radius;  // 0 at the middle, 1 at the rim
+    double facing = distance > 1e-9 ? (dx * kSunX + dy * kSunY) / distance : 0.0;
+    double away = distance > 1e-9 ? dx / distance : 0.0;  // 1 on the rim facing right
+    // The part sunk into the body catches neither glow nor shade: it takes
+    // the body's light.
+    double foot = SmoothStep(0.7, -0.2, dy / radius);
+    double glow = std::pow(std::max(0.0, facing), 1.2) * SmoothStep(0.2, 0.97, u) * foot;
+    double shade = 0.7 * std::max(0.0, away) * SmoothStep(0.0, 0.9, u) * foot;
+    return {radius * (1.0 - u * u) + lift, glow - shade};
 }
 
-// Signed distance, roughly, from a point to the cloud's surface: the body
-// with its billows, still resting on the flat underside.
-double CloudField(Point p) {
-    double d = SmoothMin(BodyField(p), TheBillows().Field(p), 3.5);
-    return SmoothMax(d, BelowUnderside(p), 1.5);
-}
-
-// The smooth joins make the field steeper than a true distance: march in
-// steps of this fraction of it, so that no thin part is stepped over.
-constexpr double kStepShare = 0.6;
-
-// Where the line of sight through (x, y) meets the cloud, if it does.
-bool SurfaceAt(double x, double y, Point& hit) {
-    const double front = 30.0, back = -30.0;
-    Point p{ToRows(x), y, front};
-    while (p.z > back) {
-        double d = CloudField(p);
-        if (d < 0.02) {
-            hit = p;
-            return true;
-        }
-        p.z -= std::max(0.05, d * kStepShare);
+// The domes' light where they overlap: the one in front shows, and near
+// the edge of its front the one behind shows through, so that each dome's
+// shaded rim lies softly over the lit face of the next.
+double DomesLight(double x, double y) {
+    constexpr double kSoftness = 2.5;  // rows of height over which domes blend
+    std::vector<DomeLight> lights;
+    // The body lies in the domes' shade, a little below the heap's light,
+    // so that the creases where they stand on it darken softly.
+    DomeLight body = LightOnDome(ToRows(x - std::clamp(x, kBodyLeft, kBodyRight)), y - kBodyY,
+                                 kBodyRadius, -1.0);
+    lights.push_back({body.height, -0.25});
+    for (const Dome& dome : kDomes)
+        lights.push_back(LightOnDome(ToRows(x - dome.x), y - dome.y, dome.radius, dome.lift));
+    for (const Dome& lobe : TheLobes())
+        lights.push_back(LightOnDome(ToRows(x - lobe.x), y - lobe.y, lobe.radius, lobe.lift));
+    double front = -1e9;
+    for (const DomeLight& light : lights)
+        front = std::max(front, light.height);
+    double sum = 0, weight = 0;
+    for (const DomeLight& light : lights) {
+        double w = std::exp((light.height - front) / kSoftness);
+        sum += w * light.change;
+        weight += w;
     }
-    return false;
+    return sum / weight;
 }
 
-// The low sun, to the left and a little above.
-const Point kSun = Normalised({-0.8, -0.5, 0.38});
-
-// How much sunlight reaches a point of the surface: the cloud's great
-// form, nearer the sun, darkens what lies behind it, softly. Only the form
-// casts shadows: each puff's would cut a dark pit in the one below it. The
-// form swells a little past the surface, so the search starts beyond that.
-double SunReaching(Point surface, Point normal) {
-    double light = 1.0;
-    double t = 0.6;
-    Point start = Add(surface, normal, 3.0);
-    while (t < 45.0) {
-        double d = FormField(Add(start, kSun, t));
-        if (d < 0.0)
-            return 0.0;
-        light = std::min(light, 3.0 * d / t);
-        t += std::clamp(d * kStepShare, 0.25, 2.5);
-    }
-    return Clamp01(light);
+// The outline's outward direction on the picture, turned towards the sun:
+// 1 where it faces the sun square on, 0 where it faces away.
+double RimFacing(double x, double y) {
+    const double e = 0.5;
+    double gx = (Outline(x + e * kPixelAspect, y) - Outline(x - e * kPixelAspect, y)) / (2 * e);
+    double gy = (Outline(x, y + e) - Outline(x, y - e)) / (2 * e);
+    double length = std::sqrt(gx * gx + gy * gy);
+    if (length < 1e-9)
+        return 0;
+    return Clamp01((gx * kSunX + gy * kSunY) / length);
 }
 
-// How open the sky is around a point: creases between puffs see less of it.
-double Openness(Point surface, Point normal) {
-    double hidden = 0, weight = 0.5;
-    for (int i = 1; i <= 5; ++i) {
-        double reach = 0.9 * i;
-        hidden += weight * (reach - BodyField(Add(surface, normal, reach)));
-        weight *= 0.5;
-    }
-    return Clamp01(1.0 - 0.15 * hidden);
+// Brightness of the cloud at a point inside it: 0 in the deepest shade,
+// 1 and above on the rims the sun grazes.
+double Brightness(double x, double y) {
+    double depth = -Outline(x, y);  // rows in from the outline
+    // The heap's light: low down, the light has come through more of the
+    // cloud and is redder, and the far end, away from the sun, lies in the
+    // shade of the rest.
+    double high = SmoothStep(kBase, 8.0, y);
+    double sunward = SmoothStep(kHalf - 10.0, 10.0, x);
+    double b = 0.22 + 0.33 * high + 0.3 * sunward + 0.35 * DomesLight(x, y);
+    // The cloud's outline turned to the sun catches it edge-on and glows
+    // gold to white, strongest high up, just inside the outline.
+    double rim = std::pow(RimFacing(x, y), 1.5) * SmoothStep(0.2, 1.0, depth) *
+                 (1.0 - SmoothStep(1.2, 3.5, depth)) * (0.3 + 0.7 * high);
+    b += 0.5 * rim;
+    // The flat underside looks down into the dark.
+    b *= 0.6 + 0.4 * SmoothStep(kBase, kBase - 6.0, y);
+    // Inside the body nothing sinks to the deepest reds: they belong to the
+    // thin edge and the underside, where the cloud meets the dark.
+    b = std::max(b, 0.3 * SmoothStep(1.0, 4.0, depth) * SmoothStep(kBase - 1.0, kBase - 6.0, y));
+    // The outline is thin cloud with the sky showing through: darker.
+    return b * (0.55 + 0.45 * SmoothStep(0.0, 1.8, depth));
 }
 
-// Brightness of the surface away from its rims, 0 in the deepest shade.
-double SurfaceBrightness(Point surface) {
-    // The light follows the body's great form, its puffs melted broadly
-    // into each other so that no dark pit opens where two meet, with the
-    // roundness of the puffs and billows laid over it.
-    Point form = Gradient(FormField, surface);
-    Point n = Normalised(Add(form, Gradient(CloudField, surface), kBillowRelief));
-    // Cloud scatters light deep into itself: what faces the sun at all is
-    // lit nearly evenly, and the light fades out softly round the turn.
-    double sun = SmoothStep(-0.3, 0.7, Dot(n, kSun)) * SunReaching(surface, n);
-    double open = Openness(surface, n);
-    // The sky above lights what faces up; the underside sees only the dark.
-    double sky = 0.5 - 0.5 * n.y;
-    // Low down, the light has come through more of the heap and is redder.
-    double height = SmoothStep(kBase + 1.0, kBase - 36.0, surface.y);
-    return (0.08 + 0.1 * sky) * open + 0.88 * sun * (0.3 + 0.7 * height) * (0.9 + 0.1 * open);
-}
-
-// Each pixel looked at through a grid of lines of sight.
+// Each pixel looked at through a grid of points.
 constexpr int kLooks = 4;
 
 struct Look {
     double coverage = 0;    // share of the pixel the cloud covers
-    double brightness = 0;  // of the surface seen at the pixel's middle
-    double near = -1e9;     // how far forward that surface stands (z)
+    double brightness = 0;  // mean over the covered points
 };
 
 Look LookAt(int x, int y) {
     Look look;
-    Point first{};
-    bool seen_any = false;
+    double sum = 0;
     for (int j = 0; j < kLooks; ++j) {
         for (int i = 0; i < kLooks; ++i) {
-            Point hit;
-            if (!SurfaceAt(x + (i + 0.5) / kLooks, y + (j + 0.5) / kLooks, hit))
+            double px = x + (i + 0.5) / kLooks, py = y + (j + 0.5) / kLooks;
+            if (Outline(px, py) >= 0)
                 continue;
             look.coverage += 1.0 / (kLooks * kLooks);
-            if (!seen_any)
-                first = hit;
-            seen_any = true;
+            sum += Brightness(px, py);
         }
     }
-    if (!seen_any)
-        return look;
-    Point middle;
-    Point seen = SurfaceAt(x + 0.5, y + 0.5, middle) ? middle : first;
-    look.brightness = SurfaceBrightness(seen);
-    look.near = seen.z;
+    if (look.coverage > 0)
+        look.brightness = sum / (look.coverage * kLooks * kLooks);
     return look;
-}
-
-class Looks {
-  public:
-    Looks() : looks_(static_cast<size_t>(kHalf * kBandHeight)) {
-        // Rows 0 and 1 and the first and last columns stay black: the band
-        // joins its neighbours there.
-        for (int y = 2; y < kBandHeight; ++y)
-            for (int x = 1; x < kHalf - 1; ++x)
-                looks_[Index(x, y)] = LookAt(x, y);
-    }
-    const Look& At(int x, int y) const { return looks_[Index(x, y)]; }
-    bool Cloud(int x, int y) const {
-        return x >= 0 && y >= 0 && x < kHalf && y < kBandHeight && At(x, y).coverage >= 0.5;
-    }
-
-  private:
-    static size_t Index(int x, int y) { return static_cast<size_t>(y * kHalf + x); }
-    std::vector<Look> looks_;
-};
-
-// The brightness of a pixel softened with its neighbours': cloud has no
-// crisp detail inside, only its outline is sharp.
-double SoftBrightness(const Looks& looks, int x, int y) {
-    double sum = 0, weight = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            if (!looks.Cloud(x + dx, y + dy))
-                continue;
-            double w = (2 - std::abs(dx)) * (2 - std::abs(dy));
-            sum += w * looks.At(x + dx, y + dy).brightness;
-            weight += w;
-        }
-    }
-    return weight > 0 ? sum / weight : looks.At(x, y).brightness;
-}
-
-double RowsBetween(int dx, int dy) {
-    return std::sqrt(ToRows(dx) * ToRows(dx) + dy * dy);
-}
-
-// How far, in rows as the display shows them, a pixel lies in from the
-// cloud's outline, up to `reach` pixels.
-double DepthInside(const Looks& looks, int x, int y, int reach) {
-    double nearest = reach;
-    for (int dy = -reach; dy <= reach; ++dy)
-        for (int dx = -reach; dx <= reach; ++dx)
-            if (!looks.Cloud(x + dx, y + dy))
-                nearest = std::min(nearest, RowsBetween(dx, dy));
-    return nearest;
-}
-
-// 1 right at a rim turned to the sun, fading to 0 a few rows in: a rim is
-// where, looking towards the sun, the sky or a puff standing well back
-// comes close. There the light strikes the cloud edge-on.
-double RimLight(const Looks& looks, int x, int y) {
-    const double reach = 2.5;
-    // The way to the sun, on the picture.
-    const double length = std::sqrt(kSun.x * kSun.x + kSun.y * kSun.y);
-    const double sun_x = kSun.x / length, sun_y = kSun.y / length;
-    double here = looks.At(x, y).near;
-    for (int step = 1; step <= 4; ++step) {
-        double rows = reach * step / 4;
-        int dx = static_cast<int>(std::lround(sun_x * rows * kPixelAspect));
-        int dy = static_cast<int>(std::lround(sun_y * rows));
-        bool open = !looks.Cloud(x + dx, y + dy) || looks.At(x + dx, y + dy).near < here - 3.0;
-        if (open)
-            return 1.0 - (rows - reach / 4) / reach;
-    }
-    return 0.0;
 }
 
 constexpr double kWhiteAbove = 1.0;  // brightness that turns to the highlight white
 
+// The ramp's steps are fine, but a slow gradient still shows them as bands:
+// the ordered dither breaks each step into the next.
 int CloudColour(double brightness, int x, int y) {
     if (brightness >= kWhiteAbove)
         return kCloudWhite;
     constexpr int kSteps = kCloudLast - kCloudFirst + 1;
-    double level = std::pow(Clamp01(brightness), 0.85) * (kSteps - 1);
+    double level = std::pow(Clamp01(brightness), 1.35) * (kSteps - 1);
     return kCloudFirst + DitherStep(level, kSteps, x, y);
 }
 
 void DrawOneCloud(Canvas& canvas) {
-    const Looks looks;
+    // Rows 0 and 1 and the first and last columns stay black: the band
+    // joins its neighbours there.
     for (int y = 2; y < kBandHeight; ++y) {
         for (int x = 1; x < kHalf - 1; ++x) {
-            const Look& look = looks.At(x, y);
+            Look look = LookAt(x, y);
             if (look.coverage < 0.25)
                 continue;
-            double b = SoftBrightness(looks, x, y);
-            // The sunward rims catch the light, brightest where the body
-            // behind them is lit too.
-            b += 0.5 * RimLight(looks, x, y) * b;
-            // The outline is thin cloud with the sky showing through: it
-            // fades towards the black.
-            double thin = 0.5 + 0.5 * SmoothStep(0.9, 1.8, DepthInside(looks, x, y, 2));
-            b *= thin * std::min(1.0, look.coverage * 1.3);
+            // A pixel the cloud only partly covers shows the black through.
+            double b = look.brightness * std::min(1.0, look.coverage * 1.3);
             canvas.At(x, y) = static_cast<uint8_t>(CloudColour(b, x, y));
         }
     }

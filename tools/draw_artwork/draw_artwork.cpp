@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         std::perror((folder + "/farewell.txt").c_str());
         return 1;
     }
-    if (review && !art::WriteReviewSheet(argv[2], palette, title, band))
+    if (review && !art::WriteReviewSheet(argv[2], palette, title, band, farewell))
         return 1;
     return art::CheckArtwork(folder, palette, title, band, farewell) ? 0 : 1;
 }

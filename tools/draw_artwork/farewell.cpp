@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "artwork.h"
@@ -24,31 +26,31 @@ constexpr unsigned char kFull = 219, kLowerHalf = 220, kLeftHalf = 221, kRightHa
 constexpr unsigned char kRed = 0x04, kLightRed = 0x0C, kLightOnRed = 0x4C, kWhite = 0x0F,
                         kDarkGrey = 0x08, kGrey = 0x07;
 
-// Block letters, six rows high. Table notation:
-//   '#' full block, 'v' lower half, 'a' upper half, '[' left half,
-//   ']' right half, ' ' blank.
-// Drawn in the title's hand, and as light: stems one cell wide, bars half a
-// row high (on a terminal's cells, twice as tall as wide, the two are about
-// as thick), diagonals stepping two cells a row or one cell a half row.
-// Stems are whole cells so that the shades carry the colour down them
-// evenly.
+// Block letters, six rows high, drawn in the glyphs they show: full blocks
+// and the four half blocks, which round the corners and smooth the
+// diagonals by half a cell or half a row. On a terminal's cells, about
+// twice as tall as wide, a stem three cells wide and a bar one row high
+// are both bold: the letters are filled, heavy as the title's. Diagonals
+// step one cell a half row, so that they run smooth rather than in stairs.
 struct BlockLetter {
     char letter;
-    std::array<const char*, 6> rows;
+    std::array<const char*, 6> rows;  // UTF-8, each row as wide as the others
 };
 
 const std::vector<BlockLetter>& BlockLetters() {
     static const std::vector<BlockLetter> letters = {
-        {'D', {"#aaaaaa#v", "#       #", "#       #", "#       #", "#       #", "#vvvvvv#a"}},
-        {'U', {"#       #", "#       #", "#       #", "#       #", "#       #", "a#vvvvv#a"}},
-        {'S', {"v#aaaaaaa", "#        ", "a#vvvvvvv", "       a#", "        #", "vvvvvvv#a"}},
-        {'K', {"#     v#a", "#   v#a  ", "# v#a    ", "##a#v    ", "#   a#v  ", "#     a#v"}},
-        {'H', {"#       #", "#       #", "#vvvvvvv#", "#       #", "#       #", "#       #"}},
-        {'O', {"v#aaaaa#v", "#       #", "#       #", "#       #", "#       #", "a#vvvvv#a"}},
-        {'R', {"#aaaaaa#v", "#       #", "#vvvvvv#a", "#   a#v  ", "#     #v ", "#      #v"}},
-        {'I', {"#", "#", "#", "#", "#", "#"}},
-        {'Z', {"aaaaaaaa#", "      v#a", "    v#a  ", "  v#a    ", "v#a      ", "#vvvvvvvv"}},
-        {'N', {"##v     #", "# #v    #", "#  #v   #", "#   #v  #", "#    #v #", "#     #v#"}},
+        {'D', {"███████▄  ", "███   ▀██▌", "███    ███", "███    ███", "███   ▄██▌", "███████▀  "}},
+        {'U', {"███    ███", "███    ███", "███    ███", "███    ███", "▐██▄  ▄██▌", " ▀██████▀ "}},
+        {'S', {" ▄████████", "███       ", "▀███▄▄▄▄▄ ", " ▀▀▀▀▀███▄", "       ███", "████████▀ "}},
+        {'K', {"███    ▄██", "███  ▄██▀ ", "███▄██▀   ", "███▀██▄   ", "███  ▀██▄ ", "███    ▀██"}},
+        {'H', {"███    ███", "███    ███", "███▄▄▄▄███", "███▀▀▀▀███", "███    ███", "███    ███"}},
+        {'O', {" ▄██████▄ ", "▐██▀  ▀██▌", "███    ███", "███    ███", "▐██▄  ▄██▌", " ▀██████▀ "}},
+        {'R', {"████████▄ ", "███   ▀███", "███▄▄▄▄██▀", "███▀▀██▄  ", "███   ▀██▄", "███    ▀██"}},
+        {'I', {"███", "███", "███", "███", "███", "███"}},
+        {'Z', {"██████████", "      ▄██▀", "    ▄██▀  ", "  ▄██▀    ", "▄██▀      ", "██████████"}},
+        {'N',
+         {"████▄    ███", "█████▄   ███", "███▀██▄  ███", "███ ▀██▄ ███", "███  ▀██▄███",
+          "███   ▀█████"}},
     };
     return letters;
 }
@@ -61,41 +63,54 @@ const BlockLetter& FindLetter(char c) {
     std::abort();
 }
 
+// A letter's row as CP437 glyphs.
+std::vector<unsigned char> LetterRow(const BlockLetter& letter, int row) {
+    std::vector<unsigned char> glyphs;
+    std::string_view text = letter.rows[row];
+    while (!text.empty()) {
+        Utf8Character next = DecodeUtf8(text);
+        std::optional<uint8_t> glyph =
+            next.kind == Utf8Character::Complete ? UnicodeToCp437(next.character) : std::nullopt;
+        if (!glyph) {
+            std::fprintf(stderr, "block letter '%c', row %d: no CP437 glyph\n", letter.letter, row);
+            std::abort();
+        }
+        glyphs.push_back(*glyph);
+        text.remove_prefix(next.length);
+    }
+    return glyphs;
+}
+
+// The colour passage down a word, row by row: whole cells red, then the
+// shades of light red on red, ever lighter, then light red. Half blocks
+// show the black beside them and so cannot carry a shade: each takes the
+// colour nearer its row's shade, red down to the medium shade (the VGA
+// draws it with less than half its cell lit) and light red below.
+struct RowStyle {
+    unsigned char whole_glyph, whole_attribute, half_attribute;
+};
+constexpr RowStyle kRowStyles[6] = {
+    {kFull, kRed, kRed},
+    {kFull, kRed, kRed},
+    {kLightShade, kLightOnRed, kRed},
+    {kMediumShade, kLightOnRed, kRed},
+    {kDarkShade, kLightOnRed, kLightRed},
+    {kFull, kLightOnRed, kLightRed},
+};
+
 // Glyph and attribute of one letter cell, given its row within the word.
-// Solid cells pass from red at the top through the shades (light red on red,
-// ever more light red) to light red at the bottom; half blocks cannot carry
-// a shade, so they simply switch from red to light red half way down.
-void LetterCell(char code, int row, unsigned char& glyph, unsigned char& attribute) {
-    static constexpr unsigned char kSolidGlyph[6] = {kFull,      kLightShade, kMediumShade,
-                                                     kDarkShade, kFull,       kFull};
-    static constexpr unsigned char kSolidAttribute[6] = {kRed,        kLightOnRed, kLightOnRed,
-                                                         kLightOnRed, kLightRed,   kLightRed};
-    unsigned char half_attribute = (row < 3) ? kRed : kLightRed;
-    switch (code) {
-        case '#':
-            glyph = kSolidGlyph[row];
-            attribute = kSolidAttribute[row];
-            return;
-        case 'v':
-            glyph = kLowerHalf;
-            attribute = half_attribute;
-            return;
-        case 'a':
-            glyph = kUpperHalf;
-            attribute = half_attribute;
-            return;
-        case '[':
-            glyph = kLeftHalf;
-            attribute = half_attribute;
-            return;
-        case ']':
-            glyph = kRightHalf;
-            attribute = half_attribute;
-            return;
-        default:
-            glyph = kBlank;
-            attribute = kWhite;
-            return;
+void LetterCell(unsigned char shape, int row, unsigned char& glyph, unsigned char& attribute) {
+    const RowStyle& style = kRowStyles[row];
+    if (shape == kFull) {
+        glyph = style.whole_glyph;
+        attribute = style.whole_attribute;
+    } else if (shape == kLowerHalf || shape == kUpperHalf || shape == kLeftHalf ||
+               shape == kRightHalf) {
+        glyph = shape;
+        attribute = style.half_attribute;
+    } else {
+        glyph = kBlank;
+        attribute = kWhite;
     }
 }
 
@@ -104,12 +119,19 @@ void LetterCell(char code, int row, unsigned char& glyph, unsigned char& attribu
 int PutBlockWord(TextScreen& screen, const char* word, int gap, int row, int column) {
     for (const char* c = word; *c; ++c) {
         const BlockLetter& letter = FindLetter(*c);
-        int width = static_cast<int>(std::strlen(letter.rows[0]));
-        for (int r = 0; r < 6; ++r)
-            for (int i = 0; i < width; ++i)
-                LetterCell(letter.rows[r][i], r, screen.glyph[row + r][column + i],
-                           screen.attribute[row + r][column + i]);
-        column += width + gap;
+        size_t width = LetterRow(letter, 0).size();
+        for (int r = 0; r < 6; ++r) {
+            std::vector<unsigned char> shapes = LetterRow(letter, r);
+            if (shapes.size() != width) {
+                std::fprintf(stderr, "block letter '%c': rows of unequal width\n", *c);
+                std::abort();
+            }
+            for (size_t i = 0; i < width; ++i) {
+                int at = column + static_cast<int>(i);
+                LetterCell(shapes[i], r, screen.glyph[row + r][at], screen.attribute[row + r][at]);
+            }
+        }
+        column += static_cast<int>(width) + gap;
     }
     return column - gap;
 }
@@ -148,8 +170,8 @@ TextScreen DrawFarewell() {
     std::memset(screen.glyph, kBlank, sizeof screen.glyph);
     std::memset(screen.attribute, kWhite, sizeof screen.attribute);
 
-    PutBlockWord(screen, "DUSK", 2, 0, 19);    // columns 19..60
-    PutBlockWord(screen, "HORIZON", 2, 7, 6);  // columns 6..72
+    PutBlockWord(screen, "DUSK", 2, 0, 17);    // columns 17..62
+    PutBlockWord(screen, "HORIZON", 2, 7, 1);  // columns 1..77
 
     screen.glyph[15][0] = kBullet;
     screen.attribute[15][0] = kDarkGrey;

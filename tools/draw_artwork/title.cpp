@@ -161,33 +161,70 @@ namespace {
 
 constexpr int kEmblemLooks = 8;  // sample points across a pixel of the emblem
 
-// Emblem colour from its coverage: full blades in the pulsing yellow, edges
-// stepping down the dark red..yellow ramp towards the black disc. Colour 7
-// (the pulse's lower bound) only appears on nearly full edge pixels.
-int EmblemColour(double coverage) {
-    constexpr int kSamples = kEmblemLooks * kEmblemLooks;
-    int hits = static_cast<int>(std::lround(coverage * kSamples));
-    if (hits == 0)
-        return kOpaqueBlack;
-    if (hits == kSamples)
-        return kEmblemYellow;
-    if (hits >= kSamples - 4)
-        return 7;
-    return 1 + (hits - 1) * 6 / (kSamples - 5);  // 1..6
-}
-
 double EmblemCoverage(int x, int y) {
     return Coverage(x, y, kEmblemLooks, InsideEmblem);
 }
 
-// The emblem's colour at a pixel. A whole pixel of blade beside an empty one
-// is edge too, so that the yellow never meets the black disc directly.
+// The emblem's blades are bevelled as the lettering is: an edge this many
+// rows wide all round, in the ramp below the pulsing yellow, lit from the
+// same upper left.
+constexpr double kEmblemBevel = 2.0;
+constexpr double kLightX = -0.6, kLightY = -0.8;  // the lettering's light
+
+// Where the edge nearest a point lies, as the display shows it: how far
+// off, in rows, and which way the edge faces there (the way out of the
+// blade), from the points outside the emblem round it.
+struct EmblemEdge {
+    double distance = 1e9;
+    double out_x = 0, out_y = 0;
+};
+
+EmblemEdge NearestEdge(double px, double py) {
+    constexpr int kPerRow = 4;  // search points a row
+    constexpr double kReach = kEmblemBevel + 1.5;
+    EmblemEdge edge;
+    double sum_x = 0, sum_y = 0;
+    const int steps = static_cast<int>(kReach * kPerRow);
+    for (int j = -steps; j <= steps; ++j) {
+        for (int i = -steps; i <= steps; ++i) {
+            double dx = static_cast<double>(i) / kPerRow, dy = static_cast<double>(j) / kPerRow;
+            double distance = std::sqrt(dx * dx + dy * dy);
+            if (distance > kReach || InsideEmblem(px + dx * kPixelAspect, py + dy))
+                continue;
+            edge.distance = std::min(edge.distance, distance);
+            // Nearer points outside weigh more in the way out.
+            double weight = 1.0 / (0.5 + distance);
+            sum_x += weight * dx;
+            sum_y += weight * dy;
+        }
+    }
+    double length = std::sqrt(sum_x * sum_x + sum_y * sum_y);
+    if (length > 1e-9)
+        edge.out_x = sum_x / length, edge.out_y = sum_y / length;
+    return edge;
+}
+
+// The emblem's colour at a pixel: the pulsing yellow inside, and on the
+// bevel the ramp 1 to 7, lightest where the edge faces the light and
+// darkest where it faces away, darker towards its foot and where the pixel
+// is only partly blade, so that the yellow never meets the black disc
+// directly.
 int EmblemPixel(int x, int y) {
     double coverage = EmblemCoverage(x, y);
-    if (coverage == 1.0 && (EmblemCoverage(x - 1, y) == 0 || EmblemCoverage(x + 1, y) == 0 ||
-                            EmblemCoverage(x, y - 1) == 0 || EmblemCoverage(x, y + 1) == 0))
-        return 7;
-    return EmblemColour(coverage);
+    if (coverage == 0)
+        return kOpaqueBlack;
+    EmblemEdge edge = NearestEdge(x + 0.5, y + 0.5);
+    bool whole_beside = EmblemCoverage(x - 1, y) > 0 && EmblemCoverage(x + 1, y) > 0 &&
+                        EmblemCoverage(x, y - 1) > 0 && EmblemCoverage(x, y + 1) > 0;
+    if (coverage == 1.0 && whole_beside && edge.distance > kEmblemBevel)
+        return kEmblemYellow;
+    double facing = edge.out_x * kLightX + edge.out_y * kLightY;  // -1 .. 1
+    // Across the bevel, from the yellow face out to its foot, it turns
+    // away from the light a little more.
+    double foot = Clamp01(1.0 - edge.distance / kEmblemBevel);
+    double level = 4.2 + 2.8 * facing - 1.2 * foot;
+    level = 1.0 + (level - 1.0) * std::min(1.0, coverage * 1.5);
+    return std::clamp(static_cast<int>(std::lround(level)), 1, 7);
 }
 
 void DrawDiscs(Canvas& canvas) {

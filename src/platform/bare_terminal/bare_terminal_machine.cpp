@@ -7,20 +7,22 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "picture_encoder.h"
 #include "platform/core/platform.h"
+#include "platform/display/presented_machine.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/host_wait.h"
+#include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
 #include "platform/host/terminal_colours.h"
 #include "platform/host/typed_keys.h"
 #include "platform/shared/vga_colour.h"
 #include "terminal_modes.h"
-#include "terminal_picture.h"
 
 namespace {
 
@@ -48,10 +50,11 @@ void NoteContinue(int) {
     WakeHostWait();
 }
 
-class BareTerminalMachine : public Machine {
+class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
-        : observer_(observer), trueColour_(TerminalColoursHere() == TerminalColours::TrueColour) {
+        : observer_(observer),
+          encoder_(MakeHalfBlockEncoder(TerminalColoursHere() == TerminalColours::TrueColour)) {
         modes_.TakeKeyboard();
     }
 
@@ -65,13 +68,6 @@ class BareTerminalMachine : public Machine {
             HidePicture();
         }
     }
-
-    void WholeScreenComing() override { display_.WholeScreenComing(); }
-    void GraphicsChanged(int /*offset*/, int /*count*/, bool /*wholeScreen*/) override {
-        display_.Changed();
-    }
-
-    void DacChanged(int /*firstEntry*/, int /*entries*/) override { display_.Changed(); }
 
     void PollInput() override {
         ActOnTerminalSignals();
@@ -105,6 +101,8 @@ class BareTerminalMachine : public Machine {
     }
 
   private:
+    PacedPresenter& Presenter() override { return display_; }
+
     // Mode 13h, shown on the terminal whenever the program is in the
     // foreground: from the background it writes nothing, so that the shell
     // and its other jobs find the screen as they left it.
@@ -140,6 +138,7 @@ class BareTerminalMachine : public Machine {
 
     void TakePictureDown() {
         if (modes_.InPicture()) {
+            backlog_ += encoder_->Leave();
             modes_.LeavePicture(backlog_);
             backlog_.clear();
         }
@@ -148,8 +147,7 @@ class BareTerminalMachine : public Machine {
     void FitPicture() {
         int columns = 80, rows = 25;
         TerminalSize(STDOUT_FILENO, columns, rows);
-        cells_.Resize(columns, rows, CellShapeOfTerminal(columns, rows));
-        shown_.clear();  // another size: every cell is sent again
+        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
         display_.Changed();
     }
 
@@ -289,11 +287,7 @@ class BareTerminalMachine : public Machine {
             return false;
         }
         Clock::time_point drawingBegan = Clock::now();
-        cells_.Render(GraphicsMemoryView(), DacView(), wanted_);
-        if (!trueColour_) {
-            KeepToStandardColours(wanted_);
-        }
-        backlog_ = DrawChangedCells(shown_, wanted_, cells_.columns, cells_.rows, trueColour_);
+        backlog_ = encoder_->Encode(GraphicsMemoryView(), DacView());
         if (observer_) {
             double drawn =
                 std::chrono::duration<double, std::milli>(Clock::now() - drawingBegan).count();
@@ -330,16 +324,13 @@ class BareTerminalMachine : public Machine {
     HostSignals signals_;
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
-    bool trueColour_;
-    TerminalPicture cells_;
-    std::vector<CellColours> shown_;
-    std::vector<CellColours> wanted_;
+    std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
     TypedKeys typed_;
     std::string typedEarly_;  // keys that came while the terminal was asked its cell size
     bool ending_ = false;
-    PacedDisplay display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
-                          [this] { AnswerHost(); }};
+    PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
+                            [this] { AnswerHost(); }, SleepingWaiting()};
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/core/machine.h"
-#include "platform/host/paced_display.h"
+#include "platform/display/paced_presenter.h"
 
 // Standard input and output are terminals, TERM is set and not "dumb", and
 // the terminal is large enough to draw a recognisable picture

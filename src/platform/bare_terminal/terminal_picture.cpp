@@ -1,7 +1,5 @@
 #include "terminal_picture.h"
 
-#include "platform/shared/vga_colour.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "platform/core/platform.h"
+#include "platform/display/dac_colours.h"
 
 namespace {
 
@@ -48,13 +47,10 @@ constexpr PackedRgb FieldMask = (PackedRgb{1} << FieldBits) - 1;
 using Palette = std::array<PackedRgb, DacEntries>;
 
 Palette PaletteOf(const uint8_t* dac) {
-    Palette palette;
-    for (int entry = 0; entry < DacEntries; ++entry) {
-        palette[entry] = PackedRgb{EightBitLevel(dac[entry * 3])} |
-                         (PackedRgb{EightBitLevel(dac[entry * 3 + 1])} << FieldBits) |
-                         (PackedRgb{EightBitLevel(dac[entry * 3 + 2])} << (2 * FieldBits));
-    }
-    return palette;
+    return DacColours<PackedRgb>(dac, [](Rgb colour) {
+        return PackedRgb{colour.r} | (PackedRgb{colour.g} << FieldBits) |
+               (PackedRgb{colour.b} << (2 * FieldBits));
+    });
 }
 
 // The screen rows under one sample row, weighted and summed, per column.

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint8_t BlinkBit = 0x80;
-
 int Foreground(uint8_t attribute) {
     return attribute & 0x0F;
 }

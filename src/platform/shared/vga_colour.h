@@ -27,6 +27,10 @@ constexpr std::optional<uint8_t> SixBitLevel(uint8_t eightBit) {
     return std::nullopt;
 }
 
+// A text attribute's top bit: the character blinks (the VGA's default, with
+// no bright backgrounds).
+inline constexpr uint8_t BlinkBit = 0x80;
+
 // The 16 text colours as 6-bit levels (red, green, blue), in the order of an
 // attribute's colour numbers: what a VGA loads for them on a mode change.
 inline constexpr uint8_t VgaTextColours[16][3] = {

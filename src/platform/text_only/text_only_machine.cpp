@@ -8,7 +8,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
-#include "platform/host/paced_display.h"
+#include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
 
 namespace {

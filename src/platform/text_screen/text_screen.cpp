@@ -16,7 +16,6 @@ constexpr int GlyphWidth = 8;
 // The scan lines of a cell that the cursor underlines.
 constexpr int CursorFirstLine = 14;
 constexpr int CursorLastLine = 15;
-constexpr uint8_t BlinkBit = 0x80;
 
 constexpr std::array<uint32_t, 16> TextColours = [] {
     std::array<uint32_t, 16> colours{};

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
+#include "platform/core/platform.h"
+
 inline constexpr int TextCellWidth = 9;
 inline constexpr int TextCellHeight = 16;
-inline constexpr int TextScreenWidth = 80 * TextCellWidth;    // 720
-inline constexpr int TextScreenHeight = 25 * TextCellHeight;  // 400
+inline constexpr int TextScreenWidth = TextColumns * TextCellWidth;  // 720
+inline constexpr int TextScreenHeight = TextRows * TextCellHeight;   // 400
 // Draws text memory (80 x 25 cells of character then attribute) as a VGA
 // shows it at refresh number `refresh` of the 70.086 Hz clock (which sets the
 // blink phases), with the cursor at `cursorColumn`, `cursorRow` (from 1; a

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/shared/standard_colours.h"
+
 struct CanvasSize {
     int width;
     int height;
@@ -16,11 +18,6 @@ struct CanvasSize {
 CanvasSize CanvasSizeFor(double cssWidth, double cssHeight, double devicePixelRatio);
 
 // A colour as a canvas takes it: bytes red, green, blue, alpha (opaque), in
-// one little-endian word. From a DAC entry's three 6-bit levels, or from a
-// 0x00RRGGBB pixel.
-uint32_t CanvasColour(const uint8_t* dacEntry);
+// one little-endian word. From 8-bit levels, or from a 0x00RRGGBB pixel.
+uint32_t CanvasColour(Rgb colour);
 uint32_t CanvasColourOfXrgb(uint32_t xrgb);
-
-// The number of the 70.086 Hz refresh under way `milliseconds` after the
-// display started.
-uint64_t RefreshAt(double milliseconds);

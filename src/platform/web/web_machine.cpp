@@ -5,29 +5,31 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "platform/core/platform.h"
+#include "platform/display/dac_colours.h"
+#include "platform/display/paced_presenter.h"
+#include "platform/display/presented_machine.h"
+#include "platform/display/text_presenter.h"
+#include "platform/scaler/screen_scaler.h"
 #include "platform/shared/refresh_clock.h"
-#include "platform/shared/vga_colour.h"
-#include "platform/text_screen/blink.h"
-#include "platform/text_screen/text_screen.h"
-#include "platform/window/screen_scaler.h"
 #include "web_canvas.h"
 #include "web_keys.h"
 
 // The page's side (web_page.js).
 extern "C" {
-// Yields to the browser until its first animation frame `delayMilliseconds`
-// from now or later; one already due goes on at once, after the page's
-// waiting events.
-void web_wait_for_refresh(double delayMilliseconds);
+// Yields to the browser until its next animation frame; says how many
+// milliseconds ago that frame began.
+double web_wait_for_animation_frame();
 // Puts `width` x `height` canvas colours on the canvas; `showsPicture`: a
-// frame of the program's own, not the blank screen before it.
-void web_present(const uint32_t* pixels, int width, int height, int showsPicture);
+// frame of the program's own, not the blank screen before it; `frame`: the
+// whole-screen writes so far, for the benchmark's count of frames a refresh.
+void web_present(const uint32_t* pixels, int width, int height, int showsPicture, int frame);
 void web_toggle_full_screen();
 // Tells the page the run is over, with its exit code.
 void web_run_ended(int code);
@@ -48,17 +50,13 @@ double MillisecondsOf(Clock::duration duration) {
 // What outlives one run: the canvas, what the page has sent and not yet been
 // taken, and the text screen that goes on blinking once the program is over.
 struct Page {
+    Page() { text.Restart(started); }
+
     ScreenScaler graphicsScaler{ScreenWidth, ScreenHeight};
-    ScreenScaler textScaler{TextScreenWidth, TextScreenHeight};
+    TextPresenter text;
     CanvasSize size{0, 0};
     std::vector<uint32_t> canvas;
     bool layoutChanged = true;
-    uint32_t colours[DacEntries] = {};
-    std::vector<uint32_t> textPixels = std::vector<uint32_t>(TextScreenWidth * TextScreenHeight);
-    // The canvas shows text memory as it stood in this blink phase, unless
-    // it has changed since.
-    uint64_t textPhaseShown = 0;
-    bool textShown = false;
     std::vector<KeyOutcome> waiting;  // keystrokes and breaks for the next PollInput
     Clock::time_point started = Clock::now();
     bool runOver = false;
@@ -67,10 +65,6 @@ struct Page {
 Page& ThePage() {
     static Page page;
     return page;
-}
-
-uint64_t RefreshNow(const Page& page) {
-    return RefreshAt(MillisecondsOf(Clock::now() - page.started));
 }
 
 // The canvas's pixels follow the size CSS gives it (the largest 4:3 area of
@@ -88,59 +82,64 @@ void FitCanvas(Page& page) {
         page.size = size;
     }
     page.graphicsScaler.Resize(size.width, size.height);
-    page.textScaler.Resize(size.width, size.height);
     page.canvas.assign(static_cast<size_t>(size.width) * size.height, 0);
     page.layoutChanged = false;
-    page.textShown = false;
+    page.text.Changed();
 }
 
 void PutCanvas(Page& page, bool showsPicture) {
-    web_present(page.canvas.data(), page.size.width, page.size.height, showsPicture);
+    web_present(page.canvas.data(), page.size.width, page.size.height, showsPicture,
+                static_cast<int>(WholeScreenWrites()));
 }
 
 void ShowGraphicsScreen(Page& page, bool showsPicture) {
     FitCanvas(page);
-    const uint8_t* dac = DacView();
-    for (int entry = 0; entry < DacEntries; ++entry) {
-        page.colours[entry] = CanvasColour(dac + 3 * entry);
-    }
-    page.graphicsScaler.Draw(GraphicsMemoryView(), page.colours, page.canvas.data(),
+    std::array<uint32_t, DacEntries> colours = DacColours<uint32_t>(DacView(), CanvasColour);
+    page.graphicsScaler.Draw(GraphicsMemoryView(), colours.data(), page.canvas.data(),
                              page.size.width);
-    page.textShown = false;
+    page.text.Changed();
     PutCanvas(page, showsPicture);
 }
 
-// Drawn again only when text memory or the cursor has changed, or the
-// blink's phase has moved on.
 void ShowTextScreen(Page& page) {
     FitCanvas(page);
-    uint64_t refresh = RefreshNow(page);
-    if (page.textShown && BlinkPhase(refresh) == page.textPhaseShown) {
+    Clock::time_point now = Clock::now();
+    if (!page.text.Due(now)) {
         return;
     }
-    DrawTextScreen(TextMemoryView(), CursorColumn(), CursorRow(), refresh, page.textPixels.data(),
-                   TextScreenWidth);
-    std::transform(page.textPixels.begin(), page.textPixels.end(), page.textPixels.begin(),
+    page.text.Draw(now, page.canvas.data(), page.size.width, page.size.height, page.size.width,
                    CanvasColourOfXrgb);
-    page.textScaler.Draw(page.textPixels.data(), page.canvas.data(), page.size.width);
-    page.textShown = true;
-    page.textPhaseShown = BlinkPhase(refresh);
     PutCanvas(page, false);
 }
 
 // How long until the blink's phase moves on.
 double MillisecondsToTheNextBlinkPhase(const Page& page) {
-    uint64_t next = (BlinkPhase(RefreshNow(page)) + 1) * CursorBlinkRefreshes;
-    double at = static_cast<double>(next) * VgaRefreshMilliseconds;
-    return std::max(1.0, at - MillisecondsOf(Clock::now() - page.started));
+    return MillisecondsOf(page.text.UntilTheNextPhase(Clock::now()));
+}
+
+// The page's ways of waiting: naps in the browser, and its animation frames,
+// by which each whole-screen write is shown.
+void NapInTheBrowser(Clock::time_point until) {
+    double milliseconds = std::max(0.0, MillisecondsOf(until - Clock::now()));
+    emscripten_sleep(static_cast<unsigned>(std::ceil(milliseconds)));
+}
+
+Clock::time_point ForAnimationFrame() {
+    double ago = web_wait_for_animation_frame();
+    return Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double, std::milli>(ago));
+}
+
+HostWaiting PageWaiting() {
+    return {Clock::now, NapInTheBrowser, NapInTheBrowser, ForAnimationFrame};
 }
 
 // Text memory as the console model wrote it: the canvas shows it anew.
 struct WebConsole : ConsoleView {
-    void Written(std::string_view /*bytes*/) override { ThePage().textShown = false; }
-    void Cleared() override { ThePage().textShown = false; }
-    void TextWritten(int /*offset*/, int /*count*/) override { ThePage().textShown = false; }
-    void CursorPlaced() override { ThePage().textShown = false; }
+    void Written(std::string_view /*bytes*/) override { ThePage().text.Changed(); }
+    void Cleared() override { ThePage().text.Changed(); }
+    void TextWritten(int /*offset*/, int /*count*/) override { ThePage().text.Changed(); }
+    void CursorPlaced() override { ThePage().text.Changed(); }
 };
 
 // --- The page's events: taken as they come, between the program's yields --
@@ -199,9 +198,12 @@ void OnBlinkAfterTheRun(void* /*data*/) {
     emscripten_set_timeout(OnBlinkAfterTheRun, MillisecondsToTheNextBlinkPhase(page), nullptr);
 }
 
-class WebMachine : public Machine {
+class WebMachine : public PresentedMachine {
   public:
-    WebMachine() { ListenToThePage(); }
+    WebMachine() {
+        ListenToThePage();
+        presenter_.Show();  // the canvas shows text mode from the start
+    }
 
     ConsoleView& Console() override { return console_; }
 
@@ -209,25 +211,14 @@ class WebMachine : public Machine {
 
     void ModeChanged(uint8_t mode) override {
         graphics_ = mode == GraphicsMode;
-        changed_ = true;
-        refresh_.Restart(Clock::now());
+        presenter_.Show();
     }
 
-    // Waits for the refresh in the browser's animation frame, then shows the
-    // frame the write replaces, in that frame's own colours.
     void WholeScreenComing() override {
-        if (!graphics_) {
-            return;
+        if (graphics_) {
+            presenter_.WholeScreenComing();
         }
-        Clock::time_point now = Clock::now();
-        web_wait_for_refresh(MillisecondsOf(refresh_.TakeNext(now) - now));
-        Present(true);
     }
-
-    void GraphicsChanged(int /*offset*/, int /*count*/, bool /*wholeScreen*/) override {
-        changed_ = true;
-    }
-    void DacChanged(int /*firstEntry*/, int /*entries*/) override { changed_ = true; }
 
     void PollInput() override {
         std::vector<KeyOutcome> waiting;
@@ -244,22 +235,7 @@ class WebMachine : public Machine {
     void WaitForInput() override { Sleep(LongestNapMilliseconds); }
 
     // Sleeps in the browser, showing the refreshes that come due meanwhile.
-    void Sleep(uint16_t milliseconds) override {
-        Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
-        for (;;) {
-            PresentIfDue();
-            Clock::time_point now = Clock::now();
-            if (now >= until) {
-                return;
-            }
-            Clock::time_point wake =
-                std::min(until, now + std::chrono::milliseconds(LongestNapMilliseconds));
-            if (changed_ || !graphics_) {
-                wake = std::min(wake, refresh_.next);
-            }
-            emscripten_sleep(static_cast<unsigned>(std::ceil(MillisecondsOf(wake - now))));
-        }
-    }
+    void Sleep(uint16_t milliseconds) override { presenter_.Sleep(milliseconds); }
 
     uint64_t Milliseconds() override {
         return static_cast<uint64_t>(MillisecondsOf(Clock::now() - ThePage().started));
@@ -271,33 +247,36 @@ class WebMachine : public Machine {
         Page& page = ThePage();
         page.runOver = true;
         page.waiting.clear();
-        page.textShown = false;
+        page.text.Changed();
         OnBlinkAfterTheRun(nullptr);
         web_run_ended(code);
     }
 
   private:
-    void Present(bool wholeScreen) {
+    PacedPresenter& Presenter() override { return presenter_; }
+
+    bool Present(bool wholeScreen) {
         if (graphics_) {
             ShowGraphicsScreen(ThePage(), wholeScreen && WholeScreenWrites() > 0);
         } else {
             ShowTextScreen(ThePage());
         }
-        changed_ = false;
+        return true;
     }
 
-    // Text mode is looked at every refresh: its blink may have moved on.
-    void PresentIfDue() {
-        if ((changed_ || !graphics_ || ThePage().layoutChanged) &&
-            refresh_.TakeIfDue(Clock::now())) {
-            Present(false);
+    // The page's events come between the program's yields; what they changed,
+    // and the blink's phase moving on, the next refresh shows.
+    void AnswerPage() {
+        Page& page = ThePage();
+        if (page.layoutChanged || (!graphics_ && page.text.Due(Clock::now()))) {
+            presenter_.Changed();
         }
     }
 
     WebConsole console_;
     bool graphics_ = false;
-    bool changed_ = true;
-    RefreshClock refresh_;
+    PacedPresenter presenter_{[this](bool wholeScreen) { return Present(wholeScreen); },
+                              [this] { AnswerPage(); }, PageWaiting()};
 };
 
 }  // namespace

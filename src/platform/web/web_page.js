@@ -5,41 +5,24 @@
 mergeInto(LibraryManager.library, {
   $WebPage: {
     context: null,
-    behind: null,
-    figures: { framesShown: 0, firstPictureMs: null },
+    figures: { framesShown: 0, frame: 0, firstPictureMs: null },
   },
   $WebPage__postset: 'window.duskHorizon = WebPage.figures;',
 
-  web_wait_for_refresh__deps: ['$WebPage', '$callUserCallback'],
-  web_wait_for_refresh: function (delayMilliseconds) {
+  web_wait_for_animation_frame__deps: ['$callUserCallback'],
+  web_wait_for_animation_frame: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      var resume = function () {
-        callUserCallback(wakeUp);
-      };
-      if (delayMilliseconds <= 0) {
-        // Behind the refreshes (a browser slower than 70 Hz): on at once,
-        // once the events the page has waiting are taken.
-        if (!WebPage.behind) {
-          WebPage.behind = new MessageChannel();
-        }
-        WebPage.behind.port1.onmessage = resume;
-        WebPage.behind.port2.postMessage(0);
-        return;
-      }
-      var due = performance.now() + delayMilliseconds;
-      var onFrame = function (time) {
-        if (time >= due) {
-          resume();
-        } else {
-          requestAnimationFrame(onFrame);
-        }
-      };
-      requestAnimationFrame(onFrame);
+      requestAnimationFrame(function (time) {
+        var ago = performance.now() - time;
+        callUserCallback(function () {
+          wakeUp(ago);
+        });
+      });
     });
   },
 
   web_present__deps: ['$WebPage'],
-  web_present: function (pixels, width, height, showsPicture) {
+  web_present: function (pixels, width, height, showsPicture, frame) {
     if (!WebPage.context) {
       WebPage.context = document.getElementById('screen').getContext('2d', { alpha: false });
     }
@@ -47,6 +30,7 @@ mergeInto(LibraryManager.library, {
     WebPage.context.putImageData(new ImageData(bytes, width, height), 0, 0);
     var figures = WebPage.figures;
     figures.framesShown++;
+    figures.frame = frame;
     if (showsPicture && figures.firstPictureMs === null) {
       figures.firstPictureMs = performance.now();
     }

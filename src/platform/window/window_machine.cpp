@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,15 +14,16 @@
 
 #include "display_loss.h"
 #include "platform/core/platform.h"
+#include "platform/display/dac_colours.h"
+#include "platform/display/presented_machine.h"
+#include "platform/display/text_presenter.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/host_waiting.h"
 #include "platform/host/terminal_keyboard.h"
 #include "platform/host/typed_keys.h"
-#include "platform/shared/vga_colour.h"
-#include "platform/text_screen/blink.h"
-#include "platform/text_screen/text_screen.h"
-#include "screen_scaler.h"
+#include "platform/scaler/screen_scaler.h"
 #include "sdl_keys.h"
 
 namespace {
@@ -84,7 +86,7 @@ class WindowConsoleView : public HostConsoleView {
     std::function<void()> textChanged_;
 };
 
-class WindowMachine : public Machine {
+class WindowMachine : public PresentedMachine {
   public:
     // The terminal the program was started from stays the console, and is
     // part of the keyboard: what is typed there is read as keys, as the
@@ -114,13 +116,6 @@ class WindowMachine : public Machine {
             CloseWindow();
         }
     }
-
-    void WholeScreenComing() override { display_.WholeScreenComing(); }
-    void GraphicsChanged(int /*offset*/, int /*count*/, bool /*wholeScreen*/) override {
-        display_.Changed();
-    }
-
-    void DacChanged(int /*firstEntry*/, int /*entries*/) override { display_.Changed(); }
 
     void PollInput() override {
         HandleEvents();
@@ -160,13 +155,18 @@ class WindowMachine : public Machine {
     }
 
   private:
-    // The largest whole multiple of 320 x 240 within 90% of the desktop.
+    PacedPresenter& Presenter() override { return display_; }
+
+    // The largest whole multiple of the screen at 4:3 (320 x 240) within 90%
+    // of the desktop.
     void FirstSize(int& width, int& height) {
+        constexpr int FourByThreeHeight = ScreenWidth * 3 / 4;
         SDL_Rect usable{0, 0, 640, 480};
         SDL_GetDisplayUsableBounds(0, &usable);
-        int multiple = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
-        width = 320 * multiple;
-        height = 240 * multiple;
+        int multiple = std::max(
+            1, std::min(usable.w * 9 / 10 / ScreenWidth, usable.h * 9 / 10 / FourByThreeHeight));
+        width = ScreenWidth * multiple;
+        height = FourByThreeHeight * multiple;
     }
 
     void OpenWindow() {
@@ -192,15 +192,6 @@ class WindowMachine : public Machine {
         window_.reset();
     }
 
-    void LoadColours() {
-        const uint8_t* dac = DacView();
-        for (int entry = 0; entry < DacEntries; ++entry) {
-            auto eight = [](uint8_t level) { return uint32_t{EightBitLevel(level)}; };
-            colours_[entry] = eight(dac[3 * entry]) << 16 | eight(dac[3 * entry + 1]) << 8 |
-                              eight(dac[3 * entry + 2]);
-        }
-    }
-
     void DrawScreen(uint32_t* pixels, int width, int height, int pitch) {
         if (textMode_) {
             DrawTextMode(pixels, width, height, pitch);
@@ -213,8 +204,8 @@ class WindowMachine : public Machine {
         if (width != scaler_.outputWidth || height != scaler_.outputHeight) {
             scaler_.Resize(width, height);
         }
-        LoadColours();
-        scaler_.Draw(GraphicsMemoryView(), colours_, pixels, pitch);
+        colours_ = DacColours<uint32_t>(DacView(), Xrgb);
+        scaler_.Draw(GraphicsMemoryView(), colours_.data(), pixels, pitch);
     }
 
     bool Present(bool wholeScreen) {
@@ -253,38 +244,28 @@ class WindowMachine : public Machine {
 
     void ShowTextMode() {
         if (window_) {
-            textModeSince_ = Clock::now();
+            text_.Restart(Clock::now());
             display_.Changed();
         }
     }
 
     void TextChanged() {
         if (textMode_ && window_) {
+            text_.Changed();
             display_.Changed();
         }
-    }
-
-    uint64_t TextRefresh() const {
-        return static_cast<uint64_t>((Clock::now() - textModeSince_) / VgaRefreshPeriod);
     }
 
     // The blink and the cursor: the next refresh draws text memory again
     // when their phase has moved on.
     void NoteBlinkPhase() {
-        if (textMode_ && window_ && BlinkPhase(TextRefresh()) != blinkPhaseShown_) {
+        if (textMode_ && window_ && text_.Due(Clock::now())) {
             display_.Changed();
         }
     }
 
     void DrawTextMode(uint32_t* pixels, int width, int height, int pitch) {
-        if (width != textScaler_.outputWidth || height != textScaler_.outputHeight) {
-            textScaler_.Resize(width, height);
-        }
-        uint64_t refresh = TextRefresh();
-        DrawTextScreen(TextMemoryView(), CursorColumn(), CursorRow(), refresh, textPixels_.data(),
-                       TextScreenWidth);
-        blinkPhaseShown_ = BlinkPhase(refresh);
-        textScaler_.Draw(textPixels_.data(), pixels, pitch);
+        text_.Draw(Clock::now(), pixels, width, height, pitch);
     }
 
     // Not after a close of the window, a signal or a failure.
@@ -411,22 +392,20 @@ class WindowMachine : public Machine {
     FrameObserver* observer_;
     std::unique_ptr<SDL_Window, WindowCloser> window_;
     ScreenScaler scaler_;
-    uint32_t colours_[DacEntries] = {};
+    std::array<uint32_t, DacEntries> colours_{};
     bool textMode_ = true;  // the mode found at start-up
     bool closeAsked_ = false;
-    ScreenScaler textScaler_{TextScreenWidth, TextScreenHeight};
-    std::vector<uint32_t> textPixels_ = std::vector<uint32_t>(TextScreenWidth * TextScreenHeight);
-    Clock::time_point textModeSince_ = Clock::now();
-    uint64_t blinkPhaseShown_ = 0;
+    TextPresenter text_;
     std::vector<uint32_t> staging_;
     std::string windowFailure_;  // SDL's reason, where mode 13h found no window
-    PacedDisplay display_{[this](bool wholeScreen) { return Present(wholeScreen); },
-                          [this] {
-                              HandleEvents();
-                              ReadTypedKeys();
-                              NoteBlinkPhase();
-                              signals_.ActOn();
-                          }};
+    PacedPresenter display_{[this](bool wholeScreen) { return Present(wholeScreen); },
+                            [this] {
+                                HandleEvents();
+                                ReadTypedKeys();
+                                NoteBlinkPhase();
+                                signals_.ActOn();
+                            },
+                            SleepingWaiting()};
 };
 
 bool IsRealDisplayDriver(const char* driver) {

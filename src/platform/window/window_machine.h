@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/core/machine.h"
-#include "platform/host/paced_display.h"
+#include "platform/display/paced_presenter.h"
 #include "platform/host/picture_refusal.h"
 
 // Opens SDL2's video on a real display (not its offscreen or dummy driver).

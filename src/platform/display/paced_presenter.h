@@ -1,12 +1,15 @@
-// A display that shows mode 13h at the VGA's pace, for the window and the
-// bare terminal: one refresh every 1/70.086 s, each showing graphics memory
-// and the colour table as they stand.
+// A display that shows mode 13h at the VGA's pace, for every real machine
+// (the window, the bare terminal, the web page): one refresh every
+// 1/70.086 s, each showing graphics memory and the colour table as they
+// stand. How the host waits is handed in, so the same loop sleeps natively
+// and yields to the browser in the page.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 
+#include "host_refreshes.h"
 #include "platform/shared/refresh_clock.h"
 
 // Measuring from outside: what a benchmark learns of each refresh drawn.
@@ -24,13 +27,28 @@ struct FrameObserver {
     virtual void TextScreenKept() {}
 };
 
-class PacedDisplay {
+// How a host waits. Every member is needed but `forHostRefresh`.
+struct HostWaiting {
+    using Clock = RefreshClock::Clock;
+    std::function<Clock::time_point()> now;
+    // Until `when`: the refresh a whole-screen write waits for.
+    std::function<void(Clock::time_point when)> until;
+    // One nap of a sleep, until `when` (or a little later).
+    std::function<void(Clock::time_point when)> nap;
+    // Where the host has refreshes of its own (a browser's animation
+    // frames): until the next of them, and when it began. Each whole-screen
+    // write then waits for these instead, and each shows the frame due.
+    std::function<Clock::time_point()> forHostRefresh;
+};
+
+class PacedPresenter {
   public:
     // `present` shows graphics memory and the colour table now (for a
     // whole-screen write, or not), false when the host cannot take it yet
     // (then the next refresh tries again);
     // `answerHost` answers the host (its events, its signals) without waiting.
-    PacedDisplay(std::function<bool(bool wholeScreen)> present, std::function<void()> answerHost);
+    PacedPresenter(std::function<bool(bool wholeScreen)> present, std::function<void()> answerHost,
+                   HostWaiting waiting);
 
     // Mode 13h is shown from now on (the refreshes start over), or no more.
     void Show();
@@ -41,7 +59,10 @@ class PacedDisplay {
     void Changed() { changed_ = true; }
     // A whole-screen write waits for the next refresh, which shows the frame
     // it replaces, in that frame's own colours: so every refresh shows one
-    // whole frame with the pulse and the fade the program gave it.
+    // whole frame with the pulse and the fade the program gave it. On a host
+    // with refreshes of its own, each of them shows the frame whose time has
+    // come, and a frame whose successor is due by the same refresh is not
+    // shown at all.
     void WholeScreenComing();
     // Shows the changes if a refresh is due.
     void PresentIfDue();
@@ -53,11 +74,9 @@ class PacedDisplay {
 
     std::function<bool(bool wholeScreen)> present_;
     std::function<void()> answerHost_;
+    HostWaiting waiting_;
     RefreshClock refresh_;
+    HostRefreshes hostRefreshes_;
     bool showing_ = false;
     bool changed_ = false;
 };
-
-// The sleep loop of a machine that shows no refreshes: `answerHost` now and
-// then until `milliseconds` have passed.
-void SleepAnswering(uint16_t milliseconds, const std::function<void()>& answerHost);

@@ -1,0 +1,36 @@
+#include <vector>
+
+#include "picture_encoder.h"
+#include "terminal_picture.h"
+
+namespace {
+
+class HalfBlockEncoder : public PictureEncoder {
+  public:
+    explicit HalfBlockEncoder(bool trueColour) : trueColour_(trueColour) {}
+
+    void Fit(int columns, int rows, CellShape cell) override {
+        cells_.Resize(columns, rows, cell);
+        shown_.clear();  // another size to DrawChangedCells: every cell is sent
+    }
+
+    std::string Encode(const uint8_t* screen, const uint8_t* dac) override {
+        cells_.Render(screen, dac, wanted_);
+        if (!trueColour_) {
+            KeepToStandardColours(wanted_);
+        }
+        return DrawChangedCells(shown_, wanted_, cells_.columns, cells_.rows, trueColour_);
+    }
+
+  private:
+    bool trueColour_;
+    TerminalPicture cells_;
+    std::vector<CellColours> shown_;
+    std::vector<CellColours> wanted_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour) {
+    return std::make_unique<HalfBlockEncoder>(trueColour);
+}

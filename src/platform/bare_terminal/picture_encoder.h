@@ -1,0 +1,60 @@
+// How the bare terminal's picture becomes bytes for the terminal.
+//
+// The bare-terminal machine keeps the terminal itself: its modes, job
+// control, resizes, signals, the 70 Hz pace, the sending and the skipping of
+// frames the terminal cannot take yet. An encoder knows only one way of
+// drawing a picture in a terminal (half-block cells in colour; an image
+// protocol such as sixel or kitty graphics), and what it has already put on
+// the screen, so that it can send only what changed.
+//
+// What the machine promises an encoder:
+// - `Fit` comes first, and again whenever the terminal's screen has been
+//   cleared (a resize, a return from Ctrl+Z, the picture entered again). The
+//   screen is then blank in the terminal's default colours, and the cursor's
+//   place and the colours set are unknown.
+// - `Encode` comes only once all the bytes of the last one have been taken
+//   by the terminal, or a `Fit` has come since. Frames in between are
+//   skipped, never queued: an encoder may send changes against the last
+//   frame it encoded.
+// - `Leave` comes before the terminal's normal screen comes back; its bytes
+//   go out after whatever of the last frame was still unsent.
+//
+// What an encoder promises the machine:
+// - The picture lies inside `PictureArea` of the terminal's size and cell
+//   shape: 4:3 and centred, the same area whichever way it is drawn, so the
+//   text around it and the shape measured by the tests stay.
+// - `Encode` returns nothing at all when nothing on the screen would change,
+//   and otherwise bytes that leave the terminal showing the frame whole
+//   (wrapped in a synchronized update where the way of drawing allows).
+// - It writes nothing itself and keeps no host state: the machine owns the
+//   terminal, and an encoder can be driven in a test from plain memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "terminal_picture.h"
+
+class PictureEncoder {
+  public:
+    virtual ~PictureEncoder() = default;
+
+    // The terminal is `columns` x `rows` cells of the shape `cell`, and blank:
+    // the next `Encode` draws the whole picture.
+    virtual void Fit(int columns, int rows, CellShape cell) = 0;
+
+    // The bytes that make the terminal show `screen` (ScreenWidth x
+    // ScreenHeight colour numbers) in the colours of `dac` (DacBytes 6-bit
+    // levels), given what the earlier frames sent.
+    virtual std::string Encode(const uint8_t* screen, const uint8_t* dac) = 0;
+
+    // The bytes that take the picture off the screen before the normal
+    // screen comes back (an image, say, that would otherwise stay).
+    virtual std::string Leave() { return {}; }
+};
+
+// Two picture samples a cell, in half blocks of the cell's two colours
+// (terminal_picture.h): in 24-bit colour with `trueColour`, otherwise in the
+// nearest of the 256 standard colours.
+std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour);

@@ -1,0 +1,27 @@
+// The machines the program could run on, each able to say whether it can
+// run here and, where it cannot, why: what it found goes into the one line
+// the text-only machine says when no picture can be drawn.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/machine.h"
+#include "platform/host/picture_refusal.h"
+
+// What the candidates tried so far found on the host.
+struct HostFound {
+    DisplayFound display;
+    TerminalFound terminal;
+};
+
+struct MachineCandidate {
+    const char* name;
+    // True where it can run here; otherwise false, with what stood in its way
+    // noted in `found`.
+    bool (*canRun)(HostFound& found);
+    std::unique_ptr<Machine> (*make)(const HostFound& found);
+};
+
+// The desktop window; in a build without it, a candidate that never runs
+// and says so.
+MachineCandidate WindowCandidate();

@@ -1,0 +1,7 @@
+#include "platform/chooser/machine_candidate.h"
+#include "window_machine.h"
+
+MachineCandidate WindowCandidate() {
+    return {"window", [](HostFound& found) { return WindowDisplayAvailable(found.display); },
+            [](const HostFound& /*found*/) { return MakeWindowMachine(); }};
+}
