@@ -67,6 +67,13 @@ struct Terminal {
             milliseconds = 0;
         }
     }
+    // Reads all that comes for `milliseconds`.
+    void ReadFor(int milliseconds) {
+        auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < until) {
+            Read(1);
+        }
+    }
     void Type(const std::string& text) const {
         ssize_t written = write(fd, text.data(), text.size());
         (void)written;
@@ -121,7 +128,7 @@ bool Measure(const std::string& program, bool script, int trials, std::vector<do
     std::string scriptPath = std::filesystem::temp_directory_path() /
                              ("duskhorizon-suspend-" + std::to_string(getpid()) + ".sh");
     std::ofstream(scriptPath) << program << "\n";
-    terminal.Read(300);
+    terminal.ReadFor(300);
     terminal.Type((script ? "sh " + scriptPath : program) + "\n");
     size_t from = terminal.shown.size();
     bool ok = terminal.WaitFor(EnterPicture, from) != Clock::time_point{};
@@ -129,7 +136,7 @@ bool Measure(const std::string& program, bool script, int trials, std::vector<do
     const char* failure = !ok ? "no picture" : pid < 0 ? "no process" : nullptr;
     std::mt19937 random(12345);
     for (int trial = 0; ok && pid > 0 && trial < trials; ++trial) {
-        terminal.Read(std::uniform_int_distribution<int>(300, 800)(random));
+        terminal.ReadFor(std::uniform_int_distribution<int>(300, 800)(random));
         from = terminal.shown.size();
         Clock::time_point typed = Clock::now();
         terminal.Type("\x1a");
@@ -153,9 +160,9 @@ bool Measure(const std::string& program, bool script, int trials, std::vector<do
         std::fprintf(stderr, "%s: %s\n", program.c_str(), failure);
     }
     terminal.Type("a");
-    terminal.Read(3000);
+    terminal.ReadFor(3000);
     terminal.Type("exit\n");
-    terminal.Read(300);
+    terminal.ReadFor(300);
     kill(terminal.shell, SIGKILL);
     waitpid(terminal.shell, nullptr, 0);
     close(terminal.fd);
