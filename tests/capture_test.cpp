@@ -28,6 +28,7 @@
 #include "platform/scaler/screen_scaler.h"
 #include "platform/shared/vga_colour.h"
 #include "played_gif.h"
+#include "recording.h"
 
 // GCC says so with a macro, Clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -415,12 +416,13 @@ TEST_F(CaptureTest, APngShowsTheScreenInTheColoursOfTheMoment) {
 
 // The whole run at its own pace in a browser, at either shape: no delay
 // under 2 hundredths (browsers play those as 10), and in all as long as the
-// run: 31 animation frames and ShutDown's clear, then 750 + 100 x 10 ms.
+// run: 31 animation frames and ShutDown's clear, then 750 + 100 x 10 ms,
+// then the farewell's text screen for two seconds.
 TEST_F(CaptureTest, TheGifPlaysAtTheDisplaysPace) {
     struct Case {
         const char* aspect;
         int width, height;
-    } cases[] = {{"square", 320, 200}, {"4:3", 320, 240}};
+    } cases[] = {{"square", 640, 400}, {"4:3", 640, 480}};
     for (const Case& c : cases) {
         ASSERT_EQ(
             Capture(std::string("--aspect ") + c.aspect + " --key 20:a --gif " + File("run.gif"))
@@ -436,20 +438,22 @@ TEST_F(CaptureTest, TheGifPlaysAtTheDisplaysPace) {
             EXPECT_GE(frame.delayHundredths, 2) << c.aspect << ", at " << total;
             total += frame.delayHundredths;
         }
-        double milliseconds = (LastFrameWithKeyAt20 + 1) * VgaRefreshMilliseconds + 1750;
+        double milliseconds =
+            (LastFrameWithKeyAt20 + 1) * VgaRefreshMilliseconds + 1750 + TextScreenHeldMilliseconds;
         EXPECT_EQ(total, std::lround(milliseconds / 10)) << c.aspect;
     }
 }
 
 // At 4:3 the GIF keeps the screen's own colours: each of its rows is one of
-// the screen's rows, in order, none left out and none more than twice.
+// the screen's rows, in order, none left out, and as often as with square
+// pixels or up to twice as often.
 TEST_F(CaptureTest, TheGifAtFourByThreeRepeatsRowsWithoutNewColours) {
     ASSERT_EQ(Capture("--frames-max 1 --gif " + File("square.gif")).exitCode, 3);
     ASSERT_EQ(Capture("--frames-max 1 --aspect 4:3 --gif " + File("tall.gif")).exitCode, 3);
     PlayedGif square = PlayGif(File("square.gif"));
     PlayedGif tall = PlayGif(File("tall.gif"));
     ASSERT_TRUE(square.read && tall.read);
-    ASSERT_EQ(tall.height, 240);
+    ASSERT_EQ(tall.height, 480);
     // Runs of alike rows, each with its length: alike rows may stand in for
     // each other.
     auto runs = [](const PlayedGif& gif) {
@@ -539,8 +543,9 @@ TEST_F(CaptureTest, APngAtAMomentShowsTheHoldAndTheWipe) {
     EXPECT_NE(wipe.rows[100], cleared);
 }
 
-// A frame or a moment that never comes is told, one line each, and fails
-// the run at its end; every other file is still written whole.
+// A moment that never comes is told, one line, and fails the run at its
+// end; every other file is still written whole, and a frame past the
+// animation's end is the text screen the run ended on.
 TEST_F(CaptureTest, AFrameOrMomentOutOfRangeIsToldAndTheRestWritten) {
     Outcome run =
         Capture("--key 20:a --png 5:" + File("5.png") + " --png 900:" + File("900.png") +
@@ -548,15 +553,14 @@ TEST_F(CaptureTest, AFrameOrMomentOutOfRangeIsToldAndTheRestWritten) {
                 " --gif " + File("run.gif") + " --trace " + File("run.jsonl"));
     EXPECT_EQ(run.exitCode, 2);
     std::vector<std::string> told = Lines(run.err);
-    ASSERT_EQ(told.size(), 2u) << run.err;
-    EXPECT_EQ(told[0], "duskhorizon-capture: no frame 900 was shown for " + File("900.png"));
-    EXPECT_EQ(told[1].rfind("duskhorizon-capture: nothing was shown at 5000 ms for " +
+    ASSERT_EQ(told.size(), 1u) << run.err;
+    EXPECT_EQ(told[0].rfind("duskhorizon-capture: nothing was shown at 5000 ms for " +
                                 File("5000ms.png") + ": ",
                             0),
               0u)
-        << told[1];
-    EXPECT_FALSE(fs::exists(File("900.png")));
+        << told[0];
     EXPECT_FALSE(fs::exists(File("5000ms.png")));
+    EXPECT_EQ(ReadPng(File("900.png")).width, 720);
     EXPECT_TRUE(ReadPng(File("5.png")).read);
     EXPECT_TRUE(ReadPng(File("800ms.png")).read);
     PlayedGif played = PlayGif(File("run.gif"));
@@ -565,13 +569,96 @@ TEST_F(CaptureTest, AFrameOrMomentOutOfRangeIsToldAndTheRestWritten) {
     for (const PlayedFrame& frame : played.frames) {
         total += frame.delayHundredths;
     }
-    EXPECT_EQ(total,
-              std::lround(((LastFrameWithKeyAt20 + 1) * VgaRefreshMilliseconds + 1750) / 10));
+    EXPECT_EQ(total, std::lround(((LastFrameWithKeyAt20 + 1) * VgaRefreshMilliseconds + 1750 +
+                                  TextScreenHeldMilliseconds) /
+                                 10));
     std::vector<std::string> trace = TraceLines(ReadAll(File("run.jsonl")));
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(Op(trace.back()), "final");
     EXPECT_EQ(Field(trace.back(), "exit"), "0");
     EXPECT_NE(run.out.find("\u2588"), std::string::npos);
+}
+
+// A frame's PNG is in that frame's own colours, the pulse and fade written
+// after its pixels, as the display shows it for its refresh: the same
+// picture as the moment in the middle of that refresh.
+TEST_F(CaptureTest, APngOfAFrameIsInItsOwnColours) {
+    for (int frame : {24, 25}) {
+        long middle = std::lround((frame - 0.5) * VgaRefreshMilliseconds);
+        ASSERT_EQ(
+            Capture("--key 20:a --png " + std::to_string(frame) + ":" +
+                    File("frame" + std::to_string(frame) + ".png") + " --png-at " +
+                    std::to_string(middle) + ":" + File("moment" + std::to_string(frame) + ".png"))
+                .exitCode,
+            0);
+    }
+    PngFile frame24 = ReadPng(File("frame24.png"));
+    PngFile frame25 = ReadPng(File("frame25.png"));
+    PngFile moment25 = ReadPng(File("moment25.png"));
+    ASSERT_TRUE(frame24.read && frame25.read && moment25.read);
+    EXPECT_EQ(frame25.rows, moment25.rows);
+    ASSERT_EQ(frame25.palette.size(), moment25.palette.size());
+    for (size_t entry = 0; entry < frame25.palette.size(); ++entry) {
+        EXPECT_EQ(frame25.palette[entry].red, moment25.palette[entry].red) << entry;
+        EXPECT_EQ(frame25.palette[entry].green, moment25.palette[entry].green) << entry;
+        EXPECT_EQ(frame25.palette[entry].blue, moment25.palette[entry].blue) << entry;
+    }
+    // The fade is under way: each frame has colours of its own.
+    bool coloursDiffer = false;
+    for (size_t entry = 9; entry <= 49; ++entry) {
+        coloursDiffer = coloursDiffer || frame24.palette[entry].red != frame25.palette[entry].red ||
+                        frame24.palette[entry].green != frame25.palette[entry].green;
+    }
+    EXPECT_TRUE(coloursDiffer);
+}
+
+// After the wipe the recordings show the farewell as the text screen draws
+// it, the cursor below it blinking, for two seconds: a PNG of its own 720 x
+// 400 pixels, and the GIF's last frames the same cells 8 pixels wide.
+TEST_F(CaptureTest, TheRecordingsEndOnTheFarewellsTextScreen) {
+    double textStart = (LastFrameWithKeyAt20 + 1) * VgaRefreshMilliseconds + 1750;
+    long cursorShown = std::lround(textStart + 3 * VgaRefreshMilliseconds);
+    long cursorHidden = std::lround(textStart + 11 * VgaRefreshMilliseconds);
+    ASSERT_EQ(Capture("--key 20:a --gif " + File("run.gif") + " --png-at " +
+                      std::to_string(cursorShown) + ":" + File("shown.png") + " --png-at " +
+                      std::to_string(cursorHidden) + ":" + File("hidden.png"))
+                  .exitCode,
+              0);
+    std::vector<uint8_t> text(4000);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        text[i] = ' ';
+        text[i + 1] = 0x07;
+    }
+    std::copy(FarewellScreen, FarewellScreen + FarewellScreenBytes, text.begin());
+    for (auto [file, refresh] : {std::pair{"shown.png", 3}, {"hidden.png", 11}}) {
+        SCOPED_TRACE(file);
+        Screen expected = TextScreenAt(text.data(), 1, 17, static_cast<uint64_t>(refresh));
+        PngFile png = ReadPng(File(file));
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, 720);
+        ASSERT_EQ(png.height, 400);
+        for (int y = 0; y < 400; ++y) {
+            ASSERT_TRUE(std::equal(png.rows[y].begin(), png.rows[y].end(),
+                                   expected.pixels.begin() + y * 720))
+                << "row " << y;
+        }
+    }
+    EXPECT_NE(ReadPng(File("shown.png")).rows, ReadPng(File("hidden.png")).rows);
+
+    PlayedGif played = PlayGif(File("run.gif"));
+    ASSERT_TRUE(played.read);
+    // Whichever phase of the cursor's blink it ends on.
+    Screen last = TextScreenAt(text.data(), 0, 0, 0);
+    const std::vector<uint32_t>& canvas = played.frames.back().canvas;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = y / 16 == 16 ? 8 : 0; x < 640; ++x) {
+            uint8_t colour = last.pixels[y * 720 + x / 8 * 9 + x % 8];
+            uint32_t rgb = uint32_t{EightBitLevel(VgaTextColours[colour][0])} << 16 |
+                           uint32_t{EightBitLevel(VgaTextColours[colour][1])} << 8 |
+                           EightBitLevel(VgaTextColours[colour][2]);
+            ASSERT_EQ(canvas[y * 640 + x] & 0xFFFFFF, rgb) << x << ", " << y;
+        }
+    }
 }
 
 // A run that waits for a key nobody sends ends after 30 s of its time, and

@@ -1,5 +1,6 @@
 // The real program's command line: --help and --version answer on standard
-// output and end before anything starts; every other argument is ignored.
+// output and end before anything starts; an unknown option is a mistake;
+// words that are no options are ignored.
 // Started with no display and no terminal, a run that does start says
 // "VGA REQUIRED", so its absence shows that nothing started.
 #include <fcntl.h>
@@ -99,13 +100,16 @@ TEST(CommandLine, VersionIsTheProjectsAndNothingStarts) {
 TEST(CommandLine, HelpTellsTheKeysAndTheOptionsAndNothingStarts) {
     Ended ended = RunWith({"--help"});
     EXPECT_EQ(ended.exitCode, 0);
-    EXPECT_EQ(ended.output.rfind("Usage: duskhorizon [--help | --version]\n", 0), 0u)
+    EXPECT_EQ(ended.output.rfind("Usage: duskhorizon [--fullscreen] [--window | --terminal]\n", 0),
+              0u)
         << ended.output;
-    for (const char* told : {"Alt+Enter", "Ctrl+C", "SDL_VIDEODRIVER=dummy", "--version"}) {
+    for (const char* told : {"Alt+Enter", "Ctrl+C", "--fullscreen", "--window", "--terminal",
+                             "-h, --help", "--version"}) {
         EXPECT_NE(ended.output.find(told), std::string::npos) << told;
     }
     EXPECT_EQ(ended.output.find("VGA REQUIRED"), std::string::npos);
     EXPECT_EQ(ended.errors, "");
+    EXPECT_EQ(RunWith({"-h"}).output, ended.output);
 }
 
 // An answer nobody got is no success: the exit code and a line say so.
@@ -124,16 +128,55 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithOneAndSaysSo) {
     }
 }
 
-TEST(CommandLine, EitherIsFoundAmongOtherArgumentsAndTheFirstCounts) {
-    EXPECT_EQ(RunWith({"-x", "--version", "--help"}).output,
+TEST(CommandLine, OfHelpAndVersionTheFirstCountsAmongOtherOptions) {
+    EXPECT_EQ(RunWith({"--window", "--version", "--help"}).output,
               "duskhorizon " DUSKHORIZON_VERSION "\n");
-    EXPECT_EQ(RunWith({"file", "--help", "--version"}).output.rfind("Usage: ", 0), 0u);
+    EXPECT_EQ(RunWith({"file", "-h", "--version", "--fullscreen"}).output.rfind("Usage: ", 0), 0u);
 }
 
-TEST(CommandLine, OtherArgumentsAreIgnoredAndTheRunStarts) {
-    Ended ended = RunWith({"--frobnicate", "-v", "help", "--version=2"});
-    EXPECT_EQ(ended.exitCode, 1);
-    EXPECT_EQ(ended.output, "\u25A0 VGA REQUIRED\n");
+// One line naming the option and the hint, and nothing started, wherever
+// the option stands.
+TEST(CommandLine, AnUnknownOptionIsAMistakeSaidInOneLine) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"-x"}, {"--frobnicate", "--help"}, {"--version=2"}, {"--window", "-hx"}, {"word", "-v"}};
+    const std::vector<std::string> named = {"-x", "--frobnicate", "--version=2", "-hx", "-v"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Ended ended = RunWith(lines[i]);
+        EXPECT_EQ(ended.exitCode, 2) << named[i];
+        EXPECT_EQ(ended.output, "") << named[i];
+        EXPECT_EQ(ended.errors, "duskhorizon: unknown option '" + named[i] +
+                                    "'\nTry 'duskhorizon --help' for more information.\n");
+    }
+}
+
+TEST(CommandLine, WordsThatAreNoOptionsAreIgnoredAndTheRunStarts) {
+    for (const std::vector<std::string>& line :
+         std::vector<std::vector<std::string>>{{"help"}, {"file", "-"}, {"--", "-x", "--help"}}) {
+        Ended ended = RunWith(line);
+        EXPECT_EQ(ended.exitCode, 1) << line[0];
+        EXPECT_EQ(ended.output, "\u25A0 VGA REQUIRED\n") << line[0];
+    }
+}
+
+// Neither a display nor a terminal here: each choice says why it cannot
+// draw, in its own words.
+TEST(CommandLine, AChosenDisplayThatCannotDrawSaysWhy) {
+    struct Case {
+        const char* option;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{"--window",
+               "duskhorizon: --window: no display: DISPLAY and WAYLAND_DISPLAY are unset; run it "
+               "on a desktop, or without --window to draw in the terminal\n"},
+          Case{"--terminal",
+               "duskhorizon: --terminal: standard output is not a terminal; run it in a terminal "
+               "of at least 40 x 15\n"}}) {
+        Ended ended = RunWith({c.option});
+        EXPECT_EQ(ended.exitCode, 1) << c.option;
+        EXPECT_EQ(ended.output, "\u25A0 VGA REQUIRED\n") << c.option;
+        EXPECT_EQ(ended.errors, c.why);
+    }
 }
 
 }  // namespace

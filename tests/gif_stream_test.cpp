@@ -118,7 +118,7 @@ TEST_F(GifStreamTest, FramesOfAtLeastTwoHundredthsKeepTheRunsPace) {
         long wrongFrames = 0;
         PlayedGif played = PlayGif(path_, [&](const PlayedFrame& frame) {
             size_t stretch =
-                indexOfColour.at(frame.canvas[0]) + 256 * indexOfColour.at(frame.canvas[1]);
+                indexOfColour.at(frame.canvas[0]) + 256 * indexOfColour.at(frame.canvas[2]);
             double moment = shownHundredths * 10.0;
             bool right = frame.delayHundredths >= 2 && stretch + 1 < starts.size() &&
                          starts[stretch] <= moment && starts[stretch + 1] > moment;
@@ -167,29 +167,31 @@ struct ChangeCase {
 // the rectangle around both and nothing else, keeps the first frame where
 // it does not draw, and plays back as the second screen.
 TEST_F(GifStreamTest, AFrameStoresOnlyTheRectangleThatChanged) {
+    // Each pixel of the screen is two of the GIF's columns, and two rows
+    // with square pixels; rows 50 to 62 of the screen are rows 120 to 150
+    // at 4:3.
     const ChangeCase cases[] = {
         {.name = "pixels",
          .aspect = Aspect::SquarePixels,
          .byColour = false,
-         .left = 100,
-         .top = 50,
-         .width = 16,
-         .height = 13},
+         .left = 200,
+         .top = 100,
+         .width = 32,
+         .height = 26},
         {.name = "a colour's level",
          .aspect = Aspect::SquarePixels,
          .byColour = true,
-         .left = 100,
-         .top = 50,
-         .width = 16,
-         .height = 13},
-        // Rows 50 to 62 of the screen are rows 60 to 75 at 4:3.
+         .left = 200,
+         .top = 100,
+         .width = 32,
+         .height = 26},
         {.name = "pixels at 4:3",
          .aspect = Aspect::FourByThree,
          .byColour = false,
-         .left = 100,
-         .top = 60,
-         .width = 16,
-         .height = 16},
+         .left = 200,
+         .top = 120,
+         .width = 32,
+         .height = 31},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,19 +226,20 @@ TEST_F(GifStreamTest, AFrameStoresOnlyTheRectangleThatChanged) {
         EXPECT_EQ(second.width, c.width);
         EXPECT_EQ(second.height, c.height);
         if (c.aspect == Aspect::SquarePixels) {
-            for (int pixel = 0; pixel < ScreenWidth * ScreenHeight; ++pixel) {
-                ASSERT_EQ(played.frames[0].canvas[pixel], ColourOf(before, before.pixels[pixel]))
+            for (int gifPixel = 0; gifPixel < 640 * 400; ++gifPixel) {
+                int pixel = gifPixel / 640 / 2 * ScreenWidth + gifPixel % 640 / 2;
+                ASSERT_EQ(played.frames[0].canvas[gifPixel], ColourOf(before, before.pixels[pixel]))
                     << "first frame, pixel " << pixel;
-                ASSERT_EQ(second.canvas[pixel], ColourOf(after, after.pixels[pixel]))
+                ASSERT_EQ(second.canvas[gifPixel], ColourOf(after, after.pixels[pixel]))
                     << "second frame, pixel " << pixel;
             }
         } else {
-            ASSERT_EQ(played.height, 240);
+            ASSERT_EQ(played.height, 480);
             // Outside the rectangle the first frame stays; inside, the patch.
-            EXPECT_EQ(second.canvas[59 * 320 + 100], played.frames[0].canvas[59 * 320 + 100]);
-            EXPECT_EQ(second.canvas[60 * 320 + 100], ColourOf(after, 200));
-            EXPECT_EQ(second.canvas[63 * 320 + 106], ColourOf(after, 200));
-            EXPECT_EQ(second.canvas[64 * 320 + 106], played.frames[0].canvas[64 * 320 + 106]);
+            EXPECT_EQ(second.canvas[119 * 640 + 200], played.frames[0].canvas[119 * 640 + 200]);
+            EXPECT_EQ(second.canvas[120 * 640 + 200], ColourOf(after, 200));
+            EXPECT_EQ(second.canvas[125 * 640 + 213], ColourOf(after, 200));
+            EXPECT_EQ(second.canvas[128 * 640 + 213], played.frames[0].canvas[128 * 640 + 213]);
         }
     }
 }

@@ -107,6 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "desktop"}),
     [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
+// Asked for alone, each display says what stood in its way and offers no
+// other.
+TEST(ChosenDisplayRefused, SaysWhatStoodInItsWayAlone) {
+    EXPECT_EQ(NoTerminalPictureReason(Terminal(80, 25, "dumb")),
+              "duskhorizon: --terminal: TERM is dumb, so the terminal cannot draw; set TERM to "
+              "the terminal's type (xterm-256color, say)");
+    EXPECT_EQ(NoTerminalPictureReason(Terminal(39, 50)),
+              "duskhorizon: --terminal: the terminal is 39 x 50, smaller than the 40 x 15 the "
+              "picture needs; make it larger");
+    EXPECT_EQ(NoWindowReason({":7", "could not open X display"}),
+              "duskhorizon: --window: no display: the display :7 could not be opened (could not "
+              "open X display); run it on a desktop, or without --window to draw in the terminal");
+}
+
 TEST(PictureFits, FromTheSmallestTerminalOfEscapesThatReadsKeys) {
     EXPECT_TRUE(PictureFits(Terminal(40, 15)));
     EXPECT_TRUE(PictureFits(Terminal(300, 90, "linux")));
@@ -117,7 +131,7 @@ TEST(PictureFits, FromTheSmallestTerminalOfEscapesThatReadsKeys) {
 TEST(WindowFailedReason, GivesSdlsWordsAndTheTerminalInstead) {
     EXPECT_EQ(WindowFailedReason("Couldn't find matching GLX visual"),
               "duskhorizon: the window could not be created: Couldn't find matching GLX visual; "
-              "run it with DISPLAY and WAYLAND_DISPLAY unset in a terminal of at least 40 x 15");
+              "run it with --terminal in a terminal of at least 40 x 15");
 }
 
 }  // namespace

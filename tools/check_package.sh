@@ -3,7 +3,9 @@
 # (its warnings and hints are shown); unpacked into a scratch root, it holds
 # what a desktop, man and a reader look for, each as they want it
 # (duskhorizon-install-test), and the unpacked program opens its window on
-# an Xvfb and ends with 0 after a key (duskhorizon-desktop-test).
+# an Xvfb and ends with 0 after a key (duskhorizon-desktop-test); the
+# package's figures in docs/FIGURES.md are what it measures
+# (tools/package_figures.sh).
 #
 #   tools/check_package.sh PACKAGE.deb [BUILD_DIR]
 #
@@ -11,6 +13,8 @@
 set -euo pipefail
 package=$1
 build=${2:-build}
+
+"$(dirname "$0")"/package_figures.sh "$package"
 
 lintian --fail-on error --display-info "$package"
 echo "lintian: no errors in $package"

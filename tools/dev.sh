@@ -35,7 +35,7 @@ cd "$(dirname "$0")/.."
 program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libwayland-dev
                   console-setup-linux)
 test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
-               fonts-dejavu-core)
+               fonts-dejavu-core openbox)
 check_packages=(clang-16 clang-format-16 g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 package_packages=(dpkg-dev lintian desktop-file-utils man-db)
@@ -216,9 +216,11 @@ case "${1:-}" in
         install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
             "${package_packages[@]}"
         configure_and_build build "${everything[@]}"  # the tests that try the package
-        # Debian's hardening flags; the last commit's date on the package.
+        # Debian's hardening flags; on the package, the date of the last
+        # commit to what it is built from (docs/ is not), so that writing
+        # its figures into docs/FIGURES.md leaves them true.
         export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct -- . ':(exclude)docs' 2>/dev/null || date +%s)
         export SOURCE_DATE_EPOCH
         configure_and_build build-package -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
             -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF \

@@ -139,7 +139,8 @@ try {
   console.log(`navigation to the first frame of the title: median ${median(firstFrames).toFixed(1)} ms ` +
     `(${range(firstFrames)} over ${Loads} loads)`);
 
-  for (const viewport of [{ width: 1280, height: 720 }, { width: 1920, height: 1080 }]) {
+  // Canvases of 960 x 720 and 1440 x 1080 above the page's 32-pixel line.
+  for (const viewport of [{ width: 1280, height: 752 }, { width: 1920, height: 1112 }]) {
     const shown = await titleFigures(measured, server.address, viewport);
     console.log(`viewport ${viewport.width} x ${viewport.height} (canvas ${shown.canvas}), ${seconds} s of the title:`);
     console.log(`  frames per second on the canvas: ${shown.fps.toFixed(1)}`);

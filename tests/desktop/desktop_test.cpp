@@ -6,14 +6,17 @@
 // (tools/dev.sh package).
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,10 +110,12 @@ bool Close(uint32_t a, uint32_t b) {
 
 // The picture's opaque pixels, sampled at their centres (away from edges,
 // where the smooth pass blends), show the embedded palette's colours in an
-// area `width` x `height` from column `left` of the window, black beside it.
-testing::AssertionResult ShowsThePicture(Window window, int left, int width, int height) {
+// area `width` x `height` from column `left` and row `top` of the window,
+// black beside it, above and below.
+testing::AssertionResult ShowsThePicture(Window window, int left, int width, int height,
+                                         int top = 0) {
     XWindowAttributes attributes = Attributes(window);
-    if (attributes.width < 2 * left + width || attributes.height < height) {
+    if (attributes.width < 2 * left + width || attributes.height < 2 * top + height) {
         return testing::AssertionFailure()
                << "the window is " << attributes.width << " x " << attributes.height;
     }
@@ -137,7 +142,7 @@ testing::AssertionResult ShowsThePicture(Window window, int left, int width, int
             if (uniform) {
                 ++checked;
                 matching += Close(pixel(left + static_cast<int>((x + 0.5) * width / 320),
-                                        static_cast<int>((y + 0.5) * height / 200)),
+                                        top + static_cast<int>((y + 0.5) * height / 200)),
                                   Expected(colour));
             }
         }
@@ -146,12 +151,19 @@ testing::AssertionResult ShowsThePicture(Window window, int left, int width, int
     for (int y = 0; y < height && left > 0; y += 10) {
         blackBeside += pixel(left / 2, y) == 0 && pixel(attributes.width - 1 - left / 2, y) == 0;
     }
+    int blackAround = 0;
+    for (int x = 0; x < width && top > 0; x += 10) {
+        blackAround += pixel(x, top / 2) == 0 && pixel(x, attributes.height - 1 - top / 2) == 0;
+    }
     XDestroyImage(image);
     if (checked < 2000 || matching != checked) {
         return testing::AssertionFailure() << matching << " of " << checked << " pixels right";
     }
     if (left > 0 && blackBeside != (height + 9) / 10) {
         return testing::AssertionFailure() << "not black beside the picture";
+    }
+    if (top > 0 && blackAround != (width + 9) / 10) {
+        return testing::AssertionFailure() << "not black above and below the picture";
     }
     return testing::AssertionSuccess();
 }
@@ -495,6 +507,238 @@ TEST(Desktop, ADumbTerminalGetsThePlainFarewellWithoutOneEscape) {
     EXPECT_EQ(program.WaitForExit(), 0);
     EXPECT_EQ(program.Written().find('\x1b'), std::string::npos);
     EXPECT_EQ(program.Written(), FarewellAsLines());
+}
+
+TEST(Desktop, WithTerminalTheTerminalDrawsThePictureThoughADisplayIsThere) {
+    TmuxSession program(Program() + " --terminal", "DISPLAY=" + Desktop::name, 100, 30);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    EXPECT_TRUE(Eventually("a whole frame in the terminal",
+                           [&] { return AWholeFrame(ParseCapture(program.Capture()), 100, 30); }));
+    EXPECT_EQ(ProgramWindow(), 0u);
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_TRUE(ShowsFarewell(ParseCapture(program.Capture())));
+}
+
+// Where the window is on the screen, and its size.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Placement&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << p.width << " x " << p.height << " at " << p.x << ", " << p.y;
+}
+
+Placement PlacementOf(Window window) {
+    XWindowAttributes attributes = Attributes(window);
+    Placement placement{0, 0, attributes.width, attributes.height};
+    Window child;
+    XTranslateCoordinates(Desktop::display, window, DefaultRootWindow(Desktop::display), 0, 0,
+                          &placement.x, &placement.y, &child);
+    return placement;
+}
+
+testing::AssertionResult WaitForPlacement(Window window, const Placement& wanted) {
+    return Eventually("the window " + testing::PrintToString(wanted), [&] {
+        Placement placement = PlacementOf(window);
+        return placement == wanted ? testing::AssertionSuccess()
+                                   : testing::AssertionFailure() << "it is " << placement;
+    });
+}
+
+// With no window manager to ask (as on a kiosk), full screen is the whole
+// 1280 x 1024 screen with the picture at 4:3 in its middle, 1280 x 960 from
+// row 32, whether asked on the command line or by Alt+Enter; Alt+Enter
+// then gives the window back its place and size.
+TEST(Desktop, FullScreenWithoutAWindowManagerCoversTheScreenThenGivesTheWindowBack) {
+    const Placement screen{0, 0, 1280, 1024};
+    const Placement firstPlace{160, 152, 960, 720};  // 3 x 320 x 240, centred
+    for (bool onTheCommandLine : {true, false}) {
+        SCOPED_TRACE(onTheCommandLine ? "--fullscreen" : "Alt+Enter");
+        TmuxSession program(Program() + (onTheCommandLine ? " --fullscreen" : ""),
+                            "DISPLAY=" + Desktop::name, 100, 30);
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        if (!onTheCommandLine) {
+            ASSERT_TRUE(WaitForPlacement(window, firstPlace));
+            ASSERT_TRUE(WaitForThePicture(window));
+            PressKey(window, "alt+Return");
+        }
+        EXPECT_TRUE(WaitForPlacement(window, screen));
+        EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen",
+                               [window] { return ShowsThePicture(window, 0, 1280, 960, 32); }));
+
+        PressKey(window, "alt+Return");
+        EXPECT_TRUE(WaitForPlacement(window, firstPlace));
+        EXPECT_TRUE(WaitForThePicture(window));
+        PressKey(window, "a");
+        EXPECT_EQ(program.WaitForExit(), 0);
+        EXPECT_TRUE(WaitForNoWindow());
+    }
+}
+
+// The suite's helpers look at another X server for as long as this lives.
+class OnServer {
+  public:
+    explicit OnServer(const XServer& server) : display_(Desktop::display), name_(Desktop::name) {
+        Desktop::display = server.Connection();
+        Desktop::name = server.Name();
+    }
+    ~OnServer() {
+        Desktop::display = display_;
+        Desktop::name = name_;
+    }
+    OnServer(const OnServer&) = delete;
+    OnServer& operator=(const OnServer&) = delete;
+
+  private:
+    Display* display_;
+    std::string name_;
+};
+
+// Openbox on an X server of its own, as a desktop manages windows.
+class WindowManager {
+  public:
+    explicit WindowManager(const std::string& display) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            setenv("DISPLAY", display.c_str(), 1);
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowManager() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    pid_t pid_;
+};
+
+// The window manager keeps `window` in full screen (_NET_WM_STATE).
+bool ManagersFullScreen(Window window) {
+    Atom state = XInternAtom(Desktop::display, "_NET_WM_STATE", False);
+    Atom fullScreen = XInternAtom(Desktop::display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(Desktop::display, window, state, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        found = std::find(atoms, atoms + count, fullScreen) != atoms + count;
+    }
+    if (data) {
+        XFree(data);
+    }
+    return found;
+}
+
+// With a window manager (openbox) the window asks it for full screen: the
+// whole screen, the picture at 4:3 in its middle, then back to where the
+// manager had put it.
+TEST(Desktop, FullScreenWithAWindowManagerIsTheManagersThenTheWindowComesBack) {
+    XServer managed;
+    std::string why;
+    ASSERT_TRUE(managed.Start("1280x1024x24", why)) << why;
+    OnServer on(managed);
+    WindowManager openbox(managed.Name());
+    Atom check = XInternAtom(Desktop::display, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(Eventually("openbox managing the screen", [&] {
+        int count = 0;
+        Atom* properties =
+            XListProperties(Desktop::display, DefaultRootWindow(Desktop::display), &count);
+        bool found =
+            properties && std::find(properties, properties + count, check) != properties + count;
+        if (properties) {
+            XFree(properties);
+        }
+        return testing::AssertionResult(found);
+    }));
+    const Placement screen{0, 0, 1280, 1024};
+    for (bool onTheCommandLine : {true, false}) {
+        SCOPED_TRACE(onTheCommandLine ? "--fullscreen" : "Alt+Enter");
+        TmuxSession program(Program() + (onTheCommandLine ? " --fullscreen" : ""),
+                            "DISPLAY=" + Desktop::name, 100, 30);
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        Placement windowed;
+        if (!onTheCommandLine) {
+            ASSERT_TRUE(WaitForThePicture(window));
+            windowed = PlacementOf(window);
+            EXPECT_EQ(windowed.width, 960);
+            PressKey(window, "alt+Return");
+        }
+        EXPECT_TRUE(WaitForPlacement(window, screen));
+        EXPECT_TRUE(Eventually("the manager's full screen", [window] {
+            return testing::AssertionResult(ManagersFullScreen(window));
+        }));
+        EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen",
+                               [window] { return ShowsThePicture(window, 0, 1280, 960, 32); }));
+
+        PressKey(window, "alt+Return");
+        if (onTheCommandLine) {
+            EXPECT_TRUE(Eventually("the window at its first size", [&] {
+                Placement placement = PlacementOf(window);
+                return testing::AssertionResult(placement.width == 960 && placement.height == 720);
+            }));
+        } else {
+            EXPECT_TRUE(WaitForPlacement(window, windowed));
+        }
+        EXPECT_TRUE(WaitForThePicture(window));
+        PressKey(window, "a");
+        EXPECT_EQ(program.WaitForExit(), 0);
+        EXPECT_TRUE(WaitForNoWindow());
+    }
+}
+
+// The pointer as X shows it where it is: blank, or a cursor of some pixels.
+bool PointerShown() {
+    XFixesCursorImage* cursor = XFixesGetCursorImage(Desktop::display);
+    bool shown = false;
+    for (int i = 0; cursor && i < cursor->width * cursor->height && !shown; ++i) {
+        shown = (cursor->pixels[i] >> 24) != 0;  // any pixel not transparent
+    }
+    if (cursor) {
+        XFree(cursor);
+    }
+    return shown;
+}
+
+void MovePointer(int x, int y) {
+    Shell("DISPLAY=" + Desktop::name + " xdotool mousemove " + std::to_string(x) + " " +
+          std::to_string(y));
+}
+
+TEST(Desktop, ThePointerLeavesThePictureWhileTheMouseIsStill) {
+    TmuxSession program = StartInTmux();
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    Placement place = PlacementOf(window);
+    int x = place.x + place.width / 2, y = place.y + place.height / 2;
+    MovePointer(x, y);
+    EXPECT_TRUE(Eventually("the pointer hidden over the still picture",
+                           [] { return testing::AssertionResult(!PointerShown()); }));
+    // Kept moving, it shows, however slowly the checks come round.
+    int step = 0;
+    EXPECT_TRUE(Eventually("the pointer shown as the mouse moves", [&] {
+        MovePointer(x + ++step % 2 * 8, y);
+        return testing::AssertionResult(PointerShown());
+    }));
+    EXPECT_TRUE(Eventually("the pointer hidden once the mouse rests",
+                           [] { return testing::AssertionResult(!PointerShown()); }));
+    PressKey(window, "a");
+    EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -201,13 +202,43 @@ TEST_F(Package, TheManualPageIsGzippedAndReadsWithoutAWarning) {
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.output, "");
 
-    Ran shown = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + manual.string() + " 2>&1");
-    EXPECT_EQ(shown.status, 0);
-    for (const char* heading :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "EXIT STATUS", "ENVIRONMENT",
-          "FILES", "--version", "Dusk Horizon " DUSKHORIZON_VERSION}) {
-        EXPECT_NE(shown.output.find(heading), std::string::npos) << heading;
+    // As a user reads it: a fresh Debian's C or POSIX locale has no black
+    // square, and gets a stand-in for it, never a warning.
+    struct Locale {
+        const char* name;
+        const char* message;
+    };
+    for (const Locale& locale :
+         {Locale{"C.UTF-8", "\u25A0 VGA REQUIRED"}, Locale{"C", "* VGA REQUIRED"},
+          Locale{"POSIX", "* VGA REQUIRED"}}) {
+        SCOPED_TRACE(locale.name);
+        Ran shown = RunCommand("env -u LANG -u LANGUAGE LC_ALL=" + std::string(locale.name) +
+                               " MANWIDTH=80 man -l " + manual.string() + " 2>&1");
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(shown.output.find("warning"), std::string::npos) << shown.output;
+        for (const char* told :
+             {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "EXIT STATUS",
+              "ENVIRONMENT", "FILES", "--fullscreen", "--window", "--terminal", "--help",
+              "--version", locale.message, "Dusk Horizon " DUSKHORIZON_VERSION}) {
+            EXPECT_NE(shown.output.find(told), std::string::npos) << told;
+        }
     }
+}
+
+// The copyright as Debian reads it: machine-readable, the project's licence
+// and the notice of the console font baked into the program.
+TEST_F(Package, TheCopyrightGrantsTheLicenceAndCarriesTheFontsNotice) {
+    std::ifstream file(Root() / "usr/share/doc/duskhorizon/copyright");
+    std::string copyright((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const char* told :
+         {"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n",
+          "Copyright: 2026 the Dusk Horizon authors\nLicense: Expat\n",
+          "\nLicense: Expat\n Permission is hereby granted, free of charge",
+          "Copyright © 2000, 2001 by Dmitry Bolkhovityanov.",
+          "the name of Dmitry Bolkhovityanov\n shall not be used"}) {
+        EXPECT_NE(copyright.find(told), std::string::npos) << told;
+    }
+    EXPECT_EQ(copyright.find("No licence has been granted"), std::string::npos);
 }
 
 }  // namespace

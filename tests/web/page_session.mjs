@@ -47,7 +47,7 @@ export async function launchMeasuredBrowser() {
 // errors and warnings, uncaught errors, failed requests, error statuses.
 // `requested`: the path of every request.
 export async function openPage(browser, address, options = {}) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 720 }, ...options });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, ...options });
   const problems = [];
   const requested = [];
   page.on('console', (message) => {

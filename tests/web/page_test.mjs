@@ -138,11 +138,13 @@ after(async () => {
   server?.stop();
 });
 
-test('the title fills the largest 4:3 area of the page, one canvas pixel a screen pixel', async () => {
+// The line below the picture is 32 pixels high; held upright, the picture
+// is at the top.
+test('the title fills the largest 4:3 area above the line, one canvas pixel a screen pixel', async () => {
   const layouts = [
-    { viewport: { width: 1280, height: 720 }, box: [160, 0, 960, 720], pixels: [960, 720] },
-    { viewport: { width: 600, height: 900 }, box: [0, 225, 600, 450], pixels: [600, 450] },
-    { viewport: { width: 640, height: 480 }, deviceScaleFactor: 2, box: [0, 0, 640, 480], pixels: [1280, 960] },
+    { viewport: { width: 1280, height: 800 }, box: [128, 0, 1024, 768], pixels: [1024, 768] },
+    { viewport: { width: 600, height: 900 }, box: [0, 0, 600, 450], pixels: [600, 450] },
+    { viewport: { width: 640, height: 512 }, deviceScaleFactor: 2, box: [0, 0, 640, 480], pixels: [1280, 960] },
   ];
   for (const { box, pixels, ...options } of layouts) {
     await withPage(options, async (page) => {
@@ -155,13 +157,75 @@ test('the title fills the largest 4:3 area of the page, one canvas pixel a scree
   }
 });
 
+// The page's line: where it is, whether it shows, and how it looks.
+const lineOf = (page, selector) =>
+  page.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    const { x, y, width, height } = element.getBoundingClientRect();
+    const style = getComputedStyle(element);
+    return {
+      shown: element.checkVisibility(), text: element.textContent, x, y, width, height,
+      colour: style.color, font: style.fontFamily, size: style.fontSize,
+    };
+  }, selector);
+
+test('a visitor is told below the picture what this is and what to do, until the first key', async () => {
+  const layouts = [
+    { viewport: { width: 1280, height: 800 }, pictureBottom: 768 },
+    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true, pictureBottom: 292.5 },
+  ];
+  for (const { pictureBottom, ...options } of layouts) {
+    await withPage(options, async (page) => {
+      await firstPicture(page);
+      const { box } = await shownScreen(page);
+      assert.deepEqual([box.x, box.y, box.y + box.height], [(options.viewport.width - box.width) / 2, 0, pictureBottom]);
+      const hint = await lineOf(page, '#hint');
+      assert.equal(hint.shown, true);
+      assert.match(hint.text, /Dusk Horizon/);
+      assert.match(hint.text, /press a key, click or tap/);
+      assert.equal(hint.colour, 'rgb(170, 170, 170)'); // the text screen's light grey
+      assert.ok(hint.y >= pictureBottom && hint.y + hint.height <= pictureBottom + 32, JSON.stringify(hint));
+      assert.ok(hint.x >= 0 && hint.x + hint.width <= options.viewport.width, JSON.stringify(hint));
+
+      // Alt+Enter is no key: the line stays.
+      await page.keyboard.press('Alt+Enter');
+      await page.keyboard.press('Alt+Enter');
+      assert.equal((await lineOf(page, '#hint')).shown, true);
+      await page.keyboard.press('a');
+      await until(async () => !(await lineOf(page, '#hint')).shown, 'the line gone after the key');
+      await endedWith(page, 0);
+
+      const again = await lineOf(page, '#again');
+      assert.equal(again.shown, true);
+      assert.equal(again.text, 'run again');
+      assert.deepEqual([again.colour, again.font, again.size], [hint.colour, hint.font, hint.size]);
+      assert.ok(again.y >= pictureBottom && again.y + again.height <= pictureBottom + 32, JSON.stringify(again));
+    });
+  }
+});
+
+test('the pointer leaves the picture while the mouse is still and shows as it moves', async () => {
+  const pointer = (page) => page.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor);
+  await withPage({}, async (page) => {
+    await firstPicture(page);
+    await page.mouse.move(640, 360);
+    await until(async () => (await pointer(page)) === 'none', 'the pointer hidden at rest');
+    let step = 0;
+    await until(async () => {
+      await page.mouse.move(640 + (++step % 2) * 8, 360);
+      return (await pointer(page)) !== 'none';
+    }, 'the pointer shown as the mouse moves');
+    await until(async () => (await pointer(page)) === 'none', 'the pointer hidden once the mouse rests');
+  });
+});
+
 test('the canvas follows the window when it is resized', async () => {
   await withPage({}, async (page) => {
     await firstPicture(page);
     await page.setViewportSize({ width: 800, height: 800 });
     await until(async () => {
       const { box } = await shownScreen(page);
-      return box.pixelWidth === 800 && box.pixelHeight === 600 && box.y === 100;
+      return box.pixelWidth === 800 && box.pixelHeight === 600 && box.y === 0;
     }, 'the canvas at 800 x 600');
   });
 });
@@ -244,7 +308,8 @@ test('a click is a key', async () => {
 });
 
 test('Ctrl+Break ends the run with "^C" on the text screen', async () => {
-  await withPage({}, async (page) => {
+  // A canvas of 960 x 720, where the glyphs' strokes keep their own colour.
+  await withPage({ viewport: { width: 1280, height: 752 } }, async (page) => {
     await firstPicture(page);
     await page.keyboard.press('Control+Pause');
     await endedWith(page, 255);

@@ -13,6 +13,7 @@
 #include "platform/core/platform.h"
 #include "platform/display/dac_colours.h"
 #include "platform/scaler/screen_scaler.h"
+#include "platform/text_screen/text_screen.h"
 #include "recording.h"
 
 namespace {
@@ -22,7 +23,9 @@ namespace {
 // touches the seams between rows.
 constexpr int FourByThreePngWidth = 960;
 constexpr int FourByThreePngHeight = 720;
-constexpr int FourByThreeGifHeight = ScreenWidth * 3 / 4;
+constexpr int GifWidth = 640;
+constexpr int SquareGifHeight = 400;
+constexpr int FourByThreeGifHeight = GifWidth * 3 / 4;
 
 struct Rectangle {
     int left = 0, top = 0, width = 0, height = 0;
@@ -52,6 +55,9 @@ std::array<uint32_t, 256> RgbColours(const Screen& screen) {
 }
 
 bool LooksTheSame(const Screen& a, const Screen& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return false;
+    }
     if (a.pixels == b.pixels && a.dac == b.dac) {
         return true;
     }
@@ -204,7 +210,8 @@ void PngFlush(png_structp) {}
 
 // Graphics memory's own pixels, in the palette of the moment.
 void PutIndexedPng(png_structp png, png_infop info, const Screen& screen) {
-    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(screen.width),
+                 static_cast<png_uint_32>(screen.height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::array<uint8_t, 768> levels = EightBitColours(screen);
     png_color colours[256];
@@ -213,14 +220,14 @@ void PutIndexedPng(png_structp png, png_infop info, const Screen& screen) {
     }
     png_set_PLTE(png, info, colours, 256);
     png_write_info(png, info);
-    for (int y = 0; y < ScreenHeight; ++y) {
-        png_write_row(png, screen.pixels.data() + y * ScreenWidth);
+    for (int y = 0; y < screen.height; ++y) {
+        png_write_row(png, screen.pixels.data() + y * screen.width);
     }
 }
 
 // The window's picture, in the colours its smooth pass blends.
 void PutFourByThreePng(png_structp png, png_infop info, const Screen& screen) {
-    ScreenScaler scaler;
+    ScreenScaler scaler(screen.width, screen.height);
     scaler.Resize(FourByThreePngWidth, FourByThreePngHeight);
     std::array<uint32_t, 256> palette = RgbColours(screen);
     std::vector<uint32_t> picture(size_t{FourByThreePngWidth} * FourByThreePngHeight);
@@ -240,21 +247,34 @@ void PutFourByThreePng(png_structp png, png_infop info, const Screen& screen) {
     }
 }
 
+// The GIF's column for each of its 640: mode 13h's pixels twice, the text
+// screen's cells without their ninth column.
+const std::vector<uint16_t>& GifColumns(const Screen& screen) {
+    static const std::vector<uint16_t> graphics = NearestSamples(ScreenWidth, GifWidth);
+    static const std::vector<uint16_t> text = [] {
+        std::vector<uint16_t> columns(GifWidth);
+        for (int x = 0; x < GifWidth; ++x) {
+            columns[x] = static_cast<uint16_t>(x / 8 * TextCellWidth + x % 8);
+        }
+        return columns;
+    }();
+    return screen.width == TextScreenWidth ? text : graphics;
+}
+
 // The screen as the GIF shows it.
 void DrawIndexed(const Screen& screen, Aspect aspect, IndexedPicture& picture) {
     picture.colours = EightBitColours(screen);
-    picture.width = ScreenWidth;
-    if (aspect == Aspect::SquarePixels) {
-        picture.height = ScreenHeight;
-        picture.pixels = screen.pixels;
-        return;
-    }
-    static const std::vector<uint16_t> rows = NearestSamples(ScreenHeight, FourByThreeGifHeight);
-    picture.height = FourByThreeGifHeight;
-    picture.pixels.resize(size_t{ScreenWidth} * FourByThreeGifHeight);
-    for (int y = 0; y < FourByThreeGifHeight; ++y) {
-        std::memcpy(picture.pixels.data() + y * ScreenWidth,
-                    screen.pixels.data() + rows[y] * ScreenWidth, ScreenWidth);
+    picture.width = GifWidth;
+    picture.height = aspect == Aspect::SquarePixels ? SquareGifHeight : FourByThreeGifHeight;
+    const std::vector<uint16_t>& columns = GifColumns(screen);
+    std::vector<uint16_t> rows = NearestSamples(screen.height, picture.height);
+    picture.pixels.resize(size_t{GifWidth} * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* row = screen.pixels.data() + size_t{rows[y]} * screen.width;
+        uint8_t* out = picture.pixels.data() + static_cast<size_t>(y) * GifWidth;
+        for (int x = 0; x < GifWidth; ++x) {
+            out[x] = row[columns[x]];
+        }
     }
 }
 
@@ -313,8 +333,7 @@ void GifStream::Look(const Screen& screen, double moment) {
     if (lookHeld_) {
         KeepLook();
     }
-    look_.pixels = screen.pixels;
-    look_.dac = screen.dac;
+    look_ = screen;  // the vector keeps its room
     lookedAt_ = moment;
     lookHeld_ = true;
 }
@@ -376,7 +395,7 @@ bool GifStream::Close(std::string& error) {
         pendingOpen_ = false;
     }
     if (!anyPut_) {
-        error = "nothing was shown in mode 13h, so there is no GIF to write";
+        error = "nothing was shown, so there is no GIF to write";
         return false;
     }
     bool closed = gif_ && EGifCloseFile(gif_, &gifError_) == GIF_OK;

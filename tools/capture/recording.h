@@ -4,21 +4,35 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "capture_options.h"
 #include "output_file.h"
+#include "platform/core/platform.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/shared/vga_colour.h"
 
 struct GifFileType;
 
+// What the display shows: mode 13h's 320 x 200 colour indices in the DAC's
+// colours, or text mode's 720 x 400 pixels as the text screen draws them,
+// indices of the 16 text colours.
 struct Screen {
-    std::vector<uint8_t> pixels;   // 320 x 200 colour indices
-    std::array<uint8_t, 768> dac;  // 6-bit levels
+    int width = ScreenWidth;
+    int height = ScreenHeight;
+    std::vector<uint8_t> pixels;
+    std::array<uint8_t, 768> dac{};  // 6-bit levels
 };
+
+// Text memory and the cursor as the text screen shows them at refresh
+// `refresh` of text mode (which sets the blink's phases).
+Screen TextScreenAt(const uint8_t* textMemory, int cursorColumn, int cursorRow, uint64_t refresh);
+
+// After the run, the text screen it ended on is shown this long.
+inline constexpr double TextScreenHeldMilliseconds = 2000;
 
 // A picture in the screen's own 256 colours, as a GIF frame holds it.
 struct IndexedPicture {
@@ -29,7 +43,8 @@ struct IndexedPicture {
 };
 
 // False with `error` set when the file could not be written. At 4:3 the
-// picture is the window's at 960 x 720, in the colours it blends.
+// picture is the window's at 960 x 720, in the colours it blends; with
+// square pixels, the screen's own pixels in its own colours.
 bool WritePng(const std::string& path, const Screen& screen, Aspect aspect, std::string& error);
 
 // Browsers show a GIF delay under 2 hundredths as 10, five times too slow,
@@ -39,9 +54,13 @@ inline constexpr double GifFrameMilliseconds = 20;
 // An animated GIF written as the run goes. The display is looked at every
 // GifFrameMilliseconds of the run's time; a frame lasts until a look finds
 // it changed, and stores only the rectangle that changed, with the pixels
-// in it that did not change transparent. At 4:3 the GIF is 320 x 240, each
-// row the nearest of the screen's, since blending rows as the window does
-// would need colours the palette does not have. Each frame ends where the running
+// in it that did not change transparent. The GIF is 640 wide, so the text
+// screen's letters can be read: mode 13h's columns twice, the text screen's
+// cells 8 pixels wide (the ninth column, which only repeats the eighth for
+// the line-drawing characters, left out). With square pixels it is 640 x
+// 400, mode 13h's rows twice; at 4:3 it is 640 x 480, each row the nearest
+// of the screen's, since blending rows as the window does would need
+// colours the palette does not have. Each frame ends where the running
 // total of the shown time says, so the GIF keeps the run's pace however long
 // it is. Only the look waiting to be kept, the frame being lengthened and
 // the one written before it are held, whatever the length of the run.
@@ -98,13 +117,16 @@ class Recording {
     void Finish(std::vector<std::string>& problems);
 
   private:
-    void Show(double milliseconds);
+    void Show(const Screen& screen, double milliseconds);
     void CloseFrame();
-    void TakePng(const std::string& path);
+    void ShowTextScreen();
+    void TakePng(const std::string& path, const Screen& screen);
 
     const CaptureOptions& options_;
     bool inGraphicsMode_ = false;
     bool frameOpen_ = false;  // a whole-screen write waiting for its refresh to end
+    int openFrame_ = 0;       // its number
+    int lastFrame_ = 0;       // the last frame shown
     Screen current_;
     double shown_ = 0;  // milliseconds, the GIF's clock
     std::optional<GifStream> gif_;

@@ -43,6 +43,13 @@ RgbaImage DrawIcon(int size);
 // The cloud band: one cloud per 160-pixel half, both halves identical.
 Canvas DrawCloudBand();
 
+// The darkest quarter of the cloud ramp belongs where the cloud meets the
+// dark, its thin edge and its underside: never enclosed inside the body.
+inline constexpr int kDarkestCloudQuarter = (kCloudLast - kCloudFirst + 1 + 3) / 4;
+inline bool InDarkestCloudQuarter(int c) {
+    return c >= kCloudFirst && c < kCloudFirst + kDarkestCloudQuarter;
+}
+
 // The farewell text screen: a CP437 glyph and an attribute per cell.
 struct TextScreen {
     unsigned char glyph[kTextRows][kTextColumns];

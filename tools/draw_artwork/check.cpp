@@ -210,8 +210,7 @@ void CheckEmblemWhole(const Canvas& t) {
                     int beside = t.At(x + dx, y + dy);
                     clear = clear && !IsLettering(beside);
                     bool side = dx == 0 || dy == 0;
-                    edged =
-                        edged && !(side && beside == kOpaqueBlack && t.At(x, y) == kEmblemYellow);
+                    edged = edged && !(side && !IsEmblem(beside) && t.At(x, y) == kEmblemYellow);
                 }
             }
         }
@@ -225,8 +224,18 @@ void CheckEmblemWhole(const Canvas& t) {
             int c = t.At(x, y);
             if (!piece[static_cast<size_t>(y * t.width + x)] || c == kEmblemYellow)
                 continue;
-            bool faces_light = t.At(x - 1, y) == kOpaqueBlack || t.At(x, y - 1) == kOpaqueBlack;
-            bool faces_away = t.At(x + 1, y) == kOpaqueBlack || t.At(x, y + 1) == kOpaqueBlack;
+            // Past the outline, a pixel or two from the edge.
+            auto ground = [&](int gx, int gy) {
+                return gx >= 0 && gy >= 0 && gx < t.width && gy < t.height &&
+                       !IsEmblem(t.At(gx, gy));
+            };
+            bool faces_light = false, faces_away = false;
+            for (int k = 2; k <= 3; ++k) {
+                faces_light = faces_light || ground(x - k, y) || ground(x, y - k);
+                faces_away = faces_away || ground(x + k, y) || ground(x, y + k);
+            }
+            if (c == 1)
+                continue;  // the outline
             if (faces_light && !faces_away)
                 lit_sum += c, ++lit;
             if (faces_away && !faces_light)
@@ -328,22 +337,16 @@ void CheckCloudLook(const Canvas& b) {
            "the outline in the dark half of the ramp");
 }
 
-// The darkest quarter of the ramp belongs to the thin edge and the
-// underside, where the cloud meets the dark: a patch of it with cloud all
-// round it is a pit or a hole in the body.
-bool InDarkestQuarter(int c) {
-    constexpr int kQuarter = (kCloudLast - kCloudFirst + 1 + 3) / 4;
-    return c >= kCloudFirst && c < kCloudFirst + kQuarter;
-}
-
+// A patch of the ramp's darkest quarter with cloud all round it is a pit
+// or a hole in the body.
 void CheckNoDarkPits(const Canvas& b) {
     std::vector<bool> seen(b.pixels.size(), false);
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
             size_t at = static_cast<size_t>(y * b.width + x);
-            if (seen[at] || !InDarkestQuarter(b.At(x, y)))
+            if (seen[at] || !InDarkestCloudQuarter(b.At(x, y)))
                 continue;
-            std::vector<bool> patch = PieceAt(b, x, y, InDarkestQuarter);
+            std::vector<bool> patch = PieceAt(b, x, y, InDarkestCloudQuarter);
             bool reaches_the_dark = false;
             for (size_t i = 0; i < patch.size(); ++i) {
                 if (!patch[i])
@@ -419,14 +422,14 @@ struct WordBox {
         return r >= row0 && r <= row1 && c >= column0 && c <= column1;
     }
 };
-constexpr WordBox kWordBoxes[] = {{"DUSK", 0, 5, 17, 62}, {"HORIZON", 7, 12, 1, 77}};
+constexpr WordBox kWordBoxes[] = {{"DUSK", 1, 6, 17, 62}, {"HORIZON", 8, 13, 1, 77}};
 
-// How far a letter cell has come from red towards light red: red, then the
-// shades of light red on red, lightest last, then light red.
-int Lightness(unsigned char g, unsigned char a) {
+// How far down its colour passage a letter cell stands: red, then light
+// red, then light red shaded on red.
+int PassageStep(unsigned char g, unsigned char a) {
     if (g >= 176 && g <= 178)
-        return 1 + (g - 176);
-    return (a & 0x0F) == 0x0C ? 4 : 0;
+        return 2;
+    return (a & 0x0F) == 0x0C ? 1 : 0;
 }
 
 // Filled letters: enough of them to read from across the room, a good share
@@ -462,10 +465,10 @@ void CheckFilledLetters(const TextScreen& s) {
     Expect(no_thin_stroke, "no stroke a single cell wide");
 }
 
-// Red at the top passing to light red at the bottom, a row a step: in
-// each row the whole cells share one step of red, the shades, light red,
-// and the half blocks, which cannot carry a shade, share red or light red;
-// neither ever turns back towards red further down.
+// Red at the top, then light red, then light red shaded on red: in each
+// row every whole cell shares one step, whatever stroke it belongs to, and
+// so does every half block, which cannot carry a shade and so ends in
+// light red; neither ever turns back towards red further down.
 void CheckColourPassage(const TextScreen& s, const WordBox& word) {
     bool one_step_a_row = true, downwards = true;
     int whole_before = 0, half_before = 0;
@@ -477,9 +480,9 @@ void CheckColourPassage(const TextScreen& s, const WordBox& word) {
             if (!IsBlockGlyph(g))
                 continue;
             int& here = IsWholeCell(g) ? whole_here : half_here;
-            int lightness = Lightness(g, s.attribute[r][c]);
-            one_step_a_row = one_step_a_row && (here < 0 || here == lightness);
-            here = lightness;
+            int step = PassageStep(g, s.attribute[r][c]);
+            one_step_a_row = one_step_a_row && (here < 0 || here == step);
+            here = step;
         }
         whole_in_row = whole_here < 0 ? whole_in_row : whole_here;
         half_in_row = half_here < 0 ? half_in_row : half_here;
@@ -488,9 +491,9 @@ void CheckColourPassage(const TextScreen& s, const WordBox& word) {
         if (r == word.row0)
             downwards = downwards && whole_in_row == 0 && half_in_row == 0;
     }
-    bool ends_light = whole_in_row == 4 && half_in_row == 4;
-    Expect(one_step_a_row && downwards && ends_light,
-           std::string(word.name) + " passes from red to light red downwards");
+    bool ends_shaded = whole_in_row == 2 && half_in_row == 1;
+    Expect(one_step_a_row && downwards && ends_shaded,
+           std::string(word.name) + " passes from red through light red to shaded light red");
 }
 
 void CheckFarewell(const TextScreen& s) {

@@ -1,14 +1,16 @@
-// The cloud band: one sunset cumulus, lit from the left by the low sun,
-// drawn once and repeated in both halves of the band.
+// The cloud band: one sunset cumulus, lit by the low sun from the upper
+// left and a little behind, drawn once and repeated in both halves of the
+// band.
 //
-// The cloud is a few large rounded domes standing on a long, flat-bottomed
-// body, each dome's top heaped with a few smaller lobes, as a cumulus
-// grows. It is painted as a cloud takes the light rather than as a solid:
-// cloud scatters light deep into itself, so each dome and lobe is lit
-// nearly evenly across its middle, glows along the rim turned to the sun
-// and sinks into red along the rim turned away, and where one lies in
-// front of another its shaded rim lies softly over the next one's face.
-// Nothing casts a hard shadow, so the body has no dark pit.
+// The cloud is a few large rounded domes on a long, flat-bottomed body: a
+// main dome left of the middle, a second one to its right, a low shoulder
+// on the left and a tail trailing off to the right. It is lit as one
+// mass, not dome by dome: the union of the domes, softened, serves as the
+// height of the cloud towards the viewer, and one light falls on all of
+// it, so the places where domes meet fill in instead of creasing. With the
+// sun behind it, the body stays in the reds; only the outer edge turned to
+// the sun catches it, gold for a few pixels, and white on the very rims of
+// the two highest domes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,32 +30,29 @@ double ToRows(double pixels) {
     return pixels / kPixelAspect;
 }
 
-// One dome: a ball seen from in front; x in pixels, the rest in rows.
-// `lift` raises it towards the viewer, so that it stands in front of the
-// domes it overlaps.
+// One dome: x in pixels, the rest in rows.
 struct Dome {
-    double x, y, radius, lift;
+    double x, y, radius;
 };
 
-// The tallest dome left of the middle, where the sun catches it first;
-// smaller ones stepping down to the right, a lower one on the left.
-// Neighbours overlap well, so that the outline dips only a little between
-// them.
-constexpr std::array<Dome, 7> kDomes = {{
-    {62, 21.0, 15.0, 1.0},
-    {86, 26.0, 12.0, 0.5},
-    {108, 31.0, 11.0, 0.0},
-    {128, 35.0, 8.0, 0.5},
-    {146, 40.0, 5.5, 0.0},
-    {38, 29.0, 11.0, 1.5},
-    {20, 36.0, 8.0, 0.5},
-}};
+// The cloud spans columns 14 to 150 and rows 5 to its flat base.
+constexpr double kBase = 45.5;  // the flat underside, in rows
+constexpr double kTop = 5.0;
+constexpr double kHeight = kBase - kTop;
+
+// Placed along the cloud's width, sized by its height: the main dome at
+// 40% of the way across, the second at 65%, the shoulder at 15%, the tail
+// low at the right end.
+constexpr Dome kMainDome = {68.0, kTop + 0.45 * kHeight, 0.45 * kHeight};
+constexpr Dome kSecondDome = {102.0, 13.0 + 0.30 * kHeight, 0.30 * kHeight};
+constexpr Dome kShoulder = {34.0, 24.0 + 0.22 * kHeight, 0.22 * kHeight};
+constexpr Dome kTail = {130.0, 37.0, 7.0};
+constexpr std::array<Dome, 4> kDomes = {{kMainDome, kSecondDome, kShoulder, kTail}};
 
 // The long body beneath the domes: a rounded slab from end to end, its
 // bottom cut flat.
-constexpr double kBodyLeft = 16, kBodyRight = 148;  // pixels: its ends' centres
-constexpr double kBodyY = 40.0, kBodyRadius = 7.0;  // rows
-constexpr double kBase = 45.5;                      // the flat underside, in rows
+constexpr double kBodyLeft = 20, kBodyRight = 142;  // pixels: its ends' centres
+constexpr double kBodyY = 39.0, kBodyRadius = 6.5;  // rows
 
 constexpr double kMelt = 4.0;  // how far the outlines of neighbours flow into each other
 
@@ -78,38 +77,10 @@ double FromBody(double x, double y) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// The lobes heaped on each dome's top: smaller domes along the upper part
-// of its rim, standing a little out of it and in front of it, so that the
-// outline is scalloped as a cumulus is and the light picks out each lobe.
-std::vector<Dome> Lobes() {
-    std::vector<Dome> lobes;
-    for (const Dome& dome : kDomes) {
-        int count = static_cast<int>(std::lround(dome.radius / 3.5));
-        for (int k = 0; k < count; ++k) {
-            // Each a little larger or smaller, nearer or further along than
-            // the last, as no cloud is regular.
-            double jitter = (Hash(k, static_cast<int>(dome.x), 11) >> 8) / 16777216.0 - 0.5;
-            double radius = (0.42 + 0.16 * jitter) * dome.radius;
-            // Spread over the upper rim, from the sun's side round to the far one.
-            double along = (k + 0.5 + 0.4 * jitter) / count;
-            double angle = -2.75 + 2.4 * along;  // radians; -pi/2 is straight up
-            double reach = dome.radius - 0.8 * radius;
-            double lobe_x = dome.x + std::cos(angle) * reach * kPixelAspect;
-            double lobe_y = dome.y + std::sin(angle) * reach;
-            double u = reach / dome.radius;
-            double standing = dome.radius * (1.0 - u * u) + dome.lift;
-            lobes.push_back({lobe_x, lobe_y, radius, standing + 0.3});
-        }
-    }
-    return lobes;
+// How high a point stands in the cloud: 0 at the base, 1 at the top.
+double Highness(double y) {
+    return SmoothStep(kBase, kTop, y);
 }
-
-const std::vector<Dome>& TheLobes() {
-    static const std::vector<Dome> lobes = Lobes();
-    return lobes;
-}
-
-constexpr double kLobeMelt = 1.2;  // lobes melt into their dome less: the scallops show
 
 // Signed distance, in rows, from a point of the picture to the cloud's
 // outline: negative inside.
@@ -117,62 +88,101 @@ double Outline(double x, double y) {
     double d = FromBody(x, y) - kBodyRadius;
     for (const Dome& dome : kDomes)
         d = SmoothMin(d, FromDome(dome, x, y) - dome.radius, kMelt);
-    for (const Dome& lobe : TheLobes())
-        d = SmoothMin(d, FromDome(lobe, x, y) - lobe.radius, kLobeMelt);
+    // No cloud is a row of perfect circles: the outline swells and dips a
+    // little, slowly, as billows do, above the flat base.
+    double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
+    d += (3.0 + 3.0 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
     return SmoothMax(d, y - kBase, 1.0);
 }
 
-// The low sun, on the picture: to the left and a little above.
-constexpr double kSunX = -0.88, kSunY = -0.47;
-
-// How a dome of `radius` at `dx`, `dy` rows from its centre changes the
-// light of the heap. Cloud scatters light deep into itself, so a dome is no
-// ball with a glint on it: its middle takes the heap's light, its rim
-// turned to the sun glows, and its rim turned away from it sinks into
-// shade.
-struct DomeLight {
-    double height;  // how far it stands out towards the viewer
-    double change;  // added to the heap's light: -1 to 1
-};
-
-DomeLight LightOnDome(double dx, double dy, double radius, double lift) {
-    double distance = std::sqrt(dx * dx + dy * dy);
-    double u = distance / radius;  // 0 at the middle, 1 at the rim
-    double facing = distance > 1e-9 ? (dx * kSunX + dy * kSunY) / distance : 0.0;
-    double away = distance > 1e-9 ? dx / distance : 0.0;  // 1 on the rim facing right
-    // The part sunk into the body catches neither glow nor shade: it takes
-    // the body's light.
-    double foot = SmoothStep(0.7, -0.2, dy / radius);
-    double glow = std::pow(std::max(0.0, facing), 1.2) * SmoothStep(0.2, 0.97, u) * foot;
-    double shade = 0.7 * std::max(0.0, away) * SmoothStep(0.0, 0.9, u) * foot;
-    return {radius * (1.0 - u * u) + lift, glow - shade};
+// How far the domes stand out towards the viewer, in rows: each a ball's
+// front, the cloud the highest of them.
+double RawHeight(double x, double y) {
+    if (Outline(x, y) >= 0)
+        return 0;
+    auto ball = [](double distance, double radius) {
+        return std::sqrt(std::max(0.0, radius * radius - distance * distance));
+    };
+    double height = ball(FromBody(x, y), kBodyRadius);
+    for (const Dome& dome : kDomes)
+        height = std::max(height, ball(FromDome(dome, x, y), dome.radius));
+    return height;
 }
 
-// The domes' light where they overlap: the one in front shows, and near
-// the edge of its front the one behind shows through, so that each dome's
-// shaded rim lies softly over the lit face of the next.
-double DomesLight(double x, double y) {
-    constexpr double kSoftness = 2.5;  // rows of height over which domes blend
-    std::vector<DomeLight> lights;
-    // The body lies in the domes' shade, a little below the heap's light,
-    // so that the creases where they stand on it darken softly.
-    DomeLight body = LightOnDome(ToRows(x - std::clamp(x, kBodyLeft, kBodyRight)), y - kBodyY,
-                                 kBodyRadius, -1.0);
-    lights.push_back({body.height, -0.25});
-    for (const Dome& dome : kDomes)
-        lights.push_back(LightOnDome(ToRows(x - dome.x), y - dome.y, dome.radius, dome.lift));
-    for (const Dome& lobe : TheLobes())
-        lights.push_back(LightOnDome(ToRows(x - lobe.x), y - lobe.y, lobe.radius, lobe.lift));
-    double front = -1e9;
-    for (const DomeLight& light : lights)
-        front = std::max(front, light.height);
-    double sum = 0, weight = 0;
-    for (const DomeLight& light : lights) {
-        double w = std::exp((light.height - front) / kSoftness);
-        sum += w * light.change;
-        weight += w;
+// The cloud's height softened over about 4 pixels, on a grid of half
+// pixels and half rows, so that where domes meet the light flows on from
+// one to the next.
+class HeightField {
+  public:
+    static constexpr int kPerPixel = 2;
+    static constexpr int kColumns = kHalf * kPerPixel, kRows = kBandHeight * kPerPixel;
+
+    HeightField() : height_(kColumns * kRows) {
+        for (int j = 0; j < kRows; ++j)
+            for (int i = 0; i < kColumns; ++i)
+                height_[Cell(i, j)] = RawHeight((i + 0.5) / kPerPixel, (j + 0.5) / kPerPixel);
+        constexpr double kBlurPixels = 2.0;  // the spread: softened over about twice this
+        Blur(kBlurPixels * kPerPixel, 1, 0);
+        Blur(ToRows(kBlurPixels) * kPerPixel, 0, 1);
     }
-    return sum / weight;
+
+    // Bilinear between the grid's cells.
+    double At(double x, double y) const {
+        double gx = std::clamp(x * kPerPixel - 0.5, 0.0, kColumns - 1.001);
+        double gy = std::clamp(y * kPerPixel - 0.5, 0.0, kRows - 1.001);
+        int i = static_cast<int>(gx), j = static_cast<int>(gy);
+        double fx = gx - i, fy = gy - j;
+        double top = height_[Cell(i, j)] * (1 - fx) + height_[Cell(i + 1, j)] * fx;
+        double bottom = height_[Cell(i, j + 1)] * (1 - fx) + height_[Cell(i + 1, j + 1)] * fx;
+        return top * (1 - fy) + bottom * fy;
+    }
+
+  private:
+    static size_t Cell(int i, int j) { return static_cast<size_t>(j * kColumns + i); }
+
+    // A Gaussian blur of `sigma` cells along one axis.
+    void Blur(double sigma, int di, int dj) {
+        int reach = static_cast<int>(std::ceil(2.5 * sigma));
+        std::vector<double> weights;
+        for (int k = -reach; k <= reach; ++k)
+            weights.push_back(std::exp(-0.5 * k * k / (sigma * sigma)));
+        std::vector<double> blurred(height_.size());
+        for (int j = 0; j < kRows; ++j) {
+            for (int i = 0; i < kColumns; ++i) {
+                double sum = 0, weight = 0;
+                for (int k = -reach; k <= reach; ++k) {
+                    int ni = i + k * di, nj = j + k * dj;
+                    if (ni < 0 || nj < 0 || ni >= kColumns || nj >= kRows)
+                        continue;
+                    sum += weights[static_cast<size_t>(k + reach)] * height_[Cell(ni, nj)];
+                    weight += weights[static_cast<size_t>(k + reach)];
+                }
+                blurred[Cell(i, j)] = sum / weight;
+            }
+        }
+        height_ = std::move(blurred);
+    }
+
+    std::vector<double> height_;
+};
+
+const HeightField& TheHeight() {
+    static const HeightField field;
+    return field;
+}
+
+// The low sun: to the left, a little above, and a little behind the cloud.
+constexpr double kSunX = -0.80, kSunY = -0.45, kSunZ = -0.30;
+
+// How squarely the softened cloud faces the sun at a point, -1 to 1.
+double FacingTheSun(double x, double y) {
+    const double e = 0.75;
+    const HeightField& h = TheHeight();
+    double hx = (h.At(x + e * kPixelAspect, y) - h.At(x - e * kPixelAspect, y)) / (2 * e);
+    double hy = (h.At(x, y + e) - h.At(x, y - e)) / (2 * e);
+    double length = std::sqrt(hx * hx + hy * hy + 1.0);
+    double sun = std::sqrt(kSunX * kSunX + kSunY * kSunY + kSunZ * kSunZ);
+    return (-hx * kSunX - hy * kSunY + kSunZ) / (length * sun);
 }
 
 // The outline's outward direction on the picture, turned towards the sun:
@@ -184,31 +194,58 @@ double RimFacing(double x, double y) {
     double length = std::sqrt(gx * gx + gy * gy);
     if (length < 1e-9)
         return 0;
-    return Clamp01((gx * kSunX + gy * kSunY) / length);
+    return Clamp01((gx * kSunX + gy * kSunY) / (length * std::hypot(kSunX, kSunY)));
 }
 
-// Brightness of the cloud at a point inside it: 0 in the deepest shade,
-// 1 and above on the rims the sun grazes.
+// Brightness of the cloud at a point inside it, 0 (the darkest red of the
+// ramp) to 1 (its palest gold).
 double Brightness(double x, double y) {
     double depth = -Outline(x, y);  // rows in from the outline
-    // The heap's light: low down, the light has come through more of the
-    // cloud and is redder, and the far end, away from the sun, lies in the
-    // shade of the rest.
-    double high = SmoothStep(kBase, 8.0, y);
+    double high = Highness(y);
+    // The body: reds and orange-reds, a little lighter high up and towards
+    // the sun, shaded softly by how it faces the sun.
     double sunward = SmoothStep(kHalf - 10.0, 10.0, x);
-    double b = 0.22 + 0.33 * high + 0.3 * sunward + 0.35 * DomesLight(x, y);
-    // The cloud's outline turned to the sun catches it edge-on and glows
-    // gold to white, strongest high up, just inside the outline.
-    double rim = std::pow(RimFacing(x, y), 1.5) * SmoothStep(0.2, 1.0, depth) *
-                 (1.0 - SmoothStep(1.2, 3.5, depth)) * (0.3 + 0.7 * high);
-    b += 0.5 * rim;
-    // The flat underside looks down into the dark.
-    b *= 0.6 + 0.4 * SmoothStep(kBase, kBase - 6.0, y);
-    // Inside the body nothing sinks to the deepest reds: they belong to the
-    // thin edge and the underside, where the cloud meets the dark.
-    b = std::max(b, 0.3 * SmoothStep(1.0, 4.0, depth) * SmoothStep(kBase - 1.0, kBase - 6.0, y));
-    // The outline is thin cloud with the sky showing through: darker.
-    return b * (0.55 + 0.45 * SmoothStep(0.0, 1.8, depth));
+    double b = 0.34 + 0.10 * high + 0.06 * sunward + 0.16 * FacingTheSun(x, y);
+    // Billows within billows: a faint, soft mottling, so the body reads as
+    // vapour, not as a smooth solid.
+    b += 0.10 * (FractalNoise(x / 5.0, y / 3.5, 0.0, 31, 2) - 0.5);
+    // The underside, below seven tenths of the height, sinks into the
+    // darkest reds towards the flat base.
+    b *= 1.0 - 0.6 * SmoothStep(kTop + 0.7 * kHeight, kBase, y);
+    // The outer edge turned to the sun catches it: gold over two or three
+    // pixels, fading as the edge turns away and low down.
+    double facing = RimFacing(x, y);
+    double band = SmoothStep(0.1, 0.5, depth) * (1.0 - SmoothStep(0.8, 4.2, depth));
+    b += 0.6 * std::pow(facing, 1.2) * band * SmoothStep(0.2, 0.55, high);
+    // The outline is thin cloud with the sky showing through: darker, less
+    // so where the sun lights it.
+    double edge = 0.55 + 0.45 * facing * SmoothStep(0.2, 0.55, high);
+    return b * (edge + (1.0 - edge) * SmoothStep(0.0, 1.5, depth));
+}
+
+// Whether a point of a dome's rim lies on the arc turned to the sun, not
+// in the dip where it meets its neighbour.
+bool OnSunnySide(const Dome& dome, double x, double y) {
+    double dx = ToRows(x - dome.x), dy = y - dome.y;
+    double facing = (dx * kSunX + dy * kSunY) / (std::hypot(dx, dy) * std::hypot(kSunX, kSunY));
+    if (facing < 0.3 || dy > -0.2 * dome.radius)
+        return false;
+    for (const Dome& other : kDomes)
+        if (other.x != dome.x && FromDome(other, x, y) < other.radius + 3.0)
+            return false;
+    return true;
+}
+
+// The white of the highlight: only on the outermost lit pixels of the rims
+// of the two highest domes, just inside their outline.
+bool Highlight(double x, double y) {
+    double depth = -Outline(x, y);
+    if (depth < 0.4 || depth > 2.0 || RimFacing(x, y) < 0.5)
+        return false;
+    for (const Dome& dome : {kMainDome, kSecondDome})
+        if (std::abs(FromDome(dome, x, y) - dome.radius) < 2.5 && OnSunnySide(dome, x, y))
+            return true;
+    return false;
 }
 
 // Each pixel looked at through a grid of points.
@@ -217,11 +254,12 @@ constexpr int kLooks = 4;
 struct Look {
     double coverage = 0;    // share of the pixel the cloud covers
     double brightness = 0;  // mean over the covered points
+    double highlight = 0;   // share of the covered points in the highlight
 };
 
 Look LookAt(int x, int y) {
     Look look;
-    double sum = 0;
+    double sum = 0, white = 0;
     for (int j = 0; j < kLooks; ++j) {
         for (int i = 0; i < kLooks; ++i) {
             double px = x + (i + 0.5) / kLooks, py = y + (j + 0.5) / kLooks;
@@ -229,23 +267,67 @@ Look LookAt(int x, int y) {
                 continue;
             look.coverage += 1.0 / (kLooks * kLooks);
             sum += Brightness(px, py);
+            white += Highlight(px, py);
         }
     }
-    if (look.coverage > 0)
+    if (look.coverage > 0) {
         look.brightness = sum / (look.coverage * kLooks * kLooks);
+        look.highlight = white / (look.coverage * kLooks * kLooks);
+    }
     return look;
 }
-
-constexpr double kWhiteAbove = 1.0;  // brightness that turns to the highlight white
 
 // The ramp's steps are fine, but a slow gradient still shows them as bands:
 // the ordered dither breaks each step into the next.
 int CloudColour(double brightness, int x, int y) {
-    if (brightness >= kWhiteAbove)
-        return kCloudWhite;
     constexpr int kSteps = kCloudLast - kCloudFirst + 1;
-    double level = std::pow(Clamp01(brightness), 1.35) * (kSteps - 1);
-    return kCloudFirst + DitherStep(level, kSteps, x, y);
+    return kCloudFirst + DitherStep(Clamp01(brightness) * (kSteps - 1), kSteps, x, y);
+}
+
+// A speck of the darkest reds that the dither left enclosed by brighter
+// cloud reads as a hole: it takes the next step up, which looks the same.
+void FillDarkSpecks(Canvas& canvas) {
+    std::vector<int> label(canvas.pixels.size(), -1);
+    for (int y = 0; y < kBandHeight; ++y) {
+        for (int x = 0; x < kHalf; ++x) {
+            if (label[static_cast<size_t>(y * canvas.width + x)] >= 0 ||
+                !InDarkestCloudQuarter(canvas.At(x, y)))
+                continue;
+            std::vector<std::pair<int, int>> open{{x, y}}, patch;
+            label[static_cast<size_t>(y * canvas.width + x)] = 1;
+            bool reaches_the_dark = false;
+            while (!open.empty()) {
+                auto [px, py] = open.back();
+                open.pop_back();
+                patch.push_back({px, py});
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = px + dx, ny = py + dy;
+                        bool outside = nx < 0 || ny < 0 || nx >= kHalf || ny >= kBandHeight;
+                        if (outside || canvas.At(nx, ny) == 0) {
+                            reaches_the_dark |= std::abs(dx) + std::abs(dy) == 1;
+                            continue;
+                        }
+                        size_t at = static_cast<size_t>(ny * canvas.width + nx);
+                        if (label[at] < 0 && InDarkestCloudQuarter(canvas.At(nx, ny))) {
+                            label[at] = 1;
+                            open.push_back({nx, ny});
+                        }
+                    }
+                }
+            }
+            if (!reaches_the_dark)
+                for (auto [px, py] : patch)
+                    canvas.At(px, py) = static_cast<uint8_t>(kCloudFirst + kDarkestCloudQuarter);
+        }
+    }
+}
+
+bool BordersTheSky(const Canvas& canvas, int x, int y) {
+    auto sky = [&](int nx, int ny) {
+        return nx < 0 || ny < 0 || nx >= kHalf || ny >= kBandHeight || canvas.At(nx, ny) == 0;
+    };
+    return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
 }
 
 void DrawOneCloud(Canvas& canvas) {
@@ -256,11 +338,21 @@ void DrawOneCloud(Canvas& canvas) {
             Look look = LookAt(x, y);
             if (look.coverage < 0.25)
                 continue;
+            if (look.highlight >= 0.35 && look.coverage > 0.99) {
+                canvas.At(x, y) = kCloudWhite;
+                continue;
+            }
             // A pixel the cloud only partly covers shows the black through.
             double b = look.brightness * std::min(1.0, look.coverage * 1.3);
             canvas.At(x, y) = static_cast<uint8_t>(CloudColour(b, x, y));
         }
     }
+    FillDarkSpecks(canvas);
+    // The very edge is thin cloud against the sky, never white.
+    for (int y = 0; y < kBandHeight; ++y)
+        for (int x = 0; x < kHalf; ++x)
+            if (canvas.At(x, y) == kCloudWhite && BordersTheSky(canvas, x, y))
+                canvas.At(x, y) = kCloudLast;
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ namespace {
 // CP437 glyphs the screen uses.
 constexpr unsigned char kBlank = ' ';
 constexpr unsigned char kFull = 219, kLowerHalf = 220, kLeftHalf = 221, kRightHalf = 222,
-                        kUpperHalf = 223, kLightShade = 176, kMediumShade = 177, kDarkShade = 178,
-                        kBullet = 254;
+                        kUpperHalf = 223, kMediumShade = 177, kDarkShade = 178, kBullet = 254;
 
 // Attributes (background << 4 | foreground).
 constexpr unsigned char kRed = 0x04, kLightRed = 0x0C, kLightOnRed = 0x4C, kWhite = 0x0F,
@@ -47,7 +46,7 @@ const std::vector<BlockLetter>& BlockLetters() {
         {'O', {" ▄██████▄ ", "▐██▀  ▀██▌", "███    ███", "███    ███", "▐██▄  ▄██▌", " ▀██████▀ "}},
         {'R', {"████████▄ ", "███   ▀███", "███▄▄▄▄██▀", "███▀▀██▄  ", "███   ▀██▄", "███    ▀██"}},
         {'I', {"███", "███", "███", "███", "███", "███"}},
-        {'Z', {"██████████", "      ▄██▀", "    ▄██▀  ", "  ▄██▀    ", "▄██▀      ", "██████████"}},
+        {'Z', {"██████████", "     ▄███▀", "   ▄███▀  ", " ▄███▀    ", "███▀      ", "██████████"}},
         {'N',
          {"████▄    ███", "█████▄   ███", "███▀██▄  ███", "███ ▀██▄ ███", "███  ▀██▄███",
           "███   ▀█████"}},
@@ -81,21 +80,21 @@ std::vector<unsigned char> LetterRow(const BlockLetter& letter, int row) {
     return glyphs;
 }
 
-// The colour passage down a word, row by row: whole cells red, then the
-// shades of light red on red, ever lighter, then light red. Half blocks
-// show the black beside them and so cannot carry a shade: each takes the
-// colour nearer its row's shade, red down to the medium shade (the VGA
-// draws it with less than half its cell lit) and light red below.
+// The colour passage down a word, row by row, the same for every stroke
+// in the row: red at the top, then light red, then light red shaded on
+// red lower down. Half blocks show the black beside them and so cannot
+// carry a shade: in the shaded rows they take light red, which the dark
+// shade nearly is.
 struct RowStyle {
     unsigned char whole_glyph, whole_attribute, half_attribute;
 };
 constexpr RowStyle kRowStyles[6] = {
     {kFull, kRed, kRed},
     {kFull, kRed, kRed},
-    {kLightShade, kLightOnRed, kRed},
-    {kMediumShade, kLightOnRed, kRed},
+    {kFull, kLightRed, kLightRed},
     {kDarkShade, kLightOnRed, kLightRed},
-    {kFull, kLightOnRed, kLightRed},
+    {kDarkShade, kLightOnRed, kLightRed},
+    {kMediumShade, kLightOnRed, kLightRed},
 };
 
 // Glyph and attribute of one letter cell, given its row within the word.
@@ -170,8 +169,9 @@ TextScreen DrawFarewell() {
     std::memset(screen.glyph, kBlank, sizeof screen.glyph);
     std::memset(screen.attribute, kWhite, sizeof screen.attribute);
 
-    PutBlockWord(screen, "DUSK", 2, 0, 17);    // columns 17..62
-    PutBlockWord(screen, "HORIZON", 2, 7, 1);  // columns 1..77
+    // A row of black above the words, so they do not crowd the top edge.
+    PutBlockWord(screen, "DUSK", 2, 1, 17);    // columns 17..62
+    PutBlockWord(screen, "HORIZON", 2, 8, 1);  // columns 1..77
 
     screen.glyph[15][0] = kBullet;
     screen.attribute[15][0] = kDarkGrey;

@@ -98,10 +98,22 @@ double DiscBrightness(double px, double py) {
 
 namespace {
 
+constexpr double kWellWall = 3.0;                         // rows
+constexpr double kWellLightX = -0.6, kWellLightY = -0.8;  // the light, from the upper left
+
 // Colour of a red disc pixel that lies (mostly) outside the black disc.
 // outer and inner are the pixel's coverage by the red and the black disc.
 int RedDiscColour(int x, int y, double outer, double inner) {
     double b = DiscBrightness(x + 0.5, y + 0.5);
+    // The black disc is a well sunk into the red: its wall, a few rows
+    // wide, faces inwards, so it is in shade on the side towards the light
+    // and lit on the far side, and meets the red's face at a hard edge.
+    Vec2 offset = RoundOffset(x + 0.5, y + 0.5);
+    double r = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    if (r < kInnerRadius + kWellWall) {
+        double facing = -(offset.x * kWellLightX + offset.y * kWellLightY) / r;  // -1 .. 1
+        b = 0.5 + 0.5 * facing;
+    }
     // The red darkens as it dips under the black disc, softening that edge.
     b *= 1.0 - 1.4 * inner;
     if (outer < 1.0) {
@@ -131,100 +143,95 @@ double WrapAngle(double a) {
 // as the display shows it. Each blade leaves the hub broad, sweeps round as
 // it goes out and narrows to a point; its leading edge is fuller than its
 // trailing edge, like a sickle. Sizes are fractions of the tip radius.
-bool InsideEmblem(double px, double py) {
+//
+// How far inside the emblem a point lies, in rows (negative outside): the
+// nearest of the hole's rim, the tips' circle and the blades' or hub's
+// edges, each measured across it.
+double EmblemMargin(double px, double py) {
     const double tip = kEmblemRadius, hole = 0.08 * tip, hub = 0.27 * tip;
     const double bend = 0.9;              // radians the centre line turns from hub to tip
     const double root = -kPi / 2 + 0.35;  // first blade's direction at the hub
     Vec2 d = RoundOffset(px, py);
     double r = std::sqrt(d.x * d.x + d.y * d.y);
-    if (r < hole)
-        return false;
-    if (r < hub)
-        return true;
-    if (r > tip)
-        return false;
-    double angle = std::atan2(d.y, d.x);
-    double s = (r - hub * 0.6) / (tip - hub * 0.6);  // 0 near the hub, 1 at the tip
-    double width = 0.68 * tip * std::pow(1.0 - s, 0.9) * (0.55 + 1.0 * s);
-    double lead = width * (0.45 + 0.25 * s);  // half width on the leading side
-    double trail = width - lead;
-    for (int k = 0; k < 3; ++k) {
-        double centre = root + k * 2 * kPi / 3 + bend * std::pow(s, 1.5);
-        double off = WrapAngle(angle - centre) * r;  // arc distance from the centre line
-        if (off >= -lead && off <= trail)
-            return true;
+    double solid = hub - r;
+    if (r > 0.6 * hub) {
+        double angle = std::atan2(d.y, d.x);
+        double s = (r - hub * 0.6) / (tip - hub * 0.6);  // 0 near the hub, 1 at the tip
+        double width = 0.68 * tip * std::pow(1.0 - s, 0.9) * (0.55 + 1.0 * s);
+        double lead = width * (0.45 + 0.25 * s);  // half width on the leading side
+        double trail = width - lead;
+        for (int k = 0; k < 3; ++k) {
+            double centre = root + k * 2 * kPi / 3 + bend * std::pow(s, 1.5);
+            double off = WrapAngle(angle - centre) * r;  // arc distance from the centre line
+            solid = std::max(solid, std::min(off + lead, trail - off));
+        }
     }
-    return false;
+    return std::min({r - hole, tip - r, solid});
+}
+
+bool InsideEmblem(double px, double py) {
+    return EmblemMargin(px, py) >= 0;
 }
 
 namespace {
 
-constexpr int kEmblemLooks = 8;  // sample points across a pixel of the emblem
-
-double EmblemCoverage(int x, int y) {
-    return Coverage(x, y, kEmblemLooks, InsideEmblem);
-}
-
-// The emblem's blades are bevelled as the lettering is: an edge this many
-// rows wide all round, in the ramp below the pulsing yellow, lit from the
-// same upper left.
-constexpr double kEmblemBevel = 2.0;
+// The emblem is bevelled as the lettering is: a dark outline a pixel wide,
+// then a bevel two pixels wide in the ramp below the pulsing yellow, lit
+// from the same upper left, round the yellow face; it stands a little off
+// the black disc and casts a shadow down and to the right.
+constexpr double kEmblemOutline = 0.8;            // rows
+constexpr double kEmblemBevel = 2.0;              // rows, inside the outline
 constexpr double kLightX = -0.6, kLightY = -0.8;  // the lettering's light
+constexpr double kShadowX = 1.6, kShadowY = 1.6;  // pixels, rows: where the shadow falls
 
-// Where the edge nearest a point lies, as the display shows it: how far
-// off, in rows, and which way the edge faces there (the way out of the
-// blade), from the points outside the emblem round it.
+// The edge nearest a point as the display shows it: how far inside, in
+// rows (negative outside), and which way the edge faces there, the way out
+// of the emblem.
 struct EmblemEdge {
-    double distance = 1e9;
+    double distance = 0;
     double out_x = 0, out_y = 0;
 };
 
 EmblemEdge NearestEdge(double px, double py) {
-    constexpr int kPerRow = 4;  // search points a row
-    constexpr double kReach = kEmblemBevel + 1.5;
+    // The margin's slope turns it into a distance across the edge, and its
+    // direction is the edge's.
+    const double e = 0.25;
+    double gx =
+        (EmblemMargin(px + e * kPixelAspect, py) - EmblemMargin(px - e * kPixelAspect, py)) /
+        (2 * e);
+    double gy = (EmblemMargin(px, py + e) - EmblemMargin(px, py - e)) / (2 * e);
+    double length = std::sqrt(gx * gx + gy * gy);
     EmblemEdge edge;
-    double sum_x = 0, sum_y = 0;
-    const int steps = static_cast<int>(kReach * kPerRow);
-    for (int j = -steps; j <= steps; ++j) {
-        for (int i = -steps; i <= steps; ++i) {
-            double dx = static_cast<double>(i) / kPerRow, dy = static_cast<double>(j) / kPerRow;
-            double distance = std::sqrt(dx * dx + dy * dy);
-            if (distance > kReach || InsideEmblem(px + dx * kPixelAspect, py + dy))
-                continue;
-            edge.distance = std::min(edge.distance, distance);
-            // Nearer points outside weigh more in the way out.
-            double weight = 1.0 / (0.5 + distance);
-            sum_x += weight * dx;
-            sum_y += weight * dy;
-        }
-    }
-    double length = std::sqrt(sum_x * sum_x + sum_y * sum_y);
-    if (length > 1e-9)
-        edge.out_x = sum_x / length, edge.out_y = sum_y / length;
+    if (length < 1e-9)
+        return edge;
+    edge.distance = EmblemMargin(px, py) / std::max(length, 0.5);
+    edge.out_x = -gx / length, edge.out_y = -gy / length;
     return edge;
 }
 
-// The emblem's colour at a pixel: the pulsing yellow inside, and on the
-// bevel the ramp 1 to 7, lightest where the edge faces the light and
-// darkest where it faces away, darker towards its foot and where the pixel
-// is only partly blade, so that the yellow never meets the black disc
-// directly.
+// The emblem's colour at a pixel: the pulsing yellow face; round it the
+// bevel in the ramp 1 to 7, lightest where the edge faces the light and
+// darkest where it faces away (so the hole's rim, facing inward, is lit on
+// its far side, as a hole drilled through is); the dark outline; and
+// outside, its shadow on the black disc.
 int EmblemPixel(int x, int y) {
-    double coverage = EmblemCoverage(x, y);
-    if (coverage == 0)
+    double cx = x + 0.5, cy = y + 0.5;
+    EmblemEdge edge = NearestEdge(cx, cy);
+    if (edge.distance < 0) {
+        if (EmblemMargin(cx - kShadowX, cy - kShadowY) >= 0)
+            return DiscRedEntry(1);
         return kOpaqueBlack;
-    EmblemEdge edge = NearestEdge(x + 0.5, y + 0.5);
-    bool whole_beside = EmblemCoverage(x - 1, y) > 0 && EmblemCoverage(x + 1, y) > 0 &&
-                        EmblemCoverage(x, y - 1) > 0 && EmblemCoverage(x, y + 1) > 0;
-    if (coverage == 1.0 && whole_beside && edge.distance > kEmblemBevel)
+    }
+    if (edge.distance < kEmblemOutline)
+        return 1;
+    if (edge.distance >= kEmblemOutline + kEmblemBevel)
         return kEmblemYellow;
     double facing = edge.out_x * kLightX + edge.out_y * kLightY;  // -1 .. 1
-    // Across the bevel, from the yellow face out to its foot, it turns
-    // away from the light a little more.
-    double foot = Clamp01(1.0 - edge.distance / kEmblemBevel);
-    double level = 4.2 + 2.8 * facing - 1.2 * foot;
-    level = 1.0 + (level - 1.0) * std::min(1.0, coverage * 1.5);
-    return std::clamp(static_cast<int>(std::lround(level)), 1, 7);
+    // Across the bevel, from the outline in to the face, it rises towards
+    // the light a little more.
+    double rise = (edge.distance - kEmblemOutline) / kEmblemBevel;
+    double level = 4.3 + 2.9 * facing + 0.6 * rise * facing;
+    return std::clamp(static_cast<int>(std::lround(level)), 2, 7);
 }
 
 void DrawDiscs(Canvas& canvas) {

@@ -1,6 +1,6 @@
 #include "choose_machine.h"
 
-#include <array>
+#include <vector>
 
 #include "machine_candidate.h"
 #include "platform/bare_terminal/bare_terminal_machine.h"
@@ -9,32 +9,56 @@
 
 namespace {
 
+using Display = DisplayChoice::Display;
+
 MachineCandidate TerminalCandidate() {
     return {"terminal",
             [](HostFound& found) {
                 found.terminal = FindTerminal();
                 return PictureFits(found.terminal);
             },
-            [](const HostFound& /*found*/) { return MakeBareTerminalMachine(); }};
+            [](const HostFound& /*found*/, const DisplayChoice& /*choice*/) {
+                return MakeBareTerminalMachine();
+            }};
 }
 
-// Runs anywhere: the last candidate.
+// Runs anywhere: the last candidate. It tells what stood in the way of the
+// display chosen, or of both.
 MachineCandidate TextOnlyCandidate() {
     return {"text", [](HostFound& /*found*/) { return true; },
-            [](const HostFound& found) {
+            [](const HostFound& found, const DisplayChoice& choice) {
+                switch (choice.display) {
+                    case Display::Window:
+                        return MakeTextOnlyMachine(NoWindowReason(found.display));
+                    case Display::Terminal:
+                        return MakeTextOnlyMachine(NoTerminalPictureReason(found.terminal));
+                    case Display::Best:
+                        break;
+                }
                 return MakeTextOnlyMachine(NoPictureReason(found.display, found.terminal));
             }};
 }
 
+std::vector<MachineCandidate> CandidatesFor(const DisplayChoice& choice) {
+    std::vector<MachineCandidate> candidates;
+    if (choice.display != Display::Terminal) {
+        candidates.push_back(WindowCandidate());
+    }
+    if (choice.display != Display::Window) {
+        candidates.push_back(TerminalCandidate());
+    }
+    candidates.push_back(TextOnlyCandidate());
+    return candidates;
+}
+
 }  // namespace
 
-std::unique_ptr<Machine> ChooseMachine() {
+std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& choice) {
     KeepStandardDescriptorsTaken();
-    const std::array candidates{WindowCandidate(), TerminalCandidate(), TextOnlyCandidate()};
     HostFound found;
-    for (const MachineCandidate& candidate : candidates) {
+    for (const MachineCandidate& candidate : CandidatesFor(choice)) {
         if (candidate.canRun(found)) {
-            return candidate.make(found);
+            return candidate.make(found, choice);
         }
     }
     return nullptr;  // never: the last candidate runs anywhere

@@ -5,9 +5,21 @@
 
 #include "platform/core/machine.h"
 
-// The first of the candidates, in order, that can run here: a desktop
-// window when a display can be reached; else the terminal itself when it
-// can draw the picture; else a machine whose display cannot take mode 13h,
-// told what stood in the way of the others. The terminal the program was
-// started from is always the console.
-std::unique_ptr<Machine> ChooseMachine();
+// What the command line asked of the display.
+struct DisplayChoice {
+    enum class Display {
+        Best,      // a window where a display is reached, else the terminal
+        Window,    // the window only
+        Terminal,  // the terminal only, even on a desktop
+    };
+    Display display = Display::Best;
+    bool fullScreen = false;  // the window starts in full screen
+};
+
+// The first of the candidates the choice allows, in order, that can run
+// here: a desktop window when a display can be reached; else the terminal
+// itself when it can draw the picture; else a machine whose display cannot
+// take mode 13h, told what stood in the way of the others (of the one
+// chosen, where one was). The terminal the program was started from is
+// always the console.
+std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& choice);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "choose_machine.h"
 #include "platform/core/machine.h"
 #include "platform/host/picture_refusal.h"
 
@@ -19,7 +20,8 @@ struct MachineCandidate {
     // True where it can run here; otherwise false, with what stood in its way
     // noted in `found`.
     bool (*canRun)(HostFound& found);
-    std::unique_ptr<Machine> (*make)(const HostFound& found);
+    // The machine, as the command line chose it (the window in full screen).
+    std::unique_ptr<Machine> (*make)(const HostFound& found, const DisplayChoice& choice);
 };
 
 // The desktop window; in a build without it, a candidate that never runs

@@ -7,5 +7,6 @@ MachineCandidate WindowCandidate() {
                 found.display.failure = "this build opens no window";
                 return false;
             },
-            [](const HostFound& /*found*/) -> std::unique_ptr<Machine> { return nullptr; }};
+            [](const HostFound& /*found*/,
+               const DisplayChoice& /*choice*/) -> std::unique_ptr<Machine> { return nullptr; }};
 }

@@ -24,10 +24,12 @@ std::string DisplayProblem(const DisplayFound& display) {
 }
 
 // What keeps the terminal from drawing, and what to do: the first thing
-// that stands in the way, since each hides the ones after it.
-std::string TerminalProblem(const TerminalFound& terminal) {
-    std::string anywhere =
-        "; run it in a terminal of at least " + SmallestSize() + " or on a desktop";
+// that stands in the way, since each hides the ones after it. A desktop is
+// offered too unless the terminal was asked for.
+std::string TerminalProblem(const TerminalFound& terminal, bool desktopToo) {
+    std::string orDesktop = desktopToo ? " or on a desktop" : "";
+    std::string orRunOnDesktop = desktopToo ? " or run it on a desktop" : "";
+    std::string anywhere = "; run it in a terminal of at least " + SmallestSize() + orDesktop;
     if (!terminal.outputIsTerminal) {
         return "standard output is not a terminal" + anywhere;
     }
@@ -38,15 +40,15 @@ std::string TerminalProblem(const TerminalFound& terminal) {
         std::string term = terminal.term && *terminal.term ? "TERM is dumb" : "TERM is unset";
         return term +
                ", so the terminal cannot draw; set TERM to the terminal's type "
-               "(xterm-256color, say) or run it on a desktop";
+               "(xterm-256color, say)" +
+               orRunOnDesktop;
     }
     if (terminal.columns == 0) {
-        return "the terminal tells no size; make it at least " + SmallestSize() +
-               " or run it on a desktop";
+        return "the terminal tells no size; make it at least " + SmallestSize() + orRunOnDesktop;
     }
     return "the terminal is " + std::to_string(terminal.columns) + " x " +
            std::to_string(terminal.rows) + ", smaller than the " + SmallestSize() +
-           " the picture needs; make it larger or run it on a desktop";
+           " the picture needs; make it larger" + orRunOnDesktop;
 }
 
 }  // namespace
@@ -68,13 +70,21 @@ bool PictureFits(const TerminalFound& terminal) {
 
 std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal) {
     return std::string(Program) + "no display: " + DisplayProblem(display) + " and " +
-           TerminalProblem(terminal);
+           TerminalProblem(terminal, true);
+}
+
+std::string NoWindowReason(const DisplayFound& display) {
+    return std::string(Program) + "--window: no display: " + DisplayProblem(display) +
+           "; run it on a desktop, or without --window to draw in the terminal";
+}
+
+std::string NoTerminalPictureReason(const TerminalFound& terminal) {
+    return std::string(Program) + "--terminal: " + TerminalProblem(terminal, false);
 }
 
 std::string WindowFailedReason(std::string_view sdlError) {
     return std::string(Program) + "the window could not be created: " + std::string(sdlError) +
-           "; run it with DISPLAY and WAYLAND_DISPLAY unset in a terminal of at least " +
-           SmallestSize();
+           "; run it with --terminal in a terminal of at least " + SmallestSize();
 }
 
 void SayWhyNoPicture(std::string_view reason) {

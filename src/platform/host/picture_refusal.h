@@ -33,6 +33,11 @@ struct DisplayFound {
 // "duskhorizon: no display: ..." for a host with neither a display nor a
 // terminal to draw in.
 std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal);
+// "duskhorizon: --window: no display: ..." where the window alone was asked
+// for.
+std::string NoWindowReason(const DisplayFound& display);
+// "duskhorizon: --terminal: ..." where the terminal alone was asked for.
+std::string NoTerminalPictureReason(const TerminalFound& terminal);
 // "duskhorizon: the window could not be created: ..." with SDL's reason.
 std::string WindowFailedReason(std::string_view sdlError);
 

@@ -2,6 +2,6 @@
 #include "platform/chooser/choose_machine.h"
 #include "web_machine.h"
 
-std::unique_ptr<Machine> ChooseMachine() {
+std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& /*choice*/) {
     return MakeWebMachine();
 }

@@ -33,6 +33,8 @@ void web_present(const uint32_t* pixels, int width, int height, int showsPicture
 void web_toggle_full_screen();
 // Tells the page the run is over, with its exit code.
 void web_run_ended(int code);
+// Tells the page the program has taken a key: its line asking for one goes.
+void web_key_taken();
 }
 
 namespace {
@@ -230,6 +232,10 @@ class WebMachine : public PresentedMachine {
                 PushKeystroke(outcome.keystroke.character, outcome.keystroke.scanCode);
             }
         }
+        if (!waiting.empty() && !keyTaken_) {
+            keyTaken_ = true;
+            web_key_taken();
+        }
     }
 
     void WaitForInput() override { Sleep(LongestNapMilliseconds); }
@@ -275,6 +281,7 @@ class WebMachine : public PresentedMachine {
 
     WebConsole console_;
     bool graphics_ = false;
+    bool keyTaken_ = false;  // the page no longer asks for one
     PacedPresenter presenter_{[this](bool wholeScreen) { return Present(wholeScreen); },
                               [this] { AnswerPage(); }, PageWaiting()};
 };

@@ -1,6 +1,6 @@
 // The browser's side of the web machine (linked with --js-library): the
-// pace of the canvas's refreshes, putting pixels on it, full screen, and the
-// end of a run. The figures a visitor never sees are in window.duskHorizon,
+// pace of the canvas's refreshes, putting pixels on it, full screen, the
+// line below the picture, and the end of a run. The figures a visitor never sees are in window.duskHorizon,
 // for the page's tests and its benchmark.
 mergeInto(LibraryManager.library, {
   $WebPage: {
@@ -45,8 +45,13 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  web_key_taken: function () {
+    document.getElementById('hint').hidden = true;
+  },
+
   web_run_ended: function (code) {
     document.body.dataset.exitCode = code;
+    document.getElementById('hint').hidden = true;
     document.getElementById('again').hidden = false;
   },
 });

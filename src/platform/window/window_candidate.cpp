@@ -3,5 +3,7 @@
 
 MachineCandidate WindowCandidate() {
     return {"window", [](HostFound& found) { return WindowDisplayAvailable(found.display); },
-            [](const HostFound& /*found*/) { return MakeWindowMachine(); }};
+            [](const HostFound& /*found*/, const DisplayChoice& choice) {
+                return MakeWindowMachine(nullptr, choice.fullScreen);
+            }};
 }

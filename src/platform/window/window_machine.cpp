@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display_loss.h"
+#include "full_screen.h"
 #include "platform/core/platform.h"
 #include "platform/display/dac_colours.h"
 #include "platform/display/presented_machine.h"
@@ -33,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 constexpr char WindowTitle[] = "Dusk Horizon";
 // How often the kept text screen looks for a key: well within a refresh.
 constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
+// The pointer leaves the picture once the mouse has been still this long.
+constexpr auto PointerRestsAfter = std::chrono::seconds(1);
 
 bool IsXrgb(const SDL_PixelFormat* format) {
     return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
@@ -92,7 +95,10 @@ class WindowMachine : public PresentedMachine {
     // part of the keyboard: what is typed there is read as keys, as the
     // bare terminal reads them, never echoed over the console nor left for
     // the shell.
-    explicit WindowMachine(FrameObserver* observer) : observer_(observer) { keyboard_.Take(); }
+    WindowMachine(FrameObserver* observer, bool fullScreen)
+        : observer_(observer), startsFullScreen_(fullScreen) {
+        keyboard_.Take();
+    }
 
     ConsoleView& Console() override { return console_; }
 
@@ -119,6 +125,7 @@ class WindowMachine : public PresentedMachine {
 
     void PollInput() override {
         HandleEvents();
+        HidePointerAtRest();
         ReadTypedKeys();
         NoteBlinkPhase();
         display_.PresentIfDue();
@@ -175,11 +182,17 @@ class WindowMachine : public PresentedMachine {
         }
         int width, height;
         FirstSize(width, height);
-        window_.reset(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width, height,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        // Hidden until in full screen where asked, so the window never shows
+        // at its first size first.
+        window_.reset(SDL_CreateWindow(
+            WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
         if (window_) {
+            fullScreen_ = FullScreen{};  // a new window's own
+            fullScreen_.Set(window_.get(), startsFullScreen_);
+            SDL_ShowWindow(window_.get());
             SDL_StartTextInput();
+            pointerMoved_ = Clock::now();
             display_.Show();
         } else {
             const char* error = SDL_GetError();
@@ -293,8 +306,10 @@ class WindowMachine : public PresentedMachine {
         while (!dismissed) {
             SDL_Event event;
             while (!dismissed && SDL_PollEvent(&event)) {
+                NotePointer(event);
                 dismissed = Dismisses(event);
             }
+            HidePointerAtRest();
             NoteBlinkPhase();
             display_.PresentIfDue();
             if (!dismissed) {
@@ -328,9 +343,26 @@ class WindowMachine : public PresentedMachine {
     // -------------------------------------------------------------------------
 
     void ToggleFullScreen() {
-        bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        fullScreen_.Toggle(window_.get());
         display_.Changed();
+    }
+
+    // Shown while the mouse moves, hidden over the picture once it rests.
+    void NotePointer(const SDL_Event& event) {
+        if (event.type == SDL_MOUSEMOTION) {
+            pointerMoved_ = Clock::now();
+            if (!pointerShown_) {
+                SDL_ShowCursor(SDL_ENABLE);
+                pointerShown_ = true;
+            }
+        }
+    }
+
+    void HidePointerAtRest() {
+        if (pointerShown_ && window_ && Clock::now() - pointerMoved_ >= PointerRestsAfter) {
+            SDL_ShowCursor(SDL_DISABLE);
+            pointerShown_ = false;
+        }
     }
 
     void ReadTypedKeys() {
@@ -347,6 +379,7 @@ class WindowMachine : public PresentedMachine {
     }
 
     void Handle(const SDL_Event& event) {
+        NotePointer(event);
         switch (event.type) {
             case SDL_QUIT:
                 EndTheRunIfTheDisplayWasLost(window_.get());
@@ -390,7 +423,11 @@ class WindowMachine : public PresentedMachine {
     WindowConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
     FrameObserver* observer_;
+    bool startsFullScreen_;
     std::unique_ptr<SDL_Window, WindowCloser> window_;
+    FullScreen fullScreen_;
+    Clock::time_point pointerMoved_ = Clock::now();
+    bool pointerShown_ = true;
     ScreenScaler scaler_;
     std::array<uint32_t, DacEntries> colours_{};
     bool textMode_ = true;  // the mode found at start-up
@@ -457,6 +494,6 @@ bool WindowDisplayAvailable(DisplayFound& found) {
     return true;
 }
 
-std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer) {
-    return std::make_unique<WindowMachine>(observer);
+std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer, bool fullScreen) {
+    return std::make_unique<WindowMachine>(observer, fullScreen);
 }

@@ -15,5 +15,6 @@
 bool WindowDisplayAvailable(DisplayFound& found);
 
 // Call after WindowDisplayAvailable returned true; the machine then owns
-// SDL and shuts it down.
-std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer = nullptr);
+// SDL and shuts it down. `fullScreen`: the window opens in full screen.
+std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer = nullptr,
+                                           bool fullScreen = false);
