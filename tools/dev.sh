@@ -35,7 +35,7 @@ cd "$(dirname "$0")/.."
 program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libwayland-dev
                   console-setup-linux)
 test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
-               fonts-dejavu-core openbox)
+               fonts-dejavu-core openbox weston libdecor-0-plugin-1-cairo)
 check_packages=(clang-16 clang-format-16 g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 package_packages=(dpkg-dev lintian desktop-file-utils man-db)
@@ -197,9 +197,9 @@ case "${1:-}" in
         export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
         export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/leaks.supp:print_suppressions=0"
         run_tests build-sanitize
-        # The real program as a user runs it: in a window, in a bare terminal, in
-        # xterm, and the soak.
-        for test in desktop terminal xterm soak; do
+        # The real program as a user runs it: in a window on X11 and on
+        # Wayland, in a bare terminal, in xterm, and the soak.
+        for test in desktop wayland terminal xterm soak; do
             step "running build-sanitize/bin/duskhorizon-$test-test"
             build-sanitize/bin/duskhorizon-"$test"-test
         done

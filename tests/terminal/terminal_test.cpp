@@ -175,8 +175,8 @@ TEST_P(TerminalOfASize, LeavesThePromptRightBelowTheFarewell) {
 }
 
 const PaneSize PaneSizes[] = {
-    // The smallest: blank rows below.
-    {.columns = 40, .rows = 15, .firstShown = 0, .shownRows = 13},
+    // The smallest: the farewell's last rows, a blank and the credit, cut off.
+    {.columns = 40, .rows = 15, .firstShown = 0, .shownRows = 14},
     // No row below the art.
     {.columns = 60, .rows = 16, .firstShown = 1, .shownRows = 15},
     {.columns = 100, .rows = 30, .firstShown = 0, .shownRows = 16},
