@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "duskhorizon: no display: the display :7 could not be opened (could not open X "
                    "display) and standard output is not a terminal; run it in a terminal of at "
                    "least 40 x 15 or on a desktop"},
+        ReasonCase{"DisplayWithoutAWindow",
+                   {"wayland-0", "no accelerated renderer: EGL not initialized", true},
+                   Piped(Terminal(80, 25), false, true),
+                   "duskhorizon: no display: no window on the display wayland-0 could show a "
+                   "picture (no accelerated renderer: EGL not initialized) and standard output "
+                   "is not a terminal; run it in a terminal of at least 40 x 15 or on a desktop"},
         ReasonCase{"BuiltWithoutAWindow",
                    {"", "this build opens no window"},
                    Terminal(20, 10),
@@ -126,6 +132,13 @@ TEST(PictureFits, FromTheSmallestTerminalOfEscapesThatReadsKeys) {
     EXPECT_TRUE(PictureFits(Terminal(300, 90, "linux")));
     EXPECT_FALSE(PictureFits(Terminal(40, 14)));
     EXPECT_FALSE(PictureFits(Terminal(39, 15)));
+}
+
+TEST(TerminalInsteadReason, SaysWhyTheTerminalDrawsInstead) {
+    EXPECT_EQ(
+        TerminalInsteadReason({"wayland-0", "no accelerated renderer: EGL not initialized", true}),
+        "duskhorizon: no window on the display wayland-0 could show a picture (no "
+        "accelerated renderer: EGL not initialized); drawing in the terminal instead");
 }
 
 TEST(WindowFailedReason, GivesSdlsWordsAndTheTerminalInstead) {

@@ -3,9 +3,10 @@
 # (its warnings and hints are shown); unpacked into a scratch root, it holds
 # what a desktop, man and a reader look for, each as they want it
 # (duskhorizon-install-test), and the unpacked program opens its window on
-# an Xvfb and ends with 0 after a key (duskhorizon-desktop-test); the
-# package's figures in docs/FIGURES.md are what it measures
-# (tools/package_figures.sh).
+# an Xvfb and on weston and ends with 0 after a key (duskhorizon-desktop-test,
+# duskhorizon-wayland-test); it recommends libdecor's plugin, which draws the
+# window's title bar on Wayland; the package's figures in docs/FIGURES.md are
+# what it measures (tools/package_figures.sh).
 #
 #   tools/check_package.sh PACKAGE.deb [BUILD_DIR]
 #
@@ -18,6 +19,11 @@ build=${2:-build}
 
 lintian --fail-on error --display-info "$package"
 echo "lintian: no errors in $package"
+recommends=$(dpkg-deb -f "$package" Recommends)
+if [ "$recommends" != libdecor-0-plugin-1-cairo ]; then
+    echo "check_package: $package recommends '$recommends', not libdecor-0-plugin-1-cairo" >&2
+    exit 1
+fi
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -25,3 +31,5 @@ dpkg -x "$package" "$root"
 DUSKHORIZON_PACKAGE_ROOT=$root "$build/bin/duskhorizon-install-test"
 DUSKHORIZON_PROGRAM=$root/usr/games/duskhorizon "$build/bin/duskhorizon-desktop-test" \
     --gtest_filter='Desktop.ShowsTheTitleAtFourByThreeAtAnySizeThenLeavesTheFarewellInTheTerminal'
+DUSKHORIZON_PROGRAM=$root/usr/games/duskhorizon "$build/bin/duskhorizon-wayland-test" \
+    --gtest_filter='Wayland.ShowsTheTitleAtFourByThreeFullScreenAndBackThenLeavesTheFarewellInTheTerminal'

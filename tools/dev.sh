@@ -32,10 +32,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What the program needs to build and run, and what everything else adds.
-program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev
+program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libwayland-dev
                   console-setup-linux)
 test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
-               fonts-dejavu-core openbox)
+               fonts-dejavu-core openbox weston libdecor-0-plugin-1-cairo)
 check_packages=(clang-16 clang-format-16 g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 package_packages=(dpkg-dev lintian desktop-file-utils man-db)
@@ -197,9 +197,9 @@ case "${1:-}" in
         export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
         export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/leaks.supp:print_suppressions=0"
         run_tests build-sanitize
-        # The real program as a user runs it: in a window, in a bare terminal, in
-        # xterm, and the soak.
-        for test in desktop terminal xterm soak; do
+        # The real program as a user runs it: in a window on X11 and on
+        # Wayland, in a bare terminal, in xterm, and the soak.
+        for test in desktop wayland terminal xterm soak; do
             step "running build-sanitize/bin/duskhorizon-$test-test"
             build-sanitize/bin/duskhorizon-"$test"-test
         done
@@ -248,7 +248,7 @@ case "${1:-}" in
         step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
         step "running the page's tests"
-        node --test tests/web/page_test.mjs
+        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
         ;;
     *)
         echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package|web [PORT]|web-test" >&2

@@ -1,4 +1,5 @@
 // duskhorizon: the title intro on the best machine this host offers.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -22,7 +23,9 @@ constexpr char Usage[] =
     "  Ctrl+C      ends it at once\n"
     "\n"
     "It opens a window where a desktop is reachable (DISPLAY, or WAYLAND_DISPLAY\n"
-    "with XDG_RUNTIME_DIR), and draws in the terminal itself otherwise.\n"
+    "with XDG_RUNTIME_DIR), and draws in the terminal itself otherwise. With both\n"
+    "set (XWayland), the window is X11's; to open it on Wayland instead:\n"
+    "  SDL_VIDEODRIVER=wayland duskhorizon\n"
     "\n"
     "  --fullscreen  start the window in full screen\n"
     "  --window      open a window or say why not; never draw in the terminal\n"
@@ -75,6 +78,17 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     return line;
 }
 
+// 0 once the answer to `asked` is written; 1 where it could not be (a full
+// disk, a closed output), said on standard error: an answer nobody got is
+// no success.
+int Answered(const char* asked) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return 0;
+    }
+    std::fprintf(stderr, "duskhorizon: %s could not be written: %s\n", asked, std::strerror(errno));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,10 +98,10 @@ int main(int argc, char** argv) {
     switch (line.asked) {
         case Asked::Help:
             std::fputs(Usage, stdout);
-            return 0;
+            return Answered("--help");
         case Asked::Version:
             std::printf("duskhorizon %s\n", ProgramVersion);
-            return 0;
+            return Answered("--version");
         case Asked::Mistaken:
             return 2;
         case Asked::Run:

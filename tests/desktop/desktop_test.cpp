@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "artwork/artwork.h"
-#include "artwork/run_coding.h"
 #include "desktop/x_server.h"
 #include "platform/shared/console_text.h"
 #include "platform/shared/text_encoding.h"
@@ -92,78 +91,31 @@ TmuxSession StartInTmux() {
     return TmuxSession(Program(), "DISPLAY=" + Desktop::name, 100, 30);
 }
 
-uint32_t Expected(int colour) {
-    auto eight = [](int level) { return static_cast<uint32_t>((level * 255 + 31) / 63); };
-    const uint8_t* entry = PicturePalette + 3 * colour;
-    return eight(entry[0]) << 16 | eight(entry[1]) << 8 | eight(entry[2]);
-}
-
-bool Close(uint32_t a, uint32_t b) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) >
-            2) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The picture's opaque pixels, sampled at their centres (away from edges,
-// where the smooth pass blends), show the embedded palette's colours in an
-// area `width` x `height` from column `left` and row `top` of the window,
-// black beside it, above and below.
+// The picture in an area `width` x `height` from column `left` and row
+// `top` of the window, black beside it, above and below.
 testing::AssertionResult ShowsThePicture(Window window, int left, int width, int height,
                                          int top = 0) {
-    XWindowAttributes attributes = Attributes(window);
-    if (attributes.width < 2 * left + width || attributes.height < 2 * top + height) {
+    WindowImage image = TakeImage(Desktop::display, window);
+    if (!image || image->width < 2 * left + width || image->height < 2 * top + height) {
         return testing::AssertionFailure()
-               << "the window is " << attributes.width << " x " << attributes.height;
+               << "the window is not " << 2 * left + width << " x " << 2 * top + height;
     }
-    XImage* image = XGetImage(Desktop::display, window, 0, 0, attributes.width, attributes.height,
-                              AllPlanes, ZPixmap);
-    if (!image) {
-        return testing::AssertionFailure() << "no screenshot";
+    testing::AssertionResult shown = ShowsThePicture(image.get(), {left, top, width, height});
+    if (!shown) {
+        return shown;
     }
-    auto pixel = [image](int x, int y) {
-        return static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    auto pixel = [&image](int x, int y) {
+        return static_cast<uint32_t>(XGetPixel(image.get(), x, y)) & 0xFFFFFF;
     };
-    std::vector<uint8_t> picture(64000);
-    DecodeRuns(PictureRuns, PictureRunCount, picture.data());
-    int checked = 0, matching = 0;
-    for (int y = 1; y < 199; ++y) {
-        for (int x = 1; x < 319; ++x) {
-            int colour = picture[y * 320 + x];
-            bool uniform = colour != 0 && colour != 8;
-            for (int dy = -1; dy <= 1 && uniform; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    uniform = uniform && picture[(y + dy) * 320 + x + dx] == colour;
-                }
-            }
-            if (uniform) {
-                ++checked;
-                matching += Close(pixel(left + static_cast<int>((x + 0.5) * width / 320),
-                                        top + static_cast<int>((y + 0.5) * height / 200)),
-                                  Expected(colour));
-            }
+    for (int y = 0; y < height && left > 0; y += 10) {
+        if (pixel(left / 2, y) != 0 || pixel(image->width - 1 - left / 2, y) != 0) {
+            return testing::AssertionFailure() << "not black beside the picture";
         }
     }
-    int blackBeside = 0;
-    for (int y = 0; y < height && left > 0; y += 10) {
-        blackBeside += pixel(left / 2, y) == 0 && pixel(attributes.width - 1 - left / 2, y) == 0;
-    }
-    int blackAround = 0;
     for (int x = 0; x < width && top > 0; x += 10) {
-        blackAround += pixel(x, top / 2) == 0 && pixel(x, attributes.height - 1 - top / 2) == 0;
-    }
-    XDestroyImage(image);
-    if (checked < 2000 || matching != checked) {
-        return testing::AssertionFailure() << matching << " of " << checked << " pixels right";
-    }
-    if (left > 0 && blackBeside != (height + 9) / 10) {
-        return testing::AssertionFailure() << "not black beside the picture";
-    }
-    if (top > 0 && blackAround != (width + 9) / 10) {
-        return testing::AssertionFailure() << "not black above and below the picture";
+        if (pixel(x, top / 2) != 0 || pixel(x, image->height - 1 - top / 2) != 0) {
+            return testing::AssertionFailure() << "not black above and below the picture";
+        }
     }
     return testing::AssertionSuccess();
 }

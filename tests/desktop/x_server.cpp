@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
-#include "platform/scaler/screen_scaler.h"
+#include "artwork/artwork.h"
+#include "artwork/run_coding.h"
 
 namespace {
 
@@ -79,12 +81,18 @@ bool XServer::Start(const std::string& screen, std::string& why) {
 }
 
 XServer::~XServer() {
+    End(SIGTERM);
+}
+
+void XServer::End(int signal) {
     if (display_) {
         XCloseDisplay(display_);
+        display_ = nullptr;
     }
     if (server_ > 0) {
-        kill(server_, SIGTERM);
+        kill(server_, signal);
         waitpid(server_, nullptr, 0);
+        server_ = -1;
     }
 }
 
@@ -125,6 +133,139 @@ void SendClose(Display* display, Window window) {
     XFlush(display);
 }
 
+void ImageDestroyer::operator()(XImage* image) const {
+    XDestroyImage(image);
+}
+
+WindowImage TakeImage(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.width < 1) {
+        return nullptr;
+    }
+    return WindowImage(
+        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap));
+}
+
+// --- The title picture ------------------------------------------------------
+
+namespace {
+
+// One pixel of the picture inside an area of one colour (not the clear
+// colour 0, nor 8, which pulses): what a window must show there.
+struct PictureSample {
+    int x, y;
+    uint32_t colour;  // 0xRRGGBB
+};
+
+uint32_t EightBitColour(int colour) {
+    auto eight = [](int level) { return static_cast<uint32_t>((level * 255 + 31) / 63); };
+    const uint8_t* entry = PicturePalette + 3 * colour;
+    return eight(entry[0]) << 16 | eight(entry[1]) << 8 | eight(entry[2]);
+}
+
+const std::vector<PictureSample>& PictureSamples() {
+    static const std::vector<PictureSample> samples = [] {
+        std::vector<uint8_t> picture(64000);
+        DecodeRuns(PictureRuns, PictureRunCount, picture.data());
+        std::vector<PictureSample> found;
+        for (int y = 1; y < 199; ++y) {
+            for (int x = 1; x < 319; ++x) {
+                int colour = picture[y * 320 + x];
+                bool uniform = colour != 0 && colour != 8;
+                for (int dy = -1; dy <= 1 && uniform; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        uniform = uniform && picture[(y + dy) * 320 + x + dx] == colour;
+                    }
+                }
+                if (uniform) {
+                    found.push_back({x, y, EightBitColour(colour)});
+                }
+            }
+        }
+        return found;
+    }();
+    return samples;
+}
+
+bool Close(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) >
+            2) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SampleShown(XImage* image, const ScreenArea& area, const PictureSample& sample) {
+    int x = area.left + static_cast<int>((sample.x + 0.5) * area.width / 320);
+    int y = area.top + static_cast<int>((sample.y + 0.5) * area.height / 200);
+    return Close(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF, sample.colour);
+}
+
+}  // namespace
+
+testing::AssertionResult ShowsThePicture(XImage* image, const ScreenArea& area) {
+    if (area.left < 0 || area.top < 0 || area.left + area.width > image->width ||
+        area.top + area.height > image->height) {
+        return testing::AssertionFailure()
+               << "the image is " << image->width << " x " << image->height;
+    }
+    const std::vector<PictureSample>& samples = PictureSamples();
+    size_t matching = 0;
+    for (const PictureSample& sample : samples) {
+        matching += SampleShown(image, area, sample);
+    }
+    if (samples.size() < 2000 || matching != samples.size()) {
+        return testing::AssertionFailure()
+               << matching << " of " << samples.size() << " pixels right";
+    }
+    return testing::AssertionSuccess();
+}
+
+namespace {
+
+// The middle of the places along one axis, from `area`, where the picture
+// still shows: its inner pixels show it a few pixels either way.
+int MiddleOfMatches(XImage* image, ScreenArea area, int ScreenArea::*axis) {
+    int start = area.*axis;
+    int first = start, last = start;
+    for (area.*axis = start - 1; area.*axis >= 0 && ShowsThePicture(image, area); --(area.*axis)) {
+        first = area.*axis;
+    }
+    for (area.*axis = start + 1; ShowsThePicture(image, area); ++(area.*axis)) {
+        last = area.*axis;
+    }
+    return (first + last) / 2;
+}
+
+}  // namespace
+
+std::optional<ScreenArea> FindThePicture(XImage* image, int width, int height) {
+    const std::vector<PictureSample>& samples = PictureSamples();
+    // A few samples from all over the picture rule out most places at once.
+    std::vector<PictureSample> spread;
+    for (size_t i = 0; i < samples.size(); i += samples.size() / 16 + 1) {
+        spread.push_back(samples[i]);
+    }
+    for (int top = 0; top + height <= image->height; ++top) {
+        for (int left = 0; left + width <= image->width; ++left) {
+            ScreenArea area{left, top, width, height};
+            bool likely = true;
+            for (size_t i = 0; i < spread.size() && likely; ++i) {
+                likely = SampleShown(image, area, spread[i]);
+            }
+            if (likely && ShowsThePicture(image, area)) {
+                area.left = MiddleOfMatches(image, area, &ScreenArea::left);
+                area.top = MiddleOfMatches(image, area, &ScreenArea::top);
+                area.left = MiddleOfMatches(image, area, &ScreenArea::left);
+                return area;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // --- Text mode in the window ---------------------------------------------
 
 namespace {
@@ -146,9 +287,11 @@ int PureOutput(const std::vector<AxisSample>& samples, int first, int last) {
 }
 
 // The colour the window shows at `place` of its 720 x 400 text screen, at
-// 4:3 in the window; -1 where no pixel shows that place alone.
-long TextColourAt(XImage* image, const XWindowAttributes& window, const TextPlace& place) {
-    ScreenArea area = FourByThreeArea(window.width, window.height);
+// 4:3 in the window's `content`; -1 where no pixel shows that place alone.
+long TextColourAt(XImage* image, const ScreenArea& content, const TextPlace& place) {
+    ScreenArea area = FourByThreeArea(content.width, content.height);
+    area.left += content.left;
+    area.top += content.top;
     int left = (place.column - 1) * 9, top = (place.row - 1) * 16;
     int x = PureOutput(AxisSamples(720, area.width), left + place.firstX, left + place.lastX);
     int y = PureOutput(AxisSamples(400, area.height), top + place.firstY, top + place.lastY);
@@ -160,31 +303,29 @@ long TextColourAt(XImage* image, const XWindowAttributes& window, const TextPlac
 
 }  // namespace
 
+testing::AssertionResult ShowsText(XImage* image, const ScreenArea& content,
+                                   const std::vector<std::pair<TextPlace, long>>& expected) {
+    for (const auto& [place, colour] : expected) {
+        long shown = TextColourAt(image, content, place);
+        if (shown != colour) {
+            return testing::AssertionFailure()
+                   << place.what << " shows " << std::hex << shown << ", not " << colour;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 testing::AssertionResult ShowsText(Display* display, Window window,
                                    const std::vector<std::pair<TextPlace, long>>& expected) {
-    XWindowAttributes attributes{};
-    XImage* image = XGetWindowAttributes(display, window, &attributes) && attributes.width > 0
-                        ? XGetImage(display, window, 0, 0, attributes.width, attributes.height,
-                                    AllPlanes, ZPixmap)
-                        : nullptr;
+    WindowImage image = TakeImage(display, window);
     if (!image) {
         return testing::AssertionFailure() << "no screenshot";
     }
-    testing::AssertionResult result = testing::AssertionSuccess();
-    for (const auto& [place, colour] : expected) {
-        long shown = TextColourAt(image, attributes, place);
-        if (shown != colour) {
-            result = testing::AssertionFailure()
-                     << place.what << " shows " << std::hex << shown << ", not " << colour;
-            break;
-        }
-    }
-    XDestroyImage(image);
-    return result;
+    return ShowsText(image.get(), {0, 0, image->width, image->height}, expected);
 }
 
-testing::AssertionResult ShowsTheFarewell(Display* display, Window window) {
-    return ShowsText(display, window,
+testing::AssertionResult ShowsTheFarewell(XImage* image, const ScreenArea& content) {
+    return ShowsText(image, content,
                      {
                          {{.what = "row 2's first █",
                            .column = 18,
@@ -237,8 +378,16 @@ testing::AssertionResult ShowsTheFarewell(Display* display, Window window) {
                      });
 }
 
-testing::AssertionResult CursorShows(Display* display, Window window, bool shown) {
-    return ShowsText(display, window,
+testing::AssertionResult ShowsTheFarewell(Display* display, Window window) {
+    WindowImage image = TakeImage(display, window);
+    if (!image) {
+        return testing::AssertionFailure() << "no screenshot";
+    }
+    return ShowsTheFarewell(image.get(), {0, 0, image->width, image->height});
+}
+
+testing::AssertionResult CursorShows(XImage* image, const ScreenArea& content, bool shown) {
+    return ShowsText(image, content,
                      {
                          {{.what = "the cursor",
                            .column = 1,
@@ -273,4 +422,12 @@ testing::AssertionResult CursorShows(Display* display, Window window, bool shown
                            .lastY = 15},
                           Black},
                      });
+}
+
+testing::AssertionResult CursorShows(Display* display, Window window, bool shown) {
+    WindowImage image = TakeImage(display, window);
+    if (!image) {
+        return testing::AssertionFailure() << "no screenshot";
+    }
+    return CursorShows(image.get(), {0, 0, image->width, image->height}, shown);
 }

@@ -8,9 +8,13 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/scaler/screen_scaler.h"
 
 class XServer {
   public:
@@ -26,6 +30,10 @@ class XServer {
 
     const std::string& Name() const { return name_; }  // ":5"
     Display* Connection() const { return display_; }   // for one thread only
+    // Ends the server by `signal`, as a shutdown (SIGTERM) or a crash
+    // (SIGKILL) ends it, once the test's own connection is closed: Xlib
+    // would end the test on losing it.
+    void End(int signal);
 
   private:
     pid_t server_ = -1;
@@ -39,6 +47,21 @@ Window FindWindow(Display* display, Window under, const char* title);
 // As a desktop asks a window to close (WM_DELETE_WINDOW).
 void SendClose(Display* display, Window window);
 
+struct ImageDestroyer {
+    void operator()(XImage* image) const;
+};
+using WindowImage = std::unique_ptr<XImage, ImageDestroyer>;
+// What `window` shows, or none when it cannot be read (it has gone).
+WindowImage TakeImage(Display* display, Window window);
+
+// The title picture's opaque pixels, sampled at their centres (away from
+// edges, where the smooth pass blends), show the embedded palette's colours
+// in `area` of `image`.
+testing::AssertionResult ShowsThePicture(XImage* image, const ScreenArea& area);
+// Where in `image` the picture shows at `width` x `height`, if it does: the
+// middle of the places its inner pixels show it at.
+std::optional<ScreenArea> FindThePicture(XImage* image, int width, int height);
+
 // Text mode in the program's window, its 720 x 400 pixels at 4:3: some
 // pixels of a text cell (column and row from 1), `x` and `y` the first and
 // last pixel and scan line of the cell (0 to 8, 0 to 15).
@@ -49,11 +72,16 @@ struct TextPlace {
 };
 
 // Each place shows its colour (0xRRGGBB), read where the window's smooth
-// pass blends nothing else in.
+// pass blends nothing else in. `content` is where the window's pixels are
+// in `image`; the overloads of a Window take all of it.
+testing::AssertionResult ShowsText(XImage* image, const ScreenArea& content,
+                                   const std::vector<std::pair<TextPlace, long>>& expected);
 testing::AssertionResult ShowsText(Display* display, Window window,
                                    const std::vector<std::pair<TextPlace, long>>& expected);
 // Glyphs of the farewell in their colours, on black.
+testing::AssertionResult ShowsTheFarewell(XImage* image, const ScreenArea& content);
 testing::AssertionResult ShowsTheFarewell(Display* display, Window window);
 // The cursor, an underline on row 17's first cell in light grey, shown or
 // hidden; nowhere else.
+testing::AssertionResult CursorShows(XImage* image, const ScreenArea& content, bool shown);
 testing::AssertionResult CursorShows(Display* display, Window window, bool shown);

@@ -16,6 +16,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/host_wait.h"
 #include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
 #include "platform/host/terminal_colours.h"
@@ -38,12 +39,15 @@ volatile std::sig_atomic_t continued = 0;
 
 void NoteResize(int) {
     resized = 1;
+    WakeHostWait();
 }
 void NoteSuspend(int) {
     suspendAsked = 1;
+    WakeHostWait();
 }
 void NoteContinue(int) {
     continued = 1;
+    WakeHostWait();
 }
 
 class BareTerminalMachine : public PresentedMachine {
@@ -77,8 +81,8 @@ class BareTerminalMachine : public PresentedMachine {
         PollInput();
     }
 
-    // Keys typed meanwhile stay with the terminal, as they stay in the BIOS
-    // buffer: what the program does not take, the shell gets.
+    // Keys typed meanwhile go into the BIOS queue, as on DOS: a Ctrl+Z among
+    // them must stop the program at once, wherever it is.
     void Sleep(uint16_t milliseconds) override {
         if (observer_) {
             observer_->Paused();
@@ -99,17 +103,23 @@ class BareTerminalMachine : public PresentedMachine {
   private:
     PacedPresenter& Presenter() override { return display_; }
 
+    // Mode 13h, shown on the terminal whenever the program is in the
+    // foreground: from the background it writes nothing, so that the shell
+    // and its other jobs find the screen as they left it.
     void ShowPicture() {
         if (display_.Showing()) {
             return;
         }
-        modes_.EnterPicture();
         console_.console.Hold([this] {
-            backlog_ += '\a';
-            SendBacklog();
+            if (modes_.InPicture()) {
+                backlog_ += '\a';
+                SendBacklog();
+            }
         });
-        FitPicture();
         display_.Show();
+        if (InForeground(STDIN_FILENO)) {
+            PutPictureUp();
+        }
     }
 
     void HidePicture() {
@@ -117,10 +127,21 @@ class BareTerminalMachine : public PresentedMachine {
             return;
         }
         display_.Hide();
-        backlog_ += encoder_->Leave();
-        modes_.LeavePicture(backlog_);
-        backlog_.clear();
+        TakePictureDown();
         console_.console.Release();
+    }
+
+    void PutPictureUp() {
+        modes_.EnterPicture();
+        FitPicture();
+    }
+
+    void TakePictureDown() {
+        if (modes_.InPicture()) {
+            backlog_ += encoder_->Leave();
+            modes_.LeavePicture(backlog_);
+            backlog_.clear();
+        }
     }
 
     void FitPicture() {
@@ -152,65 +173,79 @@ class BareTerminalMachine : public PresentedMachine {
 
     void AnswerHost() {
         ActOnTerminalSignals();
+        ReadKeys();
         signals_.ActOn();
     }
 
     void ActOnTerminalSignals() {
         if (suspendAsked) {
             suspendAsked = 0;
-            Suspend();
+            Suspend(false);
         }
         if (continued) {
             continued = 0;
-            modes_.TakeKeyboard();
-            if (display_.Showing()) {
+            // Stopped by a signal we could not see coming (SIGSTOP): the
+            // shell has written over the picture meanwhile.
+            if (modes_.InPicture() && InForeground(STDIN_FILENO)) {
                 Redraw();
             }
         }
         if (resized) {
             resized = 0;
-            if (display_.Showing()) {
+            if (modes_.InPicture()) {
                 Redraw();
             }
         }
-        // bash's fg of a job already running in the background sends no
-        // SIGCONT: whenever the program finds itself in the foreground
-        // without the keyboard, it takes it, and draws anew over what the
-        // shell wrote meanwhile.
-        if (!ending_ && !modes_.KeyboardTaken()) {
+        FollowTheForeground();
+    }
+
+    // In the foreground the program has the keyboard and shows the picture;
+    // anywhere else the terminal is the shell's, as it was found. bash's fg
+    // of a job already running in the background sends no SIGCONT, and a
+    // script's shell may be stopped and the terminal taken from under the
+    // program: so this is looked at whenever the host is answered.
+    void FollowTheForeground() {
+        if (ending_) {
+            return;
+        }
+        if (!InForeground(STDIN_FILENO)) {
+            if (modes_.KeyboardTaken() || modes_.InPicture()) {
+                SignalHandler neverStop(SIGTTOU, SIG_IGN);
+                TakePictureDown();
+                modes_.GiveKeyboardBack();
+            }
+        } else if (!modes_.KeyboardTaken()) {
             modes_.TakeKeyboard();
-            if (modes_.KeyboardTaken() && display_.Showing()) {
-                Redraw();
+            if (modes_.KeyboardTaken() && display_.Showing() && !modes_.InPicture()) {
+                PutPictureUp();
             }
         }
     }
 
     // Ctrl+Z: the terminal as it was found while stopped, the picture back
-    // after. The shell may have taken the terminal before we get here (when
-    // the program was started from a script, say): the terminal is given back
-    // all the same, without stopping for SIGTTOU halfway.
-    void Suspend() {
-        bool showing = display_.Showing();
+    // after, once in the foreground again. Typed, it stops the whole job, as
+    // the terminal would have, but only once the terminal is given back; a
+    // SIGTSTP sent to the program stops the program alone. The shell may
+    // have taken the terminal before we get here (a SIGTSTP sent to a
+    // script's job): the terminal is given back all the same, without
+    // stopping for SIGTTOU halfway.
+    void Suspend(bool wholeJob) {
         {
-            SignalHandler ignoreTtou(SIGTTOU, SIG_IGN);
-            if (showing) {
-                backlog_ += encoder_->Leave();
-                modes_.LeavePicture(backlog_);
-                backlog_.clear();
-            }
+            SignalHandler neverStop(SIGTTOU, SIG_IGN);
+            TakePictureDown();
             modes_.GiveKeyboardBack();
         }
         {
             SignalHandler stopNow(SIGTSTP, SIG_DFL);
-            raise(SIGTSTP);
+            if (wholeJob) {
+                kill(0, SIGTSTP);
+            } else {
+                raise(SIGTSTP);
+            }
             // Here again after SIGCONT.
         }
-        modes_.TakeKeyboard();
-        if (showing) {
-            modes_.EnterPicture();
-            Redraw();
-        }
         continued = 0;
+        FollowTheForeground();
     }
 
     void Redraw() {
@@ -228,6 +263,9 @@ class BareTerminalMachine : public PresentedMachine {
     // faster than the refreshes come: so it is given up to half a refresh to
     // take each frame, time in which the program would only sleep.
     bool DrawFrame(bool wholeScreen) {
+        if (!modes_.InPicture()) {
+            return true;  // in the background: drawn anew when back
+        }
         Clock::time_point began = Clock::now();
         auto sendUntilTaken = [this, until = began + VgaRefreshPeriod / 2] {
             SendBacklog();
@@ -236,7 +274,7 @@ class BareTerminalMachine : public PresentedMachine {
                 if (left.count() <= 0) {
                     break;
                 }
-                pollfd output{STDOUT_FILENO, POLLOUT, 0};
+                pollfd output{modes_.PictureOutput(), POLLOUT, 0};
                 poll(&output, 1, static_cast<int>(left.count()));
                 SendBacklog();
             }
@@ -260,7 +298,7 @@ class BareTerminalMachine : public PresentedMachine {
     }
 
     // As much as the terminal takes now; the rest waits for the next refresh.
-    void SendBacklog() { backlog_.erase(0, WriteWhatFits(STDOUT_FILENO, backlog_)); }
+    void SendBacklog() { backlog_.erase(0, WriteWhatFits(modes_.PictureOutput(), backlog_)); }
 
     // --- Keys -------------------------------------------------------------------
 
@@ -270,8 +308,11 @@ class BareTerminalMachine : public PresentedMachine {
         if (!modes_.KeyboardTaken()) {
             return;
         }
-        typed_.Read(typedEarly_);
+        bool suspendTyped = typed_.Read(typedEarly_, modes_.SuspendKey());
         typedEarly_.clear();
+        if (suspendTyped) {
+            Suspend(true);
+        }
     }
 
     // Made first, so destroyed last: the terminal as it was found comes back

@@ -17,7 +17,10 @@ MachineCandidate TerminalCandidate() {
                 found.terminal = FindTerminal();
                 return PictureFits(found.terminal);
             },
-            [](const HostFound& /*found*/, const DisplayChoice& /*choice*/) {
+            [](const HostFound& found, const DisplayChoice& /*choice*/) {
+                if (found.display.reached) {
+                    SayWhyNoPicture(TerminalInsteadReason(found.display));
+                }
                 return MakeBareTerminalMachine();
             }};
 }

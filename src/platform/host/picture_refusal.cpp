@@ -19,6 +19,10 @@ std::string DisplayProblem(const DisplayFound& display) {
     if (display.name.empty()) {
         return display.failure.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset" : display.failure;
     }
+    if (display.reached) {
+        return "no window on the display " + display.name + " could show a picture (" +
+               display.failure + ")";
+    }
     std::string problem = "the display " + display.name + " could not be opened";
     return display.failure.empty() ? problem : problem + " (" + display.failure + ")";
 }
@@ -80,6 +84,10 @@ std::string NoWindowReason(const DisplayFound& display) {
 
 std::string NoTerminalPictureReason(const TerminalFound& terminal) {
     return std::string(Program) + "--terminal: " + TerminalProblem(terminal, false);
+}
+
+std::string TerminalInsteadReason(const DisplayFound& display) {
+    return std::string(Program) + DisplayProblem(display) + "; drawing in the terminal instead";
 }
 
 std::string WindowFailedReason(std::string_view sdlError) {

@@ -26,8 +26,9 @@ bool PictureFits(const TerminalFound& terminal);
 
 // The display the environment names and why no window could be had there.
 struct DisplayFound {
-    std::string name;     // DISPLAY's or WAYLAND_DISPLAY's value; empty when both are unset
-    std::string failure;  // what stood in the way (SDL's own words where it said), even unnamed
+    std::string name;      // DISPLAY's or WAYLAND_DISPLAY's value; empty when both are unset
+    std::string failure;   // what stood in the way (SDL's own words where it said), even unnamed
+    bool reached = false;  // opened, but no window there could show a picture
 };
 
 // "duskhorizon: no display: ..." for a host with neither a display nor a
@@ -38,6 +39,9 @@ std::string NoPictureReason(const DisplayFound& display, const TerminalFound& te
 std::string NoWindowReason(const DisplayFound& display);
 // "duskhorizon: --terminal: ..." where the terminal alone was asked for.
 std::string NoTerminalPictureReason(const TerminalFound& terminal);
+// "duskhorizon: no window on the display ... could show a picture (...);
+// drawing in the terminal instead", said before the terminal draws.
+std::string TerminalInsteadReason(const DisplayFound& display);
 // "duskhorizon: the window could not be created: ..." with SDL's reason.
 std::string WindowFailedReason(std::string_view sdlError);
 

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "display_loss.h"
 #include "full_screen.h"
 #include "platform/core/platform.h"
 #include "platform/display/dac_colours.h"
@@ -25,6 +27,7 @@
 #include "platform/host/typed_keys.h"
 #include "platform/scaler/screen_scaler.h"
 #include "sdl_keys.h"
+#include "window_frame.h"
 
 namespace {
 
@@ -35,11 +38,6 @@ constexpr char WindowTitle[] = "Dusk Horizon";
 constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
 // The pointer leaves the picture once the mouse has been still this long.
 constexpr auto PointerRestsAfter = std::chrono::seconds(1);
-
-bool IsXrgb(const SDL_PixelFormat* format) {
-    return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
-           format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
-}
 
 // SDL's video, from WindowDisplayAvailable to the machine's end.
 struct SdlVideo {
@@ -59,6 +57,55 @@ struct WindowCloser {
         SDL_PumpEvents();  // let the desktop see it go before the terminal takes over
     }
 };
+using WindowHandle = std::unique_ptr<SDL_Window, WindowCloser>;
+
+// The ways tried to give a window its frames, the cheapest first: on X11
+// the window surface takes a twentieth of a streaming texture's CPU with
+// software GL (docs/window-frames.md).
+std::vector<FramePath> framePaths = {FramePath::WindowSurface, FramePath::StreamingTexture};
+
+// The largest whole multiple of the screen at 4:3 (320 x 240) within 90%
+// of the desktop.
+void FirstSize(int& width, int& height) {
+    constexpr int FourByThreeHeight = ScreenWidth * 3 / 4;
+    SDL_Rect usable{0, 0, 640, 480};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int multiple = std::max(
+        1, std::min(usable.w * 9 / 10 / ScreenWidth, usable.h * 9 / 10 / FourByThreeHeight));
+    width = ScreenWidth * multiple;
+    height = FourByThreeHeight * multiple;
+}
+
+// A window and its way to frames, which lets go of it before it goes.
+struct FramedWindow {
+    WindowHandle window;
+    WindowFrame frame;
+};
+
+// A window, hidden until shown (in full screen first where asked, so it
+// never shows at its first size first), that can show frames; none, with
+// `why`, where it could not be created or could never show one.
+std::unique_ptr<FramedWindow> CreateFramedWindow(std::string& why) {
+    int width, height;
+    FirstSize(width, height);
+    auto framed = std::make_unique<FramedWindow>();
+    framed->window.reset(
+        SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!framed->window) {
+        const char* error = SDL_GetError();
+        why = std::string("SDL could not create one: ") + (*error ? error : "it gave no reason");
+        return nullptr;
+    }
+    if (!framed->frame.Take(framed->window.get(), framePaths, why)) {
+        return nullptr;
+    }
+    return framed;
+}
+
+// The window made at start-up to learn that the desktop shows its frames,
+// kept hidden for the machine, which takes it when it is built.
+FramedWindow* probedWindow = nullptr;
 
 // The host console, which tells of every change to text memory and the
 // cursor: where the window shows text mode, it draws them.
@@ -163,39 +210,18 @@ class WindowMachine : public PresentedMachine {
   private:
     PacedPresenter& Presenter() override { return display_; }
 
-    // The largest whole multiple of the screen at 4:3 (320 x 240) within 90%
-    // of the desktop.
-    void FirstSize(int& width, int& height) {
-        constexpr int FourByThreeHeight = ScreenWidth * 3 / 4;
-        SDL_Rect usable{0, 0, 640, 480};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        int multiple = std::max(
-            1, std::min(usable.w * 9 / 10 / ScreenWidth, usable.h * 9 / 10 / FourByThreeHeight));
-        width = ScreenWidth * multiple;
-        height = FourByThreeHeight * multiple;
-    }
-
     void OpenWindow() {
         if (window_) {
             return;
         }
-        int width, height;
-        FirstSize(width, height);
-        // Hidden until in full screen where asked, so the window never shows
-        // at its first size first.
-        window_.reset(SDL_CreateWindow(
-            WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
+        window_ = probed_ ? std::move(probed_) : CreateFramedWindow(windowFailure_);
         if (window_) {
             fullScreen_ = FullScreen{};  // a new window's own
-            fullScreen_.Set(window_.get(), startsFullScreen_);
-            SDL_ShowWindow(window_.get());
+            fullScreen_.Set(window_->window.get(), startsFullScreen_);
+            SDL_ShowWindow(window_->window.get());
             SDL_StartTextInput();
             pointerMoved_ = Clock::now();
             display_.Show();
-        } else {
-            const char* error = SDL_GetError();
-            windowFailure_ = *error ? error : "SDL gave no reason";
         }
     }
 
@@ -221,24 +247,16 @@ class WindowMachine : public PresentedMachine {
     }
 
     bool Present(bool wholeScreen) {
-        SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
-        if (!surface) {
+        if (!window_) {
             return false;
         }
         Clock::time_point began = Clock::now();
-        if (IsXrgb(surface->format)) {
-            SDL_LockSurface(surface);
-            DrawScreen(static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
-                       surface->pitch / 4);
-            SDL_UnlockSurface(surface);
-        } else {
-            staging_.resize(static_cast<size_t>(surface->w) * surface->h);
-            DrawScreen(staging_.data(), surface->w, surface->h, surface->w);
-            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging_.data(),
-                              surface->w * 4, surface->format->format, surface->pixels,
-                              surface->pitch);
+        FramePixels frame = window_->frame.Begin();
+        if (!frame.pixels) {
+            return false;
         }
-        SDL_UpdateWindowSurface(window_.get());
+        DrawScreen(frame.pixels, frame.width, frame.height, frame.pitch);
+        window_->frame.Show();
         if (observer_) {
             double drawn = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
             observer_->FrameDrawn(drawn, 0, wholeScreen);
@@ -321,6 +339,7 @@ class WindowMachine : public PresentedMachine {
     bool Dismisses(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
+                EndTheRunIfTheDisplayWasLost(window_ ? window_->window.get() : nullptr);
                 return true;
             case SDL_WINDOWEVENT:
                 display_.Changed();
@@ -341,7 +360,7 @@ class WindowMachine : public PresentedMachine {
     // -------------------------------------------------------------------------
 
     void ToggleFullScreen() {
-        fullScreen_.Toggle(window_.get());
+        fullScreen_.Toggle(window_->window.get());
         display_.Changed();
     }
 
@@ -380,6 +399,7 @@ class WindowMachine : public PresentedMachine {
         NotePointer(event);
         switch (event.type) {
             case SDL_QUIT:
+                EndTheRunIfTheDisplayWasLost(window_ ? window_->window.get() : nullptr);
                 closeAsked_ = true;
                 NoteBreak();
                 break;
@@ -421,7 +441,8 @@ class WindowMachine : public PresentedMachine {
     HostSignals signals_;
     FrameObserver* observer_;
     bool startsFullScreen_;
-    std::unique_ptr<SDL_Window, WindowCloser> window_;
+    std::unique_ptr<FramedWindow> probed_{std::exchange(probedWindow, nullptr)};
+    std::unique_ptr<FramedWindow> window_;
     FullScreen fullScreen_;
     Clock::time_point pointerMoved_ = Clock::now();
     bool pointerShown_ = true;
@@ -430,7 +451,6 @@ class WindowMachine : public PresentedMachine {
     bool textMode_ = true;  // the mode found at start-up
     bool closeAsked_ = false;
     TextPresenter text_;
-    std::vector<uint32_t> staging_;
     std::string windowFailure_;  // SDL's reason, where mode 13h found no window
     PacedPresenter display_{[this](bool wholeScreen) { return Present(wholeScreen); },
                             [this] {
@@ -464,30 +484,40 @@ bool WindowDisplayAvailable(DisplayFound& found) {
     }
     found.name = x11 ? x11Display : waylandDisplay;
     // Only the kind of display there is: trying the other prints noise
-    // (libwayland complains on a plain X desktop). SDL_VIDEODRIVER still wins.
-    if (x11 != wayland) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland", SDL_HINT_DEFAULT);
-    }
+    // (libwayland complains on a plain X desktop). With both (XWayland), X11,
+    // whose window surface is the cheapest way to frames. SDL_VIDEODRIVER
+    // still wins.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT stays a Ctrl-Break of ours
-    // The window's pixels go straight to the display (XShm on X11): a GL
-    // renderer behind the window surface would cost ten times the CPU on a
-    // software GL, and its libraries most of the memory.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         found.failure = SDL_GetError();
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "wayland") == 0 && wayland) {
+        found.name = waylandDisplay;  // SDL_VIDEODRIVER chose it over DISPLAY
+    }
+    EndTheRunWhenTheDisplayIsLost(driver, found.name);
+    std::string why;
     if (!IsRealDisplayDriver(driver) || SDL_GetNumVideoDisplays() < 1) {
         found.failure = IsRealDisplayDriver(driver)
                             ? "it has no screen"
                             : std::string("SDL's video driver ") + (driver ? driver : "(none)") +
                                   " shows nothing";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
-        return false;
+    } else if (std::unique_ptr<FramedWindow> window = CreateFramedWindow(why)) {
+        probedWindow = window.release();
+        return true;
+    } else {
+        found.failure = why;
+        found.reached = true;
     }
-    return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return false;
+}
+
+void TryFramePaths(std::vector<FramePath> paths) {
+    framePaths = std::move(paths);
 }
 
 std::unique_ptr<Machine> MakeWindowMachine(FrameObserver* observer, bool fullScreen) {

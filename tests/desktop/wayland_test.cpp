@@ -1,0 +1,294 @@
+// The real program on a Wayland desktop: weston's desktop shell nested in an
+// Xvfb of the test's own (weston's x11 backend: its output is an X window,
+// whose pixels the test reads, and the keys typed there go to the focused
+// Wayland window), the program started inside tmux as its terminal with
+// only WAYLAND_DISPLAY and XDG_RUNTIME_DIR to find the desktop by. Run by
+// .ci/run (needs weston, Xvfb, tmux and xdotool). DUSKHORIZON_PROGRAM in the
+// environment names another program to run, such as an installed package's
+// (tools/check_package.sh).
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool, Status) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/x_server.h"
+#include "tmux/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Weston's output: 4:3, so that full screen shows the picture edge to edge.
+constexpr int OutputWidth = 1200, OutputHeight = 900;
+// The window's first size there: the largest whole multiple of 320 x 240
+// within 90% of the output.
+constexpr int FirstWidth = 960, FirstHeight = 720;
+
+// Weston's output on the X screen, found by its class (its title is only
+// in _NET_WM_NAME), or 0.
+Window WestonOutput();
+
+// Weston on an Xvfb of its own for the whole suite, its socket in a
+// runtime folder of its own.
+class WaylandDesktop : public testing::Environment {
+  public:
+    void SetUp() override {
+        server_ = std::make_unique<XServer>();
+        std::string why;
+        ASSERT_TRUE(server_->Start("1280x1024x24", why)) << why;
+        display = server_->Connection();
+        xName = server_->Name();
+        runtime = fs::temp_directory_path() / ("duskhorizon-wayland-" + std::to_string(getpid()));
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        socket = "duskhorizon-test-" + std::to_string(getpid());
+        StartWeston();
+        ASSERT_TRUE(Eventually("weston's socket and its output on the X screen", [] {
+            output = WestonOutput();
+            return testing::AssertionResult(fs::exists(runtime / socket) && output != 0);
+        })) << ReadFile(runtime / "weston.log");
+        // The pointer moved over weston's output, which tells weston where
+        // it is, then to its last pixel, where weston's cursor hides none of
+        // the window.
+        Shell("DISPLAY=" + xName + " xdotool mousemove " + std::to_string(OutputWidth / 2) + " " +
+              std::to_string(OutputHeight / 2) + " mousemove " + std::to_string(OutputWidth - 1) +
+              " " + std::to_string(OutputHeight - 1));
+    }
+    void TearDown() override {
+        if (weston_ > 0) {
+            kill(weston_, SIGTERM);
+            waitpid(weston_, nullptr, 0);
+        }
+        server_.reset();
+        fs::remove_all(runtime);
+    }
+
+    static inline Display* display = nullptr;
+    static inline std::string xName;
+    static inline fs::path runtime;
+    static inline std::string socket;
+    static inline Window output = 0;  // weston's output, an X window
+
+  private:
+    void StartWeston() {
+        weston_ = fork();
+        if (weston_ == 0) {
+            std::string log = (runtime / "weston.log").string();
+            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) {
+                _exit(127);
+            }
+            setenv("DISPLAY", xName.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            std::string socketArgument = "--socket=" + socket;
+            std::string width = "--width=" + std::to_string(OutputWidth);
+            std::string height = "--height=" + std::to_string(OutputHeight);
+            // No idle time: its lock screen would hide the window and take the keys.
+            execlp("weston", "weston", "--no-config", "--backend=x11-backend.so",
+                   socketArgument.c_str(), width.c_str(), height.c_str(), "--idle-time=0",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    std::unique_ptr<XServer> server_;
+    pid_t weston_ = -1;
+};
+
+Window WestonOutput() {
+    Display* display = WaylandDesktop::display;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(display, children[i], &hint)) {
+            if (hint.res_class && std::string(hint.res_class) == "Weston Compositor") {
+                found = children[i];
+            }
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    XFree(children);
+    return found;
+}
+
+// The program this build made, unless the environment names another.
+std::string Program() {
+    const char* named = std::getenv("DUSKHORIZON_PROGRAM");
+    return named && *named ? named : DUSKHORIZON_PROGRAM;
+}
+
+// Only the Wayland desktop, as under a compositor without XWayland.
+std::string WaylandOnly() {
+    return "-u DISPLAY WAYLAND_DISPLAY=" + WaylandDesktop::socket +
+           " XDG_RUNTIME_DIR=" + WaylandDesktop::runtime.string();
+}
+
+// In a sanitizer build, the program's leaks are not looked for here: the
+// libraries of a Wayland window (Mesa's EGL and llvmpipe, libdecor's plugin
+// with the fontconfig it loads, SDL's Wayland driver) keep allocations to
+// the end, many of them from modules unloaded by then, which no suppression
+// can name. The desktop test and the soak look for the program's own.
+TmuxSession StartInTmux(const std::string& redirection = "",
+                        const std::string& environment = WaylandOnly()) {
+    return TmuxSession(Program() + redirection, environment + " ASAN_OPTIONS=detect_leaks=0", 100,
+                       30);
+}
+
+WindowImage OutputImage() {
+    return TakeImage(WaylandDesktop::display, WaylandDesktop::output);
+}
+
+// Where weston shows the picture at `width` x `height`, once it does.
+testing::AssertionResult WaitForThePicture(ScreenArea& found, int width, int height) {
+    return Eventually("the picture at " + std::to_string(width) + " x " + std::to_string(height),
+                      [&] {
+                          WindowImage image = OutputImage();
+                          std::optional<ScreenArea> area =
+                              image ? FindThePicture(image.get(), width, height) : std::nullopt;
+                          if (area) {
+                              found = *area;
+                          }
+                          return testing::AssertionResult(area.has_value());
+                      });
+}
+
+// Typed on the X screen with weston's output focused (an X window that
+// held the focus may have gone): weston passes it to the Wayland window it
+// has focused.
+void TypeKey(const std::string& key) {
+    Shell("DISPLAY=" + WaylandDesktop::xName + " xdotool windowfocus " +
+          std::to_string(WaylandDesktop::output) + " key " + key + " 2>/dev/null");
+}
+
+TEST(Wayland, ShowsTheTitleAtFourByThreeFullScreenAndBackThenLeavesTheFarewellInTheTerminal) {
+    TmuxSession program = StartInTmux();
+    ScreenArea window{};
+    ASSERT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight)) << program.Capture();
+
+    TypeKey("alt+Return");
+    ScreenArea full{};
+    EXPECT_TRUE(WaitForThePicture(full, OutputWidth, OutputHeight));
+    EXPECT_EQ(full.left, 0);
+    EXPECT_EQ(full.top, 0);
+    TypeKey("alt+Return");
+    EXPECT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight));
+
+    TypeKey("a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_TRUE(ShowsFarewell(ParseCapture(program.Capture())));
+    EXPECT_TRUE(program.TerminalSettingsKept());
+}
+
+TEST(Wayland, WithItsOutputInAFileTheFarewellStaysInTheWindowUntilAKey) {
+    fs::path file = WaylandDesktop::runtime / "farewell.txt";
+    TmuxSession program = StartInTmux(" >" + file.string());
+    ScreenArea window{};
+    ASSERT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight)) << program.Capture();
+    TypeKey("a");
+    EXPECT_TRUE(Eventually("the farewell in the window", [&] {
+        WindowImage image = OutputImage();
+        return image ? ShowsTheFarewell(image.get(), window) : testing::AssertionFailure();
+    }));
+    EXPECT_TRUE(RunsProgram(program.ProgramPid(), Program()));
+    TypeKey("b");
+    EXPECT_EQ(program.WaitForExit(), 0) << program.Capture();
+    EXPECT_FALSE(ReadFile(file).empty());
+}
+
+// Ctrl+C in the terminal is a Ctrl-Break, its "^C" there. (Closing the
+// window by its title bar's button ends it the same way, as on X11, but
+// weston's x11 backend now and then never learns where the X pointer went,
+// so no test clicks it.)
+TEST(Wayland, CtrlCInTheTerminalIsACtrlBreak) {
+    TmuxSession program = StartInTmux();
+    ScreenArea window{};
+    ASSERT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight)) << program.Capture();
+    program.Tmux("send-keys -t run C-c");
+    EXPECT_EQ(program.WaitForExit(), 255);
+    EXPECT_NE(program.Capture().find("^C"), std::string::npos) << program.Capture();
+    EXPECT_TRUE(program.TerminalSettingsKept());
+}
+
+// Both displays named, as on a Wayland desktop with XWayland: the window is
+// X11's unless SDL_VIDEODRIVER says otherwise.
+TEST(Wayland, WithBothDisplaysNamedTheWindowIsOnX11UnlessSdlVideoDriverSaysWayland) {
+    std::string both = "DISPLAY=" + WaylandDesktop::xName +
+                       " WAYLAND_DISPLAY=" + WaylandDesktop::socket +
+                       " XDG_RUNTIME_DIR=" + WaylandDesktop::runtime.string();
+    {
+        TmuxSession program = StartInTmux("", both);
+        Window x11Window = 0;
+        ASSERT_TRUE(Eventually("the picture in a window on X11", [&] {
+            x11Window = FindWindow(WaylandDesktop::display,
+                                   DefaultRootWindow(WaylandDesktop::display), "Dusk Horizon");
+            XWindowAttributes attributes{};
+            WindowImage image;
+            if (x11Window == 0 ||
+                !XGetWindowAttributes(WaylandDesktop::display, x11Window, &attributes) ||
+                attributes.map_state != IsViewable ||
+                !(image = TakeImage(WaylandDesktop::display, x11Window))) {
+                return testing::AssertionFailure() << "no window shown";
+            }
+            return ShowsThePicture(image.get(), {0, 0, image->width, image->height});
+        })) << program.Capture();
+        Shell("DISPLAY=" + WaylandDesktop::xName + " xdotool key --window " +
+              std::to_string(x11Window) + " a");
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
+    {
+        TmuxSession program = StartInTmux("", "SDL_VIDEODRIVER=wayland " + both);
+        ScreenArea window{};
+        ASSERT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight)) << program.Capture();
+        EXPECT_EQ(FindWindow(WaylandDesktop::display, DefaultRootWindow(WaylandDesktop::display),
+                             "Dusk Horizon"),
+                  0u);
+        TypeKey("a");
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
+}
+
+// Where no window can show a picture (here Wayland's windows, with no EGL to
+// draw them), the program says why and draws in the terminal instead.
+TEST(Wayland, WhereNoWindowCanShowAPictureSaysWhyAndDrawsInTheTerminal) {
+    TmuxSession program =
+        StartInTmux(" 2>" + (WaylandDesktop::runtime / "errors.txt").string(),
+                    WaylandOnly() + " __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
+    ASSERT_TRUE(Eventually("the picture in the terminal",
+                           [&] { return AWholeFrame(ParseCapture(program.Capture()), 100, 30); }));
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    // SDL's own words in the brackets.
+    std::string errors = ReadFile(WaylandDesktop::runtime / "errors.txt");
+    std::string opening = "duskhorizon: no window on the display " + WaylandDesktop::socket +
+                          " could show a picture (";
+    std::string end = "); drawing in the terminal instead\n";
+    EXPECT_EQ(errors.substr(0, opening.size()), opening) << errors;
+    EXPECT_TRUE(errors.size() > opening.size() + end.size() &&
+                errors.substr(errors.size() - end.size()) == end &&
+                std::count(errors.begin(), errors.end(), '\n') == 1)
+        << errors;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new WaylandDesktop);
+    return RUN_ALL_TESTS();
+}
