@@ -240,4 +240,39 @@ TEST(CellSizeQuery, PixelSizeAsTheTerminalTellsIt) {
     EXPECT_FALSE(TerminalPixelSize(terminal.Near(), width, height));
 }
 
+// Any pty can claim up to 65535 x 65535 cells: a picture of that many would
+// not fit in memory, so no claim counts for more than a screen can show.
+TEST(TerminalSizeTest, AClaimBeyondAnyScreenCountsAsTheLargestThereIs) {
+    struct Claim {
+        unsigned short columns, rows;
+        int expectedColumns, expectedRows;
+    };
+    const Claim claims[] = {
+        {.columns = 80, .rows = 25, .expectedColumns = 80, .expectedRows = 25},
+        {.columns = 65535,
+         .rows = 65535,
+         .expectedColumns = LargestTerminalColumns,
+         .expectedRows = LargestTerminalRows},
+        {.columns = 65535,
+         .rows = 30,
+         .expectedColumns = LargestTerminalColumns,
+         .expectedRows = 30},
+        {.columns = 100,
+         .rows = 65535,
+         .expectedColumns = 100,
+         .expectedRows = LargestTerminalRows},
+    };
+    FakeTerminal terminal;
+    for (const Claim& claim : claims) {
+        winsize size{};
+        size.ws_col = claim.columns;
+        size.ws_row = claim.rows;
+        ASSERT_EQ(ioctl(terminal.Near(), TIOCSWINSZ, &size), 0);
+        int columns = 0, rows = 0;
+        ASSERT_TRUE(TerminalSize(terminal.Near(), columns, rows));
+        EXPECT_EQ(columns, claim.expectedColumns) << claim.columns << " x " << claim.rows;
+        EXPECT_EQ(rows, claim.expectedRows) << claim.columns << " x " << claim.rows;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -31,7 +32,10 @@ bool ReadInto(int fd, std::string& text) {
     return n > 0;
 }
 
-Ended RunWith(std::vector<std::string> arguments) {
+// Where the program's standard output goes.
+enum class Output { Pipe, FullDevice, Closed };
+
+Ended RunWith(std::vector<std::string> arguments, Output to = Output::Pipe) {
     int output[2];
     int errors[2];
     EXPECT_EQ(pipe(output), 0);
@@ -46,6 +50,11 @@ Ended RunWith(std::vector<std::string> arguments) {
     if (child == 0) {
         dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
         dup2(output[1], STDOUT_FILENO);
+        if (to == Output::FullDevice) {
+            dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        } else if (to == Output::Closed) {
+            close(STDOUT_FILENO);
+        }
         dup2(errors[1], STDERR_FILENO);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
@@ -101,6 +110,22 @@ TEST(CommandLine, HelpTellsTheKeysAndTheOptionsAndNothingStarts) {
     EXPECT_EQ(ended.output.find("VGA REQUIRED"), std::string::npos);
     EXPECT_EQ(ended.errors, "");
     EXPECT_EQ(RunWith({"-h"}).output, ended.output);
+}
+
+// An answer nobody got is no success: the exit code and a line say so.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithOneAndSaysSo) {
+    for (const char* asked : {"--help", "--version"}) {
+        for (Output to : {Output::FullDevice, Output::Closed}) {
+            Ended ended = RunWith({asked}, to);
+            const char* where = to == Output::FullDevice ? "/dev/full" : "closed output";
+            EXPECT_EQ(ended.exitCode, 1) << asked << " into " << where;
+            std::string said = std::string("duskhorizon: ") + asked + " could not be written: ";
+            EXPECT_EQ(ended.errors.rfind(said, 0), 0u)
+                << asked << " into " << where << ": " << ended.errors;
+            EXPECT_EQ(std::count(ended.errors.begin(), ended.errors.end(), '\n'), 1)
+                << asked << " into " << where << ": " << ended.errors;
+        }
+    }
 }
 
 TEST(CommandLine, OfHelpAndVersionTheFirstCountsAmongOtherOptions) {

@@ -29,6 +29,7 @@ export compiler
 files=$(git ls-files '*.cpp' | grep -v -e '^src/platform/window/window_machine.cpp$' \
             -e '^src/platform/window/window_frame.cpp$' \
             -e '^src/platform/window/sdl_keys.cpp$' -e '^src/platform/window/full_screen.cpp$' \
+            -e '^src/platform/window/display_loss.cpp$' \
             -e '^tests/window_test.cpp$' \
             -e '^bench/window/' -e '^tests/desktop/' -e '^src/platform/web/web_machine.cpp$')
 for generated in embedded_artwork.cpp text_font.cpp; do

@@ -32,7 +32,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What the program needs to build and run, and what everything else adds.
-program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev
+program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libwayland-dev
                   console-setup-linux)
 test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
                fonts-dejavu-core openbox weston libdecor-0-plugin-1-cairo)
@@ -248,7 +248,7 @@ case "${1:-}" in
         step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
         step "running the page's tests"
-        node --test tests/web/page_test.mjs
+        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
         ;;
     *)
         echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package|web [PORT]|web-test" >&2

@@ -1,4 +1,5 @@
 // duskhorizon: the title intro on the best machine this host offers.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -77,6 +78,17 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     return line;
 }
 
+// 0 once the answer to `asked` is written; 1 where it could not be (a full
+// disk, a closed output), said on standard error: an answer nobody got is
+// no success.
+int Answered(const char* asked) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return 0;
+    }
+    std::fprintf(stderr, "duskhorizon: %s could not be written: %s\n", asked, std::strerror(errno));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,10 +98,10 @@ int main(int argc, char** argv) {
     switch (line.asked) {
         case Asked::Help:
             std::fputs(Usage, stdout);
-            return 0;
+            return Answered("--help");
         case Asked::Version:
             std::printf("duskhorizon %s\n", ProgramVersion);
-            return 0;
+            return Answered("--version");
         case Asked::Mistaken:
             return 2;
         case Asked::Run:

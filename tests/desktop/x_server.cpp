@@ -81,12 +81,18 @@ bool XServer::Start(const std::string& screen, std::string& why) {
 }
 
 XServer::~XServer() {
+    End(SIGTERM);
+}
+
+void XServer::End(int signal) {
     if (display_) {
         XCloseDisplay(display_);
+        display_ = nullptr;
     }
     if (server_ > 0) {
-        kill(server_, SIGTERM);
+        kill(server_, signal);
         waitpid(server_, nullptr, 0);
+        server_ = -1;
     }
 }
 

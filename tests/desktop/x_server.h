@@ -30,6 +30,10 @@ class XServer {
 
     const std::string& Name() const { return name_; }  // ":5"
     Display* Connection() const { return display_; }   // for one thread only
+    // Ends the server by `signal`, as a shutdown (SIGTERM) or a crash
+    // (SIGKILL) ends it, once the test's own connection is closed: Xlib
+    // would end the test on losing it.
+    void End(int signal);
 
   private:
     pid_t server_ = -1;

@@ -1,16 +1,20 @@
 // The soak: the real program ended in every way a user or a host ends it,
 // each at a moment drawn from one seed, ten times a way, in a bare terminal
-// and in a window; then floods of random input. Every run must end with its
-// own code and leave the terminal as it found it. The seed is printed first;
-// DUSKHORIZON_SOAK_SEED=N or --seed=N runs the same trials again (with
-// --gtest_filter for one way). Trials run side by side, each in a tmux server
-// of its own, the window's each on an Xvfb of its worker's. Run by .ci/run.
+// (signals, keys, a hang-up no signal tells of, resizes, Ctrl+Z with fg and
+// bg, a start in the background) and in a window (a close, signals, its X
+// server ended under it); then floods of random input. Every run must end
+// with its own code and leave the terminal as it found it. The seed is
+// printed first; DUSKHORIZON_SOAK_SEED=N or --seed=N runs the same trials
+// again (with --gtest_filter for one way). Trials run side by side, each in
+// a tmux server of its own, the window's each on an Xvfb of its worker's.
+// Run by .ci/run.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,10 +25,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -203,10 +210,11 @@ void ExpectTheTerminalAsFound(TmuxSession& pane) {
 
 // What the program leaves on the normal screen for its exit code: the
 // farewell after a key, one "^C" after a Ctrl-Break, neither after a signal.
-void ExpectTheLastWords(TmuxSession& pane, int code) {
+void ExpectTheLastWords(TmuxSession& pane, int code,
+                        TerminalColours colours = TerminalColours::Standard256) {
     if (code == 0) {
-        EXPECT_TRUE(Eventually("the farewell",
-                               [&] { return ShowsFarewell(ParseCapture(pane.Capture())); }));
+        EXPECT_TRUE(Eventually(
+            "the farewell", [&] { return ShowsFarewell(ParseCapture(pane.Capture()), colours); }));
     }
     EXPECT_EQ(Count(Text(pane), "^C"), code == 255 ? 1 : 0) << Text(pane);
 }
@@ -288,7 +296,15 @@ void NoteLate(const std::string& name) {
 
 // --- The bare terminal --------------------------------------------------------
 
-enum class Ending { Signal, Keys, Resizes, CtrlZThenFg, CtrlZThenBgThenFg };
+enum class Ending {
+    Signal,
+    Keys,
+    Resizes,
+    HangUp,
+    CtrlZThenFg,
+    CtrlZThenBgThenFg,
+    StartedInBackground
+};
 
 struct TerminalWay {
     const char* name;
@@ -310,17 +326,27 @@ const TerminalWay TerminalWays[] = {
     {.name = "CtrlC", .ending = Ending::Keys, .keys = "C-c", .exitCode = 255},
     {.name = "CtrlBackslash", .ending = Ending::Keys, .keys = "'C-\\'", .exitCode = 128 + SIGQUIT},
     {.name = "Resizes", .ending = Ending::Resizes},
+    // The session killed, its shell ignoring SIGHUP: only the terminal
+    // tells of the hang-up.
+    {.name = "HangUpNoSignal", .ending = Ending::HangUp, .exitCode = 128 + SIGHUP},
     {.name = "CtrlZThenFg", .ending = Ending::CtrlZThenFg},
     {.name = "CtrlZThenBgThenFg", .ending = Ending::CtrlZThenBgThenFg},
+    // Started with "&", then fg.
+    {.name = "StartedInTheBackground", .ending = Ending::StartedInBackground},
 };
 
 struct Size {
     int columns, rows;
-    bool settle;  // wait for a whole frame at this size before going on
-    int after;    // milliseconds, when not settling
+    bool settle = false;   // wait for a whole frame at this size before going on
+    int after = 0;         // milliseconds, when not settling
+    bool claimed = false;  // told the program by the pty alone, tmux's pane unchanged
 };
 
-// A few sizes, one of them the smallest, 20 x 8; back to the first after.
+// What any pty can claim, far beyond what a terminal can draw.
+constexpr int ClaimedCells = 65535;
+
+// A few sizes, one of them the smallest, 20 x 8, and sometimes one of
+// 65535 x 65535 claimed; back to the first after.
 std::vector<Size> DrawSizes(Draws& draws, bool settleSometimes) {
     std::vector<Size> sizes(static_cast<size_t>(draws.Between(1, 4)));
     size_t smallest = static_cast<size_t>(draws.Between(0, static_cast<int>(sizes.size()) - 1));
@@ -330,13 +356,21 @@ std::vector<Size> DrawSizes(Draws& draws, bool settleSometimes) {
         sizes[i].settle = settleSometimes && draws.OneIn(2);
         sizes[i].after = draws.Between(0, settleSometimes ? 400 : 150);
     }
+    if (draws.OneIn(3)) {
+        Size claimed{.columns = ClaimedCells,
+                     .rows = ClaimedCells,
+                     .settle = false,
+                     .after = draws.Between(0, 150),
+                     .claimed = true};
+        sizes.insert(sizes.begin() + draws.Between(0, static_cast<int>(sizes.size())), claimed);
+    }
     return sizes;
 }
 
 std::string Describe(const std::vector<Size>& sizes) {
     std::ostringstream text;
     for (const Size& size : sizes) {
-        text << " " << size.columns << "x" << size.rows
+        text << " " << size.columns << "x" << size.rows << (size.claimed ? " claimed" : "")
              << (size.settle ? " drawn" : " for " + std::to_string(size.after) + " ms");
     }
     return text.str();
@@ -344,6 +378,20 @@ std::string Describe(const std::vector<Size>& sizes) {
 
 void Resize(TmuxSession& pane, int columns, int rows) {
     pane.Tmux("resize-window -t run -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+// The pane's terminal tells the program it has `columns` x `rows` cells
+// (and sends it SIGWINCH), whatever tmux has.
+void ClaimSize(TmuxSession& pane, int columns, int rows) {
+    int fd = open(pane.Format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    EXPECT_TRUE(fd >= 0 && ioctl(fd, TIOCSWINSZ, &size) == 0)
+        << "no claim of " << columns << "x" << rows;
+    if (fd >= 0) {
+        close(fd);
+    }
 }
 
 // The key and the ending sent to a program started by the pane's script.
@@ -365,7 +413,8 @@ void EndInThePane(const TerminalWay& way, int trial) {
     }
     SCOPED_TRACE(name + ": " + plan);
 
-    TmuxSession pane(DUSKHORIZON_PROGRAM, NoDisplay, Columns, Rows);
+    bool hangUp = way.ending == Ending::HangUp;
+    TmuxSession pane(DUSKHORIZON_PROGRAM, NoDisplay, Columns, Rows, hangUp);
     ASSERT_TRUE(WaitForThePicture(pane, Columns, Rows));
     ProgramProcess program;
     ASSERT_TRUE(program.Find(pane));
@@ -383,7 +432,16 @@ void EndInThePane(const TerminalWay& way, int trial) {
             pane.Tmux(std::string("send-keys -t run ") + way.keys);
             break;
         case Ending::Resizes:
-            for (const Size& size : sizes) {
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                const Size& size = sizes[i];
+                if (size.claimed) {
+                    // Then the size tmux has, told again.
+                    const Size& had = i > 0 ? sizes[i - 1] : Size{.columns = Columns, .rows = Rows};
+                    ClaimSize(pane, size.columns, size.rows);
+                    Wait(size.after);
+                    ClaimSize(pane, had.columns, had.rows);
+                    continue;
+                }
                 Resize(pane, size.columns, size.rows);
                 if (size.settle) {
                     EXPECT_TRUE(WaitForThePicture(pane, size.columns, size.rows));
@@ -399,6 +457,9 @@ void EndInThePane(const TerminalWay& way, int trial) {
                 sure = key.Sure();  // back before the farewell is drawn
             }
             break;
+        case Ending::HangUp:
+            pane.Tmux("kill-server");
+            break;
         default:
             FAIL() << "not a way to end a program in the pane's script";
     }
@@ -411,99 +472,223 @@ void EndInThePane(const TerminalWay& way, int trial) {
         NoteLate(name);
         EXPECT_TRUE(code == way.exitCode || code == 0 || code == 128 + SIGINT) << "exit " << code;
     }
+    if (hangUp) {
+        return;  // no terminal left to look at
+    }
     ExpectTheTerminalAsFound(pane);
     if (sure) {
         ExpectTheLastWords(pane, code);
     }
 }
 
+// How a trial of job control (Ctrl+Z, the background) finds the terminal: its size, its colours,
+// `tostop`, and whether the program is the job itself or a script's child (then the job is the
+// script's shell). Taken in turn from the trial's number, so that every run of the soak tries each
+// of them.
+struct SuspendSetting {
+    int columns, rows;
+    bool trueColour;
+    bool tostop;
+    bool direct;
+
+    static SuspendSetting ForTrial(int trial) {
+        static const int sizes[][2] = {{Columns, Rows}, {160, 50}, {250, 80}};
+        const int* size = sizes[trial % 3];
+        return {.columns = size[0],
+                .rows = size[1],
+                .trueColour = trial / 4 % 2 == 1,
+                .tostop = trial / 2 % 2 == 1,
+                .direct = trial % 2 == 1};
+    }
+    TerminalColours Colours() const {
+        return trueColour ? TerminalColours::TrueColour : TerminalColours::Standard256;
+    }
+    std::string Describe() const {
+        return std::to_string(columns) + "x" + std::to_string(rows) +
+               (trueColour ? " 24-bit" : " 256 colours") + (tostop ? " tostop" : " -tostop") +
+               (direct ? " started directly" : " in a script");
+    }
+};
+
+// The trials of each setting, for the soak's last words.
+std::mutex suspendCountsLock;
+std::map<std::string, int> suspendCounts;
+
+void CountSuspendTrial(const SuspendSetting& setting) {
+    std::lock_guard<std::mutex> lock(suspendCountsLock);
+    ++suspendCounts[setting.Describe()];
+}
+
+// Below the normal screen's last lines: the shell's notice of the stopped
+// job, then its prompt, neither wiped by the program giving the terminal
+// back after them.
+testing::AssertionResult ShowsStoppedAndThePrompt(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream rows(text);
+    for (std::string line; std::getline(rows, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    // The notice names the job, and may wrap.
+    bool stopped = false;
+    for (size_t i = lines.size() >= 4 ? lines.size() - 4 : 0; i + 1 < lines.size(); ++i) {
+        stopped = stopped || lines[i].find("Stopped") != std::string::npos;
+    }
+    bool shown = stopped && lines.back() == "$";
+    return testing::AssertionResult(shown) << "the pane shows:\n" << text;
+}
+
 // Ctrl+Z typed to the program started from an interactive shell; then fg,
-// or bg and fg.
+// or bg and fg. Or the program started in the background, then fg.
 void SuspendInTheShell(const TerminalWay& way, int trial) {
     std::string name = TrialName(way.name, trial);
     Draws draws(way.name, trial);
     Moments moments = Moments::Draw(draws);
+    bool startedInBackground = way.ending == Ending::StartedInBackground;
+    if (startedInBackground) {
+        moments.key.clear();  // a key typed now is the shell's
+    }
     int inBackground = draws.Between(0, 1000);
     std::string finalKey = Moments::PlainKey(draws);
-    std::string plan = moments.Describe();
-    if (way.ending == Ending::CtrlZThenBgThenFg) {
+    SuspendSetting setting = SuspendSetting::ForTrial(trial);
+    std::string plan = moments.Describe() + ", " + setting.Describe();
+    if (way.ending != Ending::CtrlZThenFg) {
         plan += ", " + std::to_string(inBackground) + " ms of another command in the foreground";
     }
     SCOPED_TRACE(name + ": " + plan);
+    CountSuspendTrial(setting);
 
-    TmuxSession shell(Columns, Rows);
+    TmuxSession shell(setting.columns, setting.rows);
     ASSERT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,0"));  // after the prompt
+    auto type = [&](const std::string& line) {
+        std::string quoted;
+        for (char c : line) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        shell.Tmux("send-keys -t run -l '" + quoted + "'");
+        shell.Tmux("send-keys -t run Enter");
+    };
     std::string settings = shell.Path("settings");
     auto settingsNow = [&](const std::string& when) {
-        shell.Tmux("send-keys -t run 'stty -g >" + settings + "-" + when + "' Enter");
+        type("stty -g >" + settings + "-" + when);
         return WaitForLine(settings + "-" + when);
     };
+    if (setting.tostop) {
+        type("stty tostop");
+    }
     std::string found = settingsNow("found");
     ASSERT_FALSE(found.empty());
-    std::ofstream(shell.Path("run.sh")) << shell.RecordingScript(DUSKHORIZON_PROGRAM, NoDisplay);
-    shell.Tmux("send-keys -t run 'sh " + shell.Path("run.sh") + "' Enter");
-    ASSERT_TRUE(WaitForThePicture(shell, Columns, Rows));
-    ProgramProcess program;
-    ASSERT_TRUE(program.Find(shell));
-    EXPECT_TRUE(KeysOneByOne(shell));
-
-    KeySent key = AwaitTheEnding(
-        moments, [&](const std::string& key) { shell.Tmux("send-keys -t run " + key); });
-    bool sure = key.Sure();
-    shell.Tmux("send-keys -t run C-z");
-    bool ended = false;
-    EXPECT_TRUE(Eventually("the program stopped", [&] {
-        ended = !ReadFile(shell.Path("exit")).empty();
-        return ended ? testing::AssertionSuccess() : Stopped(program.pid);
-    }));
-    if (ended) {
-        // Only a late Ctrl+Z finds the run over.
-        EXPECT_FALSE(sure) << "the run ended before its Ctrl+Z";
-        NoteLate(name);
-        EXPECT_EQ(shell.WaitForExit(), 0);
-        ExpectTheTerminalAsFound(shell);
-        return;
+    std::string environment = NoDisplay + (setting.trueColour ? " COLORTERM=truecolor" : "");
+    std::string outputFlags = "cp /proc/$$/fdinfo/1 " + shell.Path("output-");
+    std::string job = startedInBackground ? " &" : "";
+    if (setting.direct) {
+        // The same records as the script's, typed around the program: the
+        // job is then the program alone.
+        type("stty -g >" + shell.Path("before") + "; " + outputFlags + "before; " +
+             shell.NotingPid("env -u COLORTERM " + environment + " " DUSKHORIZON_PROGRAM) + job);
+    } else {
+        std::ofstream(shell.Path("run.sh"))
+            << shell.RecordingScript(DUSKHORIZON_PROGRAM, environment);
+        type("sh " + shell.Path("run.sh") + job);
     }
-    EXPECT_TRUE(shell.WaitForFormat("#{alternate_on},#{cursor_flag}", "0,1"));
-    EXPECT_EQ(settingsNow("stopped"), found);
+    ProgramProcess program;
+    if (startedInBackground) {
+        ASSERT_TRUE(program.Find(shell));
+    } else {
+        ASSERT_TRUE(WaitForThePicture(shell, setting.columns, setting.rows));
+        ASSERT_TRUE(program.Find(shell));
+        EXPECT_TRUE(KeysOneByOne(shell));
+    }
+    auto ended = [&] {
+        return setting.direct ? ProcessState(program.pid) == 0
+                              : !ReadFile(shell.Path("exit")).empty();
+    };
+    // Once the run is over: its exit code, once the shell has recorded it.
+    auto waitForExit = [&] {
+        if (setting.direct) {
+            EXPECT_TRUE(
+                Eventually("the program gone", [&] { return testing::AssertionResult(ended()); }));
+            type("code=$?; stty -g >" + shell.Path("after") + "; " + outputFlags +
+                 "after; echo $code >" + shell.Path("exit"));
+        }
+        return shell.WaitForExit();
+    };
 
-    if (way.ending == Ending::CtrlZThenBgThenFg) {
-        shell.Tmux("send-keys -t run bg Enter");
-        EXPECT_TRUE(Eventually("the program running in the background",
-                               [&] { return Running(program.pid); }));
-        // Another command in the foreground meanwhile, with a key typed ahead
-        // for the shell: the program leaves it there, rather than stopping
-        // for reading it (SIGTTIN) with its picture on the screen.
-        char seconds[16];
-        std::snprintf(seconds, sizeof seconds, "%d.%03d", inBackground / 1000, inBackground % 1000);
-        shell.Tmux(std::string("send-keys -t run 'sleep ") + seconds + "' Enter");
-        shell.Tmux("send-keys -t run Space");
-        // The keyboard stays the shell's while the program is in the background.
-        EXPECT_EQ(settingsNow("background"), found);
-        if (!moments.key.empty() && !Running(program.pid)) {
-            // A key came first: the rest of the run may well have gone by
-            // in the background, and the run ended there as it ends anywhere.
-            EXPECT_TRUE(Eventually("the run's end recorded", [&] {
-                return testing::AssertionResult(!ReadFile(shell.Path("exit")).empty());
-            })) << "stopped in the background";
-            EXPECT_EQ(shell.WaitForExit(), 0);
+    if (!startedInBackground) {
+        KeySent key = AwaitTheEnding(
+            moments, [&](const std::string& key) { shell.Tmux("send-keys -t run " + key); });
+        bool sure = key.Sure();
+        shell.Tmux("send-keys -t run C-z");
+        bool endedFirst = false;
+        EXPECT_TRUE(Eventually("the program stopped", [&] {
+            endedFirst = ended();
+            return endedFirst ? testing::AssertionSuccess() : Stopped(program.pid);
+        }));
+        if (endedFirst) {
+            // Only a late Ctrl+Z finds the run over.
+            EXPECT_FALSE(sure) << "the run ended before its Ctrl+Z";
+            NoteLate(name);
+            EXPECT_EQ(waitForExit(), 0);
             ExpectTheTerminalAsFound(shell);
-            ExpectTheLastWords(shell, 0);
             return;
         }
-        EXPECT_TRUE(Running(program.pid)) << "stopped in the background";
+        EXPECT_TRUE(shell.WaitForFormat("#{alternate_on},#{cursor_flag}", "0,1"));
+        EXPECT_TRUE(Eventually("the shell's notice and prompt",
+                               [&] { return ShowsStoppedAndThePrompt(Text(shell)); }));
+        EXPECT_EQ(settingsNow("stopped"), found);
     }
-    shell.Tmux("send-keys -t run fg Enter");
-    EXPECT_TRUE(
-        Eventually("the program running in the foreground", [&] { return Running(program.pid); }));
+
+    if (way.ending != Ending::CtrlZThenFg) {
+        if (!startedInBackground) {
+            type("bg");
+        }
+        EXPECT_TRUE(Eventually("the program running in the background",
+                               [&] { return Running(program.pid); }));
+        // Another command in the foreground meanwhile, writing to the
+        // terminal more than it holds, with a key typed ahead for the shell:
+        // the program leaves the terminal's output blocking for it and
+        // the screen as the shell has it, rather than stopping for reading
+        // the key (SIGTTIN) with its picture on the screen.
+        char seconds[16];
+        std::snprintf(seconds, sizeof seconds, "%d.%03d", inBackground / 1000, inBackground % 1000);
+        type("seq 1 30000; echo $? >" + shell.Path("seq") + "; sleep " + seconds);
+        shell.Tmux("send-keys -t run Space");
+        EXPECT_EQ(WaitForLine(shell.Path("seq")), "0\n") << "seq could not write its lines";
+        EXPECT_EQ(shell.Format("#{alternate_on}"), "0") << "the picture on the shell's screen";
+        // The keyboard stays the shell's while the program is in the background.
+        EXPECT_EQ(settingsNow("background"), found);
+        if (!moments.key.empty() && !Running(program.pid) && !setting.tostop) {
+            // A key came first: the rest of the run may well have gone by
+            // in the background, and the run ended there as it ends anywhere.
+            EXPECT_TRUE(Eventually("the run's end", [&] {
+                return testing::AssertionResult(ended());
+            })) << "stopped in the background";
+            int code = waitForExit();
+            if (!setting.direct) {
+                EXPECT_EQ(code, 0);  // typed in, $? would be the last command's
+            }
+            ExpectTheTerminalAsFound(shell);
+            ExpectTheLastWords(shell, 0, setting.Colours());
+            return;
+        }
+        // With tostop, a run that ended in the background waits, stopped,
+        // to write its farewell.
+        EXPECT_TRUE(Running(program.pid) || (!moments.key.empty() && setting.tostop))
+            << "stopped in the background";
+    }
+    type("fg");
+    EXPECT_TRUE(Eventually("the program running in the foreground (or its run ended)", [&] {
+        return ended() ? testing::AssertionSuccess() : Running(program.pid);
+    }));
     if (moments.key.empty()) {
-        EXPECT_TRUE(WaitForThePicture(shell, Columns, Rows));
+        EXPECT_TRUE(WaitForThePicture(shell, setting.columns, setting.rows));
         EXPECT_TRUE(Eventually("the keyboard taken again", [&] { return KeysOneByOne(shell); }));
         shell.Tmux("send-keys -t run " + finalKey);
     }
-    EXPECT_EQ(shell.WaitForExit(), 0);
+    EXPECT_EQ(waitForExit(), 0);
     ExpectTheTerminalAsFound(shell);
-    ExpectTheLastWords(shell, 0);
+    ExpectTheLastWords(shell, 0, setting.Colours());
 }
 
 class InTheTerminal : public testing::TestWithParam<TerminalWay> {};
@@ -511,7 +696,8 @@ class InTheTerminal : public testing::TestWithParam<TerminalWay> {};
 TEST_P(InTheTerminal, EndsWithItsCodeAndTheTerminalAsFound) {
     const TerminalWay& way = GetParam();
     RunTrials(TrialsPerWay, [&](int trial, int /*worker*/) {
-        if (way.ending == Ending::CtrlZThenFg || way.ending == Ending::CtrlZThenBgThenFg) {
+        if (way.ending == Ending::CtrlZThenFg || way.ending == Ending::CtrlZThenBgThenFg ||
+            way.ending == Ending::StartedInBackground) {
             SuspendInTheShell(way, trial);
         } else {
             EndInThePane(way, trial);
@@ -799,6 +985,70 @@ TEST(WindowFlood, RandomKeysEndTheRunWithItsCodeAndTheTerminalAsFound) {
     RunTrials(TrialsPerWay, [](int trial, int worker) { FloodTheWindow(trial, worker); });
 }
 
+// --- The display dying ------------------------------------------------------------
+
+// A folder of a trial's own, gone with it.
+struct ScratchFolder {
+    ScratchFolder() {
+        char name[] = "/tmp/duskhorizon-soak-XXXXXX";
+        path = mkdtemp(name) ? name : "";
+    }
+    ~ScratchFolder() {
+        if (!path.empty()) {
+            std::filesystem::remove_all(path);
+        }
+    }
+    std::string path;
+};
+
+constexpr int DisplayLostCode = 128 + SIGHUP;
+
+// The X server ended under the open window, by a shutdown or a crash: the
+// run ends as a hang-up ends it, saying so in one line, and the terminal it
+// was started from is left as found (Xlib alone would end it with 1 and the
+// terminal's modes as the program set them).
+void EndTheDisplay(int trial) {
+    std::string name = TrialName("WindowDisplayDies", trial);
+    Draws draws("WindowDisplayDies", trial);
+    Moments moments = Moments::Draw(draws);
+    int signal = draws.OneIn(2) ? SIGTERM : SIGKILL;
+    SCOPED_TRACE(name + ": " + moments.Describe() + ", then the X server ended by " +
+                 (signal == SIGTERM ? "SIGTERM" : "SIGKILL"));
+    XServer server;  // its own: this one goes
+    std::string why;
+    ASSERT_TRUE(server.Start("800x600x24", why)) << why;
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    std::string errors = scratch.path + "/errors";
+    TmuxSession pane(std::string(DUSKHORIZON_PROGRAM) + " 2>" + errors, "DISPLAY=" + server.Name(),
+                     Columns, Rows);
+    Window window = 0;
+    ASSERT_TRUE(WaitForTheWindow(server.Connection(), window));
+    ProgramProcess program;
+    ASSERT_TRUE(program.Find(pane));
+    EXPECT_TRUE(KeysOneByOne(pane));
+
+    KeySent key = AwaitTheEnding(
+        moments, [&](const std::string& key) { PressInWindow(server, window, XKey(key)); });
+    bool sure = key.Sure();
+    std::string display = server.Name();
+    server.End(signal);
+    int code = pane.WaitForExit();
+    if (sure) {
+        EXPECT_EQ(code, DisplayLostCode);
+        EXPECT_EQ(ReadFile(errors),
+                  "duskhorizon: the connection to the display " + display + " was lost\n");
+    } else {
+        NoteLate(name);
+        EXPECT_TRUE(code == DisplayLostCode || code == 0) << "exit " << code;
+    }
+    ExpectTheTerminalAsFound(pane);
+}
+
+TEST(WindowDisplayDies, TheRunEndsAsAHangUpWithTheTerminalAsFound) {
+    RunTrials(TrialsPerWay, [](int trial, int /*worker*/) { EndTheDisplay(trial); });
+}
+
 // --- Settings -----------------------------------------------------------------
 
 // A whole number from --name=N on the command line, else from the
@@ -856,6 +1106,10 @@ int main(int argc, char** argv) {
               << " at a time." << std::endl;
     int result = RUN_ALL_TESTS();
     Servers.clear();
+    std::cout << "Job-control trials (Ctrl+Z, the background) by terminal:\n";
+    for (const auto& [setting, count] : suspendCounts) {
+        std::cout << "  " << setting << ": " << count << "\n";
+    }
     if (lateTrials > 0) {
         std::cout << lateTrials << " trials sent their ending too late to be sure of it\n";
     }

@@ -416,20 +416,40 @@ TEST(Terminal, KeysTypedWhileThePictureClosesNeverReachTheShell) {
     EXPECT_EQ(shell.Capture().find("typed-42"), std::string::npos) << shell.Capture();
 }
 
-// An exception from the host's libraries (a failed allocation, say) in the
-// middle of the animation: it ends the process past RunProgram, through
-// std::terminate, yet the terminal is as the program found it.
-TEST(Terminal, AnExceptionInTheAnimationLeavesTheTerminalAsFound) {
-    TmuxSession program(DUSKHORIZON_THROWING_PROGRAM, NoDisplay, 100, 40);
-    ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
-    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
-    EXPECT_TRUE(FramesDrawn(program));
-    program.Tmux("send-keys -t run a");  // it throws once a key is waiting
-    EXPECT_EQ(program.WaitForExit(), 128 + SIGABRT);
-    ExpectTheTerminalAsFound(program);
-    EXPECT_TRUE(Eventually("std::terminate's word on the normal screen", [&] {
-        return testing::AssertionResult(program.Capture().find("injected") != std::string::npos);
-    }));
+// What ends the process in the middle of the animation, past RunProgram:
+// an exception nothing catches (through std::terminate), or a library's
+// exit(). Either way the terminal is as the program found it, and the last
+// words are on the normal screen.
+struct Failure {
+    const char* name;
+    const char* argument;
+    int exitCode;
+    const char* said;
+};
+
+TEST(Terminal, AFailureInTheAnimationLeavesTheTerminalAsFound) {
+    const Failure failures[] = {
+        {.name = "exception", .argument = "", .exitCode = 128 + SIGABRT, .said = "injected"},
+        {.name = "exit()",
+         .argument = " --exit",
+         .exitCode = 7,
+         .said = "a library it uses ended the program (exit 7)"},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        TmuxSession program(std::string(DUSKHORIZON_THROWING_PROGRAM) + failure.argument, NoDisplay,
+                            100, 40);
+        ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+        ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+        EXPECT_TRUE(FramesDrawn(program));
+        program.Tmux("send-keys -t run a");  // it fails once a key is waiting
+        EXPECT_EQ(program.WaitForExit(), failure.exitCode);
+        ExpectTheTerminalAsFound(program);
+        EXPECT_TRUE(Eventually("the last words on the normal screen", [&] {
+            return testing::AssertionResult(program.Capture().find(failure.said) !=
+                                            std::string::npos);
+        }));
+    }
 }
 
 }  // namespace

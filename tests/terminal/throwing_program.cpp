@@ -1,8 +1,12 @@
-// duskhorizon-throwing-program: the program's start-up and its frames on the
-// bare-terminal machine, until a key is waiting; then the main routine
-// throws, as a host library might in the middle of the animation. Nothing
-// catches it: it goes on up past RunProgram and ends the process, which must
-// still leave the terminal as it was found.
+// duskhorizon-throwing-program [--exit]: the program's start-up and its
+// frames on the bare-terminal machine, until a key is waiting; then the main
+// routine throws, as a host library might in the middle of the animation.
+// Nothing catches it: it goes on up past RunProgram and ends the process,
+// which must still leave the terminal as it was found. With --exit it calls
+// exit(7) instead, as a library that gives up ends the process (Xlib does),
+// past every destructor.
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -15,6 +19,8 @@
 
 namespace {
 
+bool exitInstead = false;
+
 void ThrowingMain() {
     StartUp();
     while (!KeyWaiting()) {
@@ -22,12 +28,16 @@ void ThrowingMain() {
         ComposeFrame();
         GraphicsWrite(0, WorkBuffer, PixelBufferBytes);
     }
+    if (exitInstead) {
+        std::exit(7);
+    }
     throw std::runtime_error("injected");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    exitInstead = argc > 1 && std::strcmp(argv[1], "--exit") == 0;
     std::unique_ptr<Machine> machine = MakeBareTerminalMachine();
     return RunProgram(*machine, ShippedPoolBytes, ThrowingMain);
 }

@@ -120,10 +120,12 @@ TmuxSession::TmuxSession(int columns, int rows) {
 }
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& environment, int columns,
-                         int rows) {
+                         int rows, bool shellIgnoresHangUp) {
     Prepare();
     // The pane stays open, without a prompt, once the program has ended.
-    std::ofstream(Path("pane.sh")) << RecordingScript(command, environment) << "exec sleep 600\n";
+    std::ofstream(Path("pane.sh"))
+        << (shellIgnoresHangUp ? "trap '' HUP\n" : "") << RecordingScript(command, environment)
+        << (shellIgnoresHangUp ? "" : "exec sleep 600\n");
     Start(columns, rows, "sh " + Path("pane.sh"));
 }
 
@@ -247,8 +249,13 @@ void HalvesOf(const ShownCell& cell, int& top, int& bottom) {
     bool upper = cell.glyph == U'\u2580';
     bool lower = cell.glyph == U'\u2584';
     bool full = cell.glyph == U'\u2588';
-    top = upper || full ? cell.foreground : cell.background;
-    bottom = lower || full ? cell.foreground : cell.background;
+    int foreground =
+        cell.red >= 0 ? TrueColourNumber(cell.red, cell.green, cell.blue) : cell.foreground;
+    int background = cell.backRed >= 0
+                         ? TrueColourNumber(cell.backRed, cell.backGreen, cell.backBlue)
+                         : cell.background;
+    top = upper || full ? foreground : background;
+    bottom = lower || full ? foreground : background;
     if (!upper && !lower && !full && cell.glyph != U' ') {
         top = bottom = -1;
     }

@@ -44,7 +44,12 @@ class TmuxSession {
     // recording `stty -g` and the
     // output's flags before and after and the exit code; the pane stays
     // open afterwards.
-    TmuxSession(const std::string& command, const std::string& environment, int columns, int rows);
+    // With `shellIgnoresHangUp`, the pane's shell ignores SIGHUP (as
+    // `trap "" HUP` makes it) and so passes no hang-up on to the program:
+    // it outlives a kill of the session to record the exit code, and ends
+    // then instead of keeping the pane open.
+    TmuxSession(const std::string& command, const std::string& environment, int columns, int rows,
+                bool shellIgnoresHangUp = false);
     // An interactive shell instead, for typing commands into (job control).
     explicit TmuxSession(int columns, int rows);
     ~TmuxSession();
@@ -91,6 +96,11 @@ struct ShownCell {
     int backRed = -1, backGreen = -1, backBlue = -1;
 };
 std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture);
+
+// A 24-bit colour as HalvesOf numbers it: beyond the 256 colours.
+constexpr int TrueColourNumber(int red, int green, int blue) {
+    return 256 + (red << 16 | green << 8 | blue);
+}
 
 // The colour numbers a picture cell shows above and below: its glyph says
 // which of its two colours each half is (a blank is all background, a full

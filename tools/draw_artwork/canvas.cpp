@@ -46,6 +46,9 @@ Palette MakePalette() {
         for (int k = 0; k < 4; ++k)
             SetGrey(p, 70 + 4 * g + k, 11 + g);
 
+    constexpr Rgb6 kEmblemLights[kEmblemLightCount] = {{55, 50, 12}, {60, 57, 30}, {62, 61, 47}};
+    for (int k = 0; k < kEmblemLightCount; ++k)
+        p[kEmblemLightFirst + k] = kEmblemLights[k];
     SetGrey(p, 222, 63);
     for (int j = 0; j < kRedCount; ++j)
         p[kFirstRed + j] = {static_cast<uint8_t>(ScrambledRedLevel(j)), 0, 0};

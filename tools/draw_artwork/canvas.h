@@ -25,7 +25,12 @@ inline constexpr int kCloudLast = 48;
 inline constexpr int kCloudWhite = 49;   // cloud highlights
 inline constexpr int kOpaqueBlack = 68;  // black that hides the clouds
 inline constexpr int kOutlineGrey = 69;  // level 7, the letter outline
-inline constexpr int kFirstRed = 223;    // 32 reds in scrambled order
+// The emblem's lit bevel, above the pulsing yellow: light gold, pale
+// yellow, near white, brightest last. They take the last group of greys
+// but its first entry, which the lettering never draws with.
+inline constexpr int kEmblemLightFirst = 219;
+inline constexpr int kEmblemLightCount = 3;
+inline constexpr int kFirstRed = 223;  // 32 reds in scrambled order
 inline constexpr int kRedCount = 32;
 inline constexpr int kDiscRedCount = 24;  // reds the disc shades with
 

@@ -61,9 +61,14 @@ void CheckPalette(const Palette& p) {
     for (int e = 50; e <= 68; ++e)
         Expect(is(e, 0, 0, 0), "black entry " + std::to_string(e));
     Expect(is(69, 7, 7, 7), "outline grey");
-    for (int e = 70; e <= 221; ++e) {
+    for (int e = 70; e < kEmblemLightFirst; ++e) {
         int level = 11 + (e - 70) / 4;
         Expect(is(e, level, level, level), "grey entry " + std::to_string(e));
+    }
+    for (int k = 1; k < kEmblemLightCount; ++k) {
+        const Rgb6 &lower = p[kEmblemLightFirst + k - 1], &upper = p[kEmblemLightFirst + k];
+        Expect(upper.r + upper.g + upper.b > lower.r + lower.g + lower.b,
+               "emblem's lights by brightness");
     }
     bool ascending = true, descending = true;
     for (int e = 223; e <= 254; ++e) {
@@ -131,6 +136,8 @@ bool GeneratorDrawsWith(int c) {
         return true;
     if (c >= 70 && c <= 218 && (c - 70) % 4 == 0)
         return true;
+    if (c >= kEmblemLightFirst && c < kEmblemLightFirst + kEmblemLightCount)
+        return true;
     return c >= 223 && c <= 254;
 }
 
@@ -170,8 +177,15 @@ bool IsLettering(int c) {
     return c >= kOutlineGrey && c <= 218;
 }
 
+// How light an emblem colour is, in order: the ramp 1 to 8, then the lit
+// bevel's lights above the yellow.
+int EmblemLightness(int c) {
+    return c >= kEmblemLightFirst ? kEmblemYellow + 1 + (c - kEmblemLightFirst) : c;
+}
+
 bool IsEmblem(int c) {
-    return c >= 1 && c <= kEmblemYellow;
+    return (c >= 1 && c <= kEmblemYellow) ||
+           (c >= kEmblemLightFirst && c < kEmblemLightFirst + kEmblemLightCount);
 }
 
 // Shown at 4:3 the disc is round, so its pixels span kPixelAspect times as
@@ -237,16 +251,18 @@ void CheckEmblemWhole(const Canvas& t) {
             if (c == 1)
                 continue;  // the outline
             if (faces_light && !faces_away)
-                lit_sum += c, ++lit;
+                lit_sum += EmblemLightness(c), ++lit;
             if (faces_away && !faces_light)
-                shaded_sum += c, ++shaded;
+                shaded_sum += EmblemLightness(c), ++shaded;
         }
     }
     Expect(lit > 0 && shaded > 0 && lit_sum * shaded >= (shaded_sum + 2 * shaded) * lit,
            "emblem's edges light towards the light, dark away from it");
+    // Lighter than the face it rims, or the lit bevel reads as an outline.
+    Expect(lit_sum > lit * kEmblemYellow, "emblem's lit edges lighter than its face");
     Expect(yellow_in_piece == yellow, "emblem in one piece, no blade cut off");
     Expect(clear, "emblem clear of the lettering");
-    Expect(edged, "emblem edges in colours 1 to 7");
+    Expect(edged, "emblem edged in its own colours");
 }
 
 void CheckTitle(const Canvas& t) {
@@ -270,6 +286,8 @@ void CheckTitle(const Canvas& t) {
                 groups["69 outline"]++;
             else if (c <= 218)
                 groups["70..218 greys"]++;
+            else if (c < kEmblemLightFirst + kEmblemLightCount)
+                groups["219..221 emblem lights"]++;
             else
                 groups["223..254 reds"]++;
             if (c >= 223 || c == kOpaqueBlack || c == 8)
@@ -300,7 +318,8 @@ bool OnOutline(const Canvas& b, int x, int y) {
 }
 
 // Each half holds one cloud, all in one piece; its highlights are a few
-// hundred pixels, inside the cloud, and its outline fades dark into the sky.
+// dozen pixels, inside the cloud (more would be a gloss streak, not the
+// sun catching a crest), and its outline fades dark into the sky.
 void CheckCloudLook(const Canvas& b) {
     int first = -1, in_left_half = 0;
     for (int y = 0; y < b.height; ++y) {
@@ -331,7 +350,7 @@ void CheckCloudLook(const Canvas& b) {
             }
         }
     }
-    Expect(white >= 100 && white <= 600, "a few hundred highlight pixels");
+    Expect(white >= 10 && white <= 120, "a few dozen highlight pixels");
     Expect(white_outline == 0, "no highlight on the outline");
     Expect(outline > 0 && outline_levels < outline * (kCloudFirst + kCloudLast) / 2,
            "the outline in the dark half of the ramp");
@@ -422,7 +441,7 @@ struct WordBox {
         return r >= row0 && r <= row1 && c >= column0 && c <= column1;
     }
 };
-constexpr WordBox kWordBoxes[] = {{"DUSK", 1, 6, 17, 62}, {"HORIZON", 8, 13, 1, 77}};
+constexpr WordBox kWordBoxes[] = {{"DUSK", 1, 6, 17, 62}, {"HORIZON", 8, 13, 2, 76}};
 
 // How far down its colour passage a letter cell stands: red, then light
 // red, then light red shaded on red.

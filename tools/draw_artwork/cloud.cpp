@@ -8,9 +8,10 @@
 // mass, not dome by dome: the union of the domes, softened, serves as the
 // height of the cloud towards the viewer, and one light falls on all of
 // it, so the places where domes meet fill in instead of creasing. With the
-// sun behind it, the body stays in the reds; only the outer edge turned to
-// the sun catches it, gold for a few pixels, and white on the very rims of
-// the two highest domes.
+// sun low and a little behind it, the body stays in the mid reds and
+// orange-reds; only the outer edge turned to the sun catches it, orange
+// through gold to pale yellow over a few pixels, and white at the very
+// crests of the two highest domes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,9 +31,11 @@ double ToRows(double pixels) {
     return pixels / kPixelAspect;
 }
 
-// One dome: x in pixels, the rest in rows.
+// One dome: x in pixels, the rest in rows. A dome flares below its
+// middle, widening by `flare` of its radius towards its foot, so that its
+// outline is one round arc spreading into the body, not a ball set on it.
 struct Dome {
-    double x, y, radius;
+    double x, y, radius, flare = 0;
 };
 
 // The cloud spans columns 14 to 150 and rows 5 to its flat base.
@@ -43,8 +46,8 @@ constexpr double kHeight = kBase - kTop;
 // Placed along the cloud's width, sized by its height: the main dome at
 // 40% of the way across, the second at 65%, the shoulder at 15%, the tail
 // low at the right end.
-constexpr Dome kMainDome = {68.0, kTop + 0.45 * kHeight, 0.45 * kHeight};
-constexpr Dome kSecondDome = {102.0, 13.0 + 0.30 * kHeight, 0.30 * kHeight};
+constexpr Dome kMainDome = {68.0, kTop + 0.45 * kHeight, 0.45 * kHeight, 0.35};
+constexpr Dome kSecondDome = {102.0, 13.0 + 0.30 * kHeight, 0.30 * kHeight, 0.2};
 constexpr Dome kShoulder = {34.0, 24.0 + 0.22 * kHeight, 0.22 * kHeight};
 constexpr Dome kTail = {130.0, 37.0, 7.0};
 constexpr std::array<Dome, 4> kDomes = {{kMainDome, kSecondDome, kShoulder, kTail}};
@@ -54,7 +57,7 @@ constexpr std::array<Dome, 4> kDomes = {{kMainDome, kSecondDome, kShoulder, kTai
 constexpr double kBodyLeft = 20, kBodyRight = 142;  // pixels: its ends' centres
 constexpr double kBodyY = 39.0, kBodyRadius = 6.5;  // rows
 
-constexpr double kMelt = 4.0;  // how far the outlines of neighbours flow into each other
+constexpr double kMelt = 6.0;  // how far the outlines of neighbours flow into each other
 
 // Like min(a, b), but melting the two into each other over about k.
 double SmoothMin(double a, double b, double k) {
@@ -72,6 +75,17 @@ double FromDome(const Dome& dome, double x, double y) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// A dome's radius on row y, flaring towards its foot.
+double RadiusAt(const Dome& dome, double y) {
+    return dome.radius *
+           (1.0 + dome.flare * SmoothStep(dome.y - 0.5 * dome.radius, dome.y + dome.radius, y));
+}
+
+// Distance in rows from a point to a dome's outline: negative inside.
+double ToDomeOutline(const Dome& dome, double x, double y) {
+    return FromDome(dome, x, y) - RadiusAt(dome, y);
+}
+
 double FromBody(double x, double y) {
     double dx = ToRows(x - std::clamp(x, kBodyLeft, kBodyRight)), dy = y - kBodyY;
     return std::sqrt(dx * dx + dy * dy);
@@ -87,11 +101,11 @@ double Highness(double y) {
 double Outline(double x, double y) {
     double d = FromBody(x, y) - kBodyRadius;
     for (const Dome& dome : kDomes)
-        d = SmoothMin(d, FromDome(dome, x, y) - dome.radius, kMelt);
+        d = SmoothMin(d, ToDomeOutline(dome, x, y), kMelt);
     // No cloud is a row of perfect circles: the outline swells and dips a
     // little, slowly, as billows do, above the flat base.
     double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
-    d += (3.0 + 3.0 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
+    d += (1.5 + 1.5 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
     return SmoothMax(d, y - kBase, 1.0);
 }
 
@@ -105,7 +119,7 @@ double RawHeight(double x, double y) {
     };
     double height = ball(FromBody(x, y), kBodyRadius);
     for (const Dome& dome : kDomes)
-        height = std::max(height, ball(FromDome(dome, x, y), dome.radius));
+        height = std::max(height, ball(FromDome(dome, x, y), RadiusAt(dome, y)));
     return height;
 }
 
@@ -202,48 +216,49 @@ double RimFacing(double x, double y) {
 double Brightness(double x, double y) {
     double depth = -Outline(x, y);  // rows in from the outline
     double high = Highness(y);
-    // The body: reds and orange-reds, a little lighter high up and towards
-    // the sun, shaded softly by how it faces the sun.
+    // The body: mid reds to orange-reds, lighter high up and towards the
+    // sun, shaded softly by how it faces the sun; how far it turns away
+    // counts only so much, so the valleys between domes keep the body's
+    // mid-tone instead of sinking into pockets.
     double sunward = SmoothStep(kHalf - 10.0, 10.0, x);
-    double b = 0.34 + 0.10 * high + 0.06 * sunward + 0.16 * FacingTheSun(x, y);
-    // Billows within billows: a faint, soft mottling, so the body reads as
-    // vapour, not as a smooth solid.
-    b += 0.10 * (FractalNoise(x / 5.0, y / 3.5, 0.0, 31, 2) - 0.5);
-    // The underside, below seven tenths of the height, sinks into the
-    // darkest reds towards the flat base.
-    b *= 1.0 - 0.6 * SmoothStep(kTop + 0.7 * kHeight, kBase, y);
-    // The outer edge turned to the sun catches it: gold over two or three
-    // pixels, fading as the edge turns away and low down.
+    double b = 0.37 + 0.16 * high + 0.05 * sunward + 0.22 * std::max(-0.25, FacingTheSun(x, y));
+    // The lower third and the underside sink into the deep reds towards
+    // the flat base.
+    b *= 1.0 - 0.7 * SmoothStep(kTop + 0.66 * kHeight, kBase, y);
+    // The outer edge turned to the sun catches it: orange, then gold over
+    // three or four pixels, pale yellow on the outermost, fading as the
+    // edge turns away and low down.
     double facing = RimFacing(x, y);
-    double band = SmoothStep(0.1, 0.5, depth) * (1.0 - SmoothStep(0.8, 4.2, depth));
-    b += 0.6 * std::pow(facing, 1.2) * band * SmoothStep(0.2, 0.55, high);
+    double lit = SmoothStep(0.05, 0.6, facing) * SmoothStep(0.15, 0.6, high);
+    double band = SmoothStep(0.1, 0.6, depth) * (1.0 - SmoothStep(0.3, 4.5, depth));
+    b += 0.8 * lit * band;
     // The outline is thin cloud with the sky showing through: darker, less
     // so where the sun lights it.
-    double edge = 0.55 + 0.45 * facing * SmoothStep(0.2, 0.55, high);
+    double edge = 0.5 + 0.5 * lit;
     return b * (edge + (1.0 - edge) * SmoothStep(0.0, 1.5, depth));
 }
 
-// Whether a point of a dome's rim lies on the arc turned to the sun, not
-// in the dip where it meets its neighbour.
-bool OnSunnySide(const Dome& dome, double x, double y) {
+// Whether a point of a dome's rim lies at its crest, a little towards the
+// sun, clear of the dip where it meets its neighbour.
+bool AtTheCrest(const Dome& dome, double x, double y) {
+    constexpr double kCrestX = -0.42, kCrestY = -0.91;  // up, a little to the left
     double dx = ToRows(x - dome.x), dy = y - dome.y;
-    double facing = (dx * kSunX + dy * kSunY) / (std::hypot(dx, dy) * std::hypot(kSunX, kSunY));
-    if (facing < 0.3 || dy > -0.2 * dome.radius)
+    if ((dx * kCrestX + dy * kCrestY) / std::hypot(dx, dy) < 0.95)
         return false;
     for (const Dome& other : kDomes)
-        if (other.x != dome.x && FromDome(other, x, y) < other.radius + 3.0)
+        if (other.x != dome.x && ToDomeOutline(other, x, y) < 3.0)
             return false;
     return true;
 }
 
-// The white of the highlight: only on the outermost lit pixels of the rims
-// of the two highest domes, just inside their outline.
+// The white of the highlight: only a few of the outermost pixels at the
+// crests of the two highest domes, just inside their outline.
 bool Highlight(double x, double y) {
     double depth = -Outline(x, y);
-    if (depth < 0.4 || depth > 2.0 || RimFacing(x, y) < 0.5)
+    if (depth < 0.4 || depth > 1.5 || RimFacing(x, y) < 0.4)
         return false;
     for (const Dome& dome : {kMainDome, kSecondDome})
-        if (std::abs(FromDome(dome, x, y) - dome.radius) < 2.5 && OnSunnySide(dome, x, y))
+        if (std::abs(ToDomeOutline(dome, x, y)) < 3.0 && AtTheCrest(dome, x, y))
             return true;
     return false;
 }
@@ -278,10 +293,16 @@ Look LookAt(int x, int y) {
 }
 
 // The ramp's steps are fine, but a slow gradient still shows them as bands:
-// the ordered dither breaks each step into the next.
+// the ordered dither breaks each step into the next, only in a narrow
+// seam where one step gives way to the next, so that between the seams
+// the cloud lies in flat, clean colour instead of grain.
 int CloudColour(double brightness, int x, int y) {
     constexpr int kSteps = kCloudLast - kCloudFirst + 1;
-    return kCloudFirst + DitherStep(Clamp01(brightness) * (kSteps - 1), kSteps, x, y);
+    constexpr double kSeam = 0.45;  // the share of each step that is dithered
+    double v = Clamp01(brightness) * (kSteps - 1);
+    double whole = std::floor(v);
+    double across = Clamp01((v - whole - 0.5) / kSeam + 0.5);
+    return kCloudFirst + DitherStep(whole + across, kSteps, x, y);
 }
 
 // A speck of the darkest reds that the dither left enclosed by brighter

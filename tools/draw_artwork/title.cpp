@@ -176,13 +176,15 @@ bool InsideEmblem(double px, double py) {
 namespace {
 
 // The emblem is bevelled as the lettering is: a dark outline a pixel wide,
-// then a bevel two pixels wide in the ramp below the pulsing yellow, lit
-// from the same upper left, round the yellow face; it stands a little off
-// the black disc and casts a shadow down and to the right.
+// then a bevel two pixels wide, lit from the same upper left, round the
+// pulsing yellow face: pale yellow to near white on the edges facing the
+// light, dark ochre on those facing away. It stands a little off the black
+// disc and casts its own shape as a shadow down and to the right.
 constexpr double kEmblemOutline = 0.8;            // rows
 constexpr double kEmblemBevel = 2.0;              // rows, inside the outline
 constexpr double kLightX = -0.6, kLightY = -0.8;  // the lettering's light
-constexpr double kShadowX = 1.6, kShadowY = 1.6;  // pixels, rows: where the shadow falls
+constexpr double kShadowX = 2.5, kShadowY = 2.0;  // pixels, rows: where the shadow falls
+constexpr int kShadowRedRank = 6;                 // dark, but a red that shows on black
 
 // The edge nearest a point as the display shows it: how far inside, in
 // rows (negative outside), and which way the edge faces there, the way out
@@ -210,17 +212,17 @@ EmblemEdge NearestEdge(double px, double py) {
 }
 
 // The emblem's colour at a pixel: the pulsing yellow face; round it the
-// bevel in the ramp 1 to 7, lightest where the edge faces the light and
-// darkest where it faces away (so the hole's rim, facing inward, is lit on
-// its far side, as a hole drilled through is); the dark outline; and
-// outside, its shadow on the black disc.
+// bevel, lightest where the edge faces the light and darkest where it faces
+// away (so the hole's rim, facing inward, is lit on its far side, as a hole
+// drilled through is); the dark outline; and outside, its shadow on the
+// black disc, kept within the blades' reach so no tip trails a streak.
 int EmblemPixel(int x, int y) {
     double cx = x + 0.5, cy = y + 0.5;
     EmblemEdge edge = NearestEdge(cx, cy);
     if (edge.distance < 0) {
-        if (EmblemMargin(cx - kShadowX, cy - kShadowY) >= 0)
-            return DiscRedEntry(1);
-        return kOpaqueBlack;
+        bool shaded = EmblemMargin(cx - kShadowX, cy - kShadowY) >= 0 &&
+                      RoundDistance(cx, cy) < kEmblemRadius - 1.0;
+        return shaded ? DiscRedEntry(kShadowRedRank) : kOpaqueBlack;
     }
     if (edge.distance < kEmblemOutline)
         return 1;
@@ -230,8 +232,16 @@ int EmblemPixel(int x, int y) {
     // Across the bevel, from the outline in to the face, it rises towards
     // the light a little more.
     double rise = (edge.distance - kEmblemOutline) / kEmblemBevel;
-    double level = 4.3 + 2.9 * facing + 0.6 * rise * facing;
-    return std::clamp(static_cast<int>(std::lround(level)), 2, 7);
+    double lit = facing * (0.8 + 0.4 * rise);
+    if (lit > 0.75)
+        return kEmblemLightFirst + 2;  // near white
+    if (lit > 0.45)
+        return kEmblemLightFirst + 1;  // pale yellow
+    if (lit > 0.15)
+        return kEmblemLightFirst;  // light gold
+    if (lit > -0.15)
+        return 7;               // the yellow's own shade, side on to the light
+    return lit > -0.5 ? 6 : 5;  // ochre, then dark ochre facing away
 }
 
 void DrawDiscs(Canvas& canvas) {

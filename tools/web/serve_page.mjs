@@ -22,8 +22,24 @@ if (!folder) {
 }
 const root = resolve(folder);
 
+// The path asked for, or null where it is no path: a percent-escape that is
+// malformed or no UTF-8, which decodeURIComponent refuses by throwing.
+function requestedPath(url) {
+  try {
+    return decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+  } catch {
+    return null;
+  }
+}
+
+// Any page open in a browser can send this port whatever it likes: a bad
+// request is answered and the server goes on.
 const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+  const path = requestedPath(request.url);
+  if (path === null) {
+    response.writeHead(400).end();
+    return;
+  }
   const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
   const type = types[extname(file)];
   if (!file.startsWith(root + sep) || !type || !['GET', 'HEAD'].includes(request.method)) {

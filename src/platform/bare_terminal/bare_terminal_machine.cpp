@@ -18,6 +18,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/host_wait.h"
 #include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
 #include "platform/host/terminal_colours.h"
@@ -34,7 +35,7 @@ constexpr int LongestNapMilliseconds = 10;
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
 constexpr int CellAnswerMilliseconds = 100;
-// Before the terminal goes back at the end, how long the answers on
+// Before the terminal goes back (a Ctrl+Z, the end), how long the answers on
 // their way are waited for, so that they reach the program and not the
 // shell.
 constexpr auto LastAnswerPatience = std::chrono::seconds(1);
@@ -45,12 +46,15 @@ volatile std::sig_atomic_t continued = 0;
 
 void NoteResize(int) {
     resized = 1;
+    WakeHostWait();
 }
 void NoteSuspend(int) {
     suspendAsked = 1;
+    WakeHostWait();
 }
 void NoteContinue(int) {
     continued = 1;
+    WakeHostWait();
 }
 
 class BareTerminalMachine : public PresentedMachine {
@@ -85,10 +89,8 @@ class BareTerminalMachine : public PresentedMachine {
         PollInput();
     }
 
-    // Keys typed meanwhile are not read for their own sake; the refreshes
-    // shown meanwhile read the terminal's answers, and the keys among them
-    // go to the BIOS buffer as a keyboard fills it. What is left unread at
-    // the end is dropped (Ending).
+    // Keys typed meanwhile go into the BIOS queue, as on DOS: a Ctrl+Z among
+    // them must stop the program at once, wherever it is.
     void Sleep(uint16_t milliseconds) override {
         if (observer_) {
             observer_->Paused();
@@ -113,20 +115,23 @@ class BareTerminalMachine : public PresentedMachine {
   private:
     PacedPresenter& Presenter() override { return display_; }
 
+    // Mode 13h, shown on the terminal whenever the program is in the
+    // foreground: from the background it writes nothing, so that the shell
+    // and its other jobs find the screen as they left it.
     void ShowPicture() {
         if (display_.Showing()) {
             return;
         }
-        modes_.EnterPicture();
-        if (!asked_) {
-            AskTheTerminal();
-        }
         console_.console.Hold([this] {
-            backlog_ += '\a';
-            SendBacklog();
+            if (modes_.InPicture()) {
+                backlog_ += '\a';
+                SendBacklog();
+            }
         });
-        FitPicture();
         display_.Show();
+        if (InForeground(STDIN_FILENO)) {
+            PutPictureUp();
+        }
     }
 
     void HidePicture() {
@@ -134,13 +139,19 @@ class BareTerminalMachine : public PresentedMachine {
             return;
         }
         display_.Hide();
-        backlog_ += encoder_->Leave();
-        modes_.LeavePicture(backlog_);
-        backlog_.clear();
+        TakePictureDown();
         console_.console.Release();
     }
 
-    // Once, as the picture first starts: on the alternate screen, where a
+    void PutPictureUp() {
+        modes_.EnterPicture();
+        if (!asked_) {
+            AskTheTerminal();
+        }
+        FitPicture();
+    }
+
+    // Once, as the picture first goes up: on the alternate screen, where a
     // terminal that shows a question it does not know shows it under the
     // picture's first frame.
     void AskTheTerminal() {
@@ -159,23 +170,25 @@ class BareTerminalMachine : public PresentedMachine {
         }
     }
 
-    // Before the keyboard goes back at the end: the answers still on their
-    // way are read here, not by whoever reads the terminal
-    // next (the shell, which would take them for a command typed), up to that of one more question
-    // asked after all that was sent. Not a status question: a Ctrl+C typed flushes the questions
-    // still queued for the terminal, so how many answers are to come is not known; the attributes'
-    // answer, which comes after them all, tells. Only while the terminal is ours: once the shell
-    // has it back, what comes is the shell's.
+    // Before the keyboard goes back (a Ctrl+Z, the end): the answers still
+    // on their way are read here, not by whoever reads the terminal next
+    // (the shell, which would take them for a command typed), up to that of
+    // one more question asked after all that was sent. Not a status
+    // question: a Ctrl+C typed flushes the questions still queued for the
+    // terminal, so how many answers are to come is not known; the
+    // attributes' answer, which comes after them all, tells. Only while the
+    // terminal is the program's: once the shell has it back (a SIGTSTP sent
+    // to a script's job), what comes is the shell's. A Ctrl+Z typed among
+    // them is this one's.
     void TakeTheAnswersOnTheirWay() {
-        auto ours = [this] {
-            return modes_.KeyboardTaken() && tcgetpgrp(STDIN_FILENO) == getpgrp();
-        };
+        auto ours = [this] { return modes_.KeyboardTaken() && InForeground(STDIN_FILENO); };
         if (!fence_.On() || !ours()) {
             fence_.Forget();
             return;
         }
         WriteAll(STDOUT_FILENO, AttributesQuestion);
         attributesCame_ = false;
+        takingLastAnswers_ = true;
         Clock::time_point until = Clock::now() + LastAnswerPatience;
         while (!attributesCame_ && ours()) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
@@ -186,7 +199,16 @@ class BareTerminalMachine : public PresentedMachine {
             }
             ReadKeys();
         }
+        takingLastAnswers_ = false;
         fence_.Forget();
+    }
+
+    void TakePictureDown() {
+        if (modes_.InPicture()) {
+            backlog_ += encoder_->Leave();
+            modes_.LeavePicture(backlog_);
+            backlog_.clear();
+        }
     }
 
     void FitPicture() {
@@ -197,10 +219,9 @@ class BareTerminalMachine : public PresentedMachine {
     }
 
     // The cells' shape as the terminal tells it, in CellUnitsPerPixel: with
-    // its size where it
-    // gives its pixels, otherwise in answer to a question (asked here, before
-    // the keys are read, so that the answer is never taken for keys). Where
-    // it tells nothing, the default.
+    // its size where it gives its pixels, otherwise in answer to a question
+    // (asked here, before the keys are read, so that the answer is never
+    // taken for keys). Where it tells nothing, the default.
     CellShape CellShapeOfTerminal(int columns, int rows) {
         int width = 0, height = 0;
         if (TerminalPixelSize(STDOUT_FILENO, width, height)) {
@@ -218,70 +239,80 @@ class BareTerminalMachine : public PresentedMachine {
 
     void AnswerHost() {
         ActOnTerminalSignals();
+        ReadKeys();
         signals_.ActOn();
     }
 
     void ActOnTerminalSignals() {
         if (suspendAsked) {
             suspendAsked = 0;
-            Suspend();
+            Suspend(false);
         }
         if (continued) {
             continued = 0;
-            modes_.TakeKeyboard();
-            if (display_.Showing()) {
+            // Stopped by a signal we could not see coming (SIGSTOP): the
+            // shell has written over the picture meanwhile.
+            if (modes_.InPicture() && InForeground(STDIN_FILENO)) {
                 Redraw();
             }
         }
         if (resized) {
             resized = 0;
-            if (display_.Showing()) {
+            if (modes_.InPicture()) {
                 Redraw();
             }
         }
-        // bash's fg of a job already running in the background sends no
-        // SIGCONT: whenever the program finds itself in the foreground
-        // without the keyboard, it takes it, and draws anew over what the
-        // shell wrote meanwhile.
-        if (!ending_ && !modes_.KeyboardTaken()) {
+        FollowTheForeground();
+    }
+
+    // In the foreground the program has the keyboard and shows the picture;
+    // anywhere else the terminal is the shell's, as it was found. bash's fg
+    // of a job already running in the background sends no SIGCONT, and a
+    // script's shell may be stopped and the terminal taken from under the
+    // program: so this is looked at whenever the host is answered.
+    void FollowTheForeground() {
+        if (ending_) {
+            return;
+        }
+        if (!InForeground(STDIN_FILENO)) {
+            if (modes_.KeyboardTaken() || modes_.InPicture()) {
+                SignalHandler neverStop(SIGTTOU, SIG_IGN);
+                TakePictureDown();
+                modes_.GiveKeyboardBack();
+            }
+        } else if (!modes_.KeyboardTaken()) {
             modes_.TakeKeyboard();
-            if (modes_.KeyboardTaken() && display_.Showing()) {
-                Redraw();
+            if (modes_.KeyboardTaken() && display_.Showing() && !modes_.InPicture()) {
+                PutPictureUp();
             }
         }
     }
 
     // Ctrl+Z: the terminal as it was found while stopped, the picture back
-    // after. The shell may have taken the terminal before we get here (when
-    // the program was started from a script, say): the terminal is given back
-    // all the same, without stopping for SIGTTOU halfway.
-    void Suspend() {
-        bool showing = display_.Showing();
+    // after, once in the foreground again. Typed, it stops the whole job, as
+    // the terminal would have, but only once the terminal is given back; a
+    // SIGTSTP sent to the program stops the program alone. The shell may
+    // have taken the terminal before we get here (a SIGTSTP sent to a
+    // script's job): the terminal is given back all the same, without
+    // stopping for SIGTTOU halfway.
+    void Suspend(bool wholeJob) {
         {
-            SignalHandler ignoreTtou(SIGTTOU, SIG_IGN);
-            if (showing) {
-                backlog_ += encoder_->Leave();
-                modes_.LeavePicture(backlog_);
-                backlog_.clear();
-            }
-            // The answers on their way are not waited for here: the Ctrl+Z
-            // flushed some with their questions, and the shell takes the
-            // terminal back as soon as the rest of the job (a script around
-            // the program) has stopped, when a read would fail.
-            fence_.Forget();
+            SignalHandler neverStop(SIGTTOU, SIG_IGN);
+            TakePictureDown();
+            TakeTheAnswersOnTheirWay();
             modes_.GiveKeyboardBack();
         }
         {
             SignalHandler stopNow(SIGTSTP, SIG_DFL);
-            raise(SIGTSTP);
+            if (wholeJob) {
+                kill(0, SIGTSTP);
+            } else {
+                raise(SIGTSTP);
+            }
             // Here again after SIGCONT.
         }
-        modes_.TakeKeyboard();
-        if (showing) {
-            modes_.EnterPicture();
-            Redraw();
-        }
         continued = 0;
+        FollowTheForeground();
     }
 
     void Redraw() {
@@ -300,9 +331,12 @@ class BareTerminalMachine : public PresentedMachine {
     // take each frame, time in which the program would only sleep.
     //
     // Beyond the pty, the terminal's own answers tell how far it has got
-    // (FrameFence).
+    // (FrameFence); they are read with the keys as the host is answered,
+    // before each refresh.
     bool DrawFrame(bool wholeScreen) {
-        ReadKeys();  // and with them the answers
+        if (!modes_.InPicture()) {
+            return true;  // in the background: drawn anew when back
+        }
         Clock::time_point began = Clock::now();
         auto sendUntilTaken = [this, until = began + VgaRefreshPeriod / 2] {
             SendBacklog();
@@ -311,7 +345,7 @@ class BareTerminalMachine : public PresentedMachine {
                 if (left.count() <= 0) {
                     break;
                 }
-                pollfd output{STDOUT_FILENO, POLLOUT, 0};
+                pollfd output{modes_.PictureOutput(), POLLOUT, 0};
                 poll(&output, 1, static_cast<int>(left.count()));
                 SendBacklog();
             }
@@ -331,13 +365,7 @@ class BareTerminalMachine : public PresentedMachine {
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
         }
         // Asked only of a terminal whose keys are read here: in the
-        // background the answer would go to whatever runs in the foreground;
-        // nor once a Ctrl+Z has come, whose answer would reach the shell
-        // (the picture is drawn anew after it anyway).
-        if (suspendAsked) {
-            backlog_.clear();
-            return true;
-        }
+        // background the answer would go to whatever runs in the foreground.
         if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
             backlog_ += FrameFence::Question;
             fence_.Asked(Clock::now());
@@ -347,7 +375,7 @@ class BareTerminalMachine : public PresentedMachine {
     }
 
     // As much as the terminal takes now; the rest waits for the next refresh.
-    void SendBacklog() { backlog_.erase(0, WriteWhatFits(STDOUT_FILENO, backlog_)); }
+    void SendBacklog() { backlog_.erase(0, WriteWhatFits(modes_.PictureOutput(), backlog_)); }
 
     // --- Keys -------------------------------------------------------------------
 
@@ -357,13 +385,16 @@ class BareTerminalMachine : public PresentedMachine {
         if (!modes_.KeyboardTaken()) {
             return;
         }
-        typed_.Read(typedEarly_);
+        bool suspendTyped = typed_.Read(typedEarly_, modes_.SuspendKey());
         typedEarly_.clear();
         for (const TerminalAnswer& answer : typed_.TakeAnswers()) {
             if (answer.kind == TerminalAnswer::Status) {
                 fence_.Answered(Clock::now());
             }
             attributesCame_ = attributesCame_ || answer.kind == TerminalAnswer::Attributes;
+        }
+        if (suspendTyped && !takingLastAnswers_) {
+            Suspend(true);
         }
     }
 
@@ -384,7 +415,8 @@ class BareTerminalMachine : public PresentedMachine {
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;
-    bool attributesCame_ = false;  // the last question's answer, at the end
+    bool attributesCame_ = false;     // the last question's answer
+    bool takingLastAnswers_ = false;  // a Ctrl+Z typed meanwhile is the one acted on
     PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                             [this] { AnswerHost(); }, SleepingWaiting()};
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 
 #include "platform/host/host_io.h"
@@ -16,23 +17,29 @@ constexpr char EnterPictureBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char LeavePictureBytes[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char ClearBytes[] = "\x1b[0m\x1b[2J";
 
-// The output as found, where a signal handler can reach it.
-int emergencyOutputFlags = 0;
 volatile std::sig_atomic_t emergencyInPicture = 0;
 
 void RestoreInEmergency() {
-    fcntl(STDOUT_FILENO, F_SETFL, emergencyOutputFlags);
     if (emergencyInPicture) {
         ssize_t ignored = write(STDOUT_FILENO, LeavePictureBytes, sizeof LeavePictureBytes - 1);
         (void)ignored;
     }
 }
 
+int OpenOwnOutput() {
+    char name[PATH_MAX];
+    if (ttyname_r(STDOUT_FILENO, name, sizeof name) == 0) {
+        int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            return fd;
+        }
+    }
+    return STDOUT_FILENO;
+}
+
 }  // namespace
 
-TerminalModes::TerminalModes() : emergency_(RestoreInEmergency) {
-    foundOutputFlags_ = fcntl(STDOUT_FILENO, F_GETFL);
-    emergencyOutputFlags = foundOutputFlags_;
+TerminalModes::TerminalModes() : pictureOutput_(OpenOwnOutput()), emergency_(RestoreInEmergency) {
     emergencyInPicture = 0;
 }
 
@@ -40,22 +47,18 @@ TerminalModes::~TerminalModes() {
     if (inPicture_) {
         LeavePicture({});
     }
-    SetNonBlocking(false);
-}
-
-void TerminalModes::SetNonBlocking(bool nonBlocking) {
-    fcntl(STDOUT_FILENO, F_SETFL, nonBlocking ? foundOutputFlags_ | O_NONBLOCK : foundOutputFlags_);
+    if (pictureOutput_ != STDOUT_FILENO) {
+        close(pictureOutput_);
+    }
 }
 
 void TerminalModes::EnterPicture() {
     WriteAll(STDOUT_FILENO, EnterPictureBytes);
-    SetNonBlocking(true);
     inPicture_ = true;
     emergencyInPicture = 1;
 }
 
 void TerminalModes::LeavePicture(std::string_view unsent) {
-    SetNonBlocking(false);
     WriteAll(STDOUT_FILENO, unsent);
     WriteAll(STDOUT_FILENO, LeavePictureBytes);
     inPicture_ = false;
@@ -63,8 +66,6 @@ void TerminalModes::LeavePicture(std::string_view unsent) {
 }
 
 void TerminalModes::ClearPicture(std::string_view unsent) {
-    SetNonBlocking(false);
     WriteAll(STDOUT_FILENO, unsent);
     WriteAll(STDOUT_FILENO, ClearBytes);
-    SetNonBlocking(true);
 }

@@ -1,6 +1,6 @@
 // The modes the bare terminal sets on the terminal, each put back as it was
-// found on every path out: the keyboard's line discipline, the output's
-// blocking flag, the alternate screen with its hidden cursor.
+// found on every path out: the keyboard's line discipline, the alternate
+// screen with its hidden cursor.
 #pragma once
 
 #include <string_view>
@@ -15,29 +15,34 @@ class TerminalModes {
     TerminalModes(const TerminalModes&) = delete;
     TerminalModes& operator=(const TerminalModes&) = delete;
 
-    // Keys one by one, unechoed (TerminalKeyboard::Take). Only in the
-    // foreground; call again when continued.
+    // Keys one by one, unechoed, Ctrl+Z a key (TerminalKeyboard::Take).
+    // Only in the foreground; call again when continued.
     void TakeKeyboard() { keyboard_.Take(); }
     void GiveKeyboardBack() { keyboard_.GiveBack(); }
     bool KeyboardTaken() const { return keyboard_.Taken(); }
     // What was typed and not read yet goes (TerminalKeyboard::DiscardTyped).
     void DiscardTyped() { keyboard_.DiscardTyped(); }
+    int SuspendKey() const { return keyboard_.SuspendKey(); }
 
-    // The alternate screen, cleared, cursor hidden; output that never waits
-    // (a frame the terminal cannot take is skipped).
+    // The alternate screen, cleared, cursor hidden.
     void EnterPicture();
-    // Output that waits again: `unsent` goes out, then the normal screen
-    // comes back with its cursor.
+    // `unsent` goes out, then the normal screen comes back with its cursor.
     void LeavePicture(std::string_view unsent);
     // A clear screen for drawing anew (after a resize), `unsent` sent first.
     void ClearPicture(std::string_view unsent);
     bool InPicture() const { return inPicture_; }
 
-  private:
-    void SetNonBlocking(bool nonBlocking);
+    // Where the picture's frames go: a description of the terminal of the
+    // program's own that never waits (a frame the terminal cannot take is
+    // skipped). Standard output's is shared with the shell and every other
+    // program on the terminal: made non-blocking, their writes would fail.
+    // Where the terminal cannot be opened again, standard output itself,
+    // which waits.
+    int PictureOutput() const { return pictureOutput_; }
 
-    TerminalKeyboard keyboard_;
-    int foundOutputFlags_ = 0;
+  private:
+    TerminalKeyboard keyboard_{true};
+    int pictureOutput_;
     bool inPicture_ = false;
     EmergencyRestore emergency_;
 };

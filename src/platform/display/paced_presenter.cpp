@@ -42,8 +42,12 @@ void PacedPresenter::WholeScreenComing() {
     }
     Clock::time_point due = refresh_.TakeNext(waiting_.now());
     if (!waiting_.forHostRefresh) {
-        waiting_.until(due);
-        answerHost_();
+        // A wait the host ends early (a signal, a key) is answered at once,
+        // and goes on until the refresh.
+        do {
+            waiting_.until(due);
+            answerHost_();
+        } while (waiting_.now() < due);
         Present(true);
         return;
     }

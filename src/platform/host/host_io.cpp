@@ -5,9 +5,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
+
+#include "host_signals.h"
 
 namespace {
 
@@ -23,6 +26,9 @@ size_t WriteWhatFits(int fd, std::string_view bytes) {
         if (n > 0) {
             sent += static_cast<size_t>(n);
         } else if (!(n < 0 && errno == EINTR)) {
+            if (n < 0 && errno == EIO) {
+                NoteHangUp();
+            }
             break;
         }
     }
@@ -45,8 +51,8 @@ bool TerminalSize(int fd, int& columns, int& rows) {
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         return false;
     }
-    columns = size.ws_col;
-    rows = size.ws_row;
+    columns = std::min<int>(size.ws_col, LargestTerminalColumns);
+    rows = std::min<int>(size.ws_row, LargestTerminalRows);
     return true;
 }
 
@@ -146,8 +152,7 @@ struct AnswerReader {
 
 bool AskCellPixelSize(int input, int output, int wait, int& width, int& height,
                       std::string& typed) {
-    pid_t foreground = tcgetpgrp(input);
-    if (!isatty(input) || (foreground != -1 && foreground != getpgrp())) {
+    if (!isatty(input) || !InForeground(input)) {
         return false;
     }
     WriteAll(output, CellSizeQuestion);
@@ -179,6 +184,11 @@ bool AskCellPixelSize(int input, int output, int wait, int& width, int& height,
         height = reader.height;
     }
     return reader.toldCellSize;
+}
+
+bool InForeground(int fd) {
+    pid_t foreground = tcgetpgrp(fd);
+    return foreground == getpgrp() || (foreground == -1 && errno == ENOTTY && isatty(fd));
 }
 
 uint64_t HostMilliseconds() {

@@ -12,10 +12,16 @@
 // program).
 void WriteAll(int fd, std::string_view bytes);
 // Writes what the descriptor takes now without waiting; the bytes written.
+// A terminal that has hung up (EIO) ends the run (NoteHangUp).
 size_t WriteWhatFits(int fd, std::string_view bytes);
 
-// The size of the terminal at `fd` in cells; false when it is no terminal
-// or tells no size.
+// The most cells a terminal can show: an 8K screen in a font of 4 x 8
+// pixels has 1920 x 540. Any pty can claim more (up to 65535 x 65535).
+inline constexpr int LargestTerminalColumns = 2000;
+inline constexpr int LargestTerminalRows = 1000;
+
+// The size of the terminal at `fd` in cells, no larger than the largest a
+// terminal can show; false when it is no terminal or tells no size.
 bool TerminalSize(int fd, int& columns, int& rows);
 
 // The size in pixels of the text area of the terminal at `fd`, where it
@@ -29,6 +35,12 @@ bool TerminalPixelSize(int fd, int& width, int& height);
 // answers is read. A program in the background asks nothing: reading the
 // terminal would stop it.
 bool AskCellPixelSize(int input, int output, int wait, int& width, int& height, std::string& typed);
+
+// The terminal at `fd` is the program's to read and to change: its process
+// group is the terminal's foreground, or the terminal is not the one whose
+// jobs the shell controls (then there is no background to be in). False
+// from the background, and once the terminal has hung up.
+bool InForeground(int fd);
 
 // Descriptors 0, 1 and 2 that the program was started without get
 // /dev/null, before anything else opens a file: otherwise the next one

@@ -1,9 +1,14 @@
 #include "host_signals.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
+#include "host_wait.h"
 #include "platform/core/machine.h"
 
 namespace {
@@ -53,6 +58,7 @@ void NoteInterrupt(int) {
         EndNow(BreakExitCode);
     }
     interrupted = 1;
+    WakeHostWait();
 }
 
 void NoteEnding(int signal) {
@@ -60,6 +66,47 @@ void NoteEnding(int signal) {
         EndNow(128 + signal);
     }
     endingSignal = signal;
+    WakeHostWait();
+}
+
+// Standard input and output where they were terminals at the start: a
+// terminal that hangs up is none any more.
+bool inputIsTerminal = false;
+bool outputIsTerminal = false;
+
+// Asked without reading or writing, so never stopped for it in the
+// background: a hung-up terminal reports a hang-up to every poll.
+bool TerminalHungUp() {
+    pollfd terminals[2];
+    nfds_t count = 0;
+    if (inputIsTerminal) {
+        terminals[count++] = {STDIN_FILENO, 0, 0};
+    }
+    if (outputIsTerminal) {
+        terminals[count++] = {STDOUT_FILENO, 0, 0};
+    }
+    if (count == 0 || poll(terminals, count, 0) <= 0) {
+        return false;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+        if (terminals[i].revents & (POLLHUP | POLLERR)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A library ending the process with exit() while the host is held: the
+// host is put back, and the process ends with the library's code.
+void RestoreWhenALibraryExits(int code, void*) {
+    bool held = false;
+    for (int slot = 0; slot < EmergencyRestoreSlots; ++slot) {
+        held = held || emergencyRestores[slot] != nullptr;
+    }
+    if (held) {
+        RestoreEverything();
+        std::fprintf(stderr, "duskhorizon: a library it uses ended the program (exit %d)\n", code);
+    }
 }
 
 struct sigaction foundInterrupt;
@@ -95,6 +142,9 @@ SignalHandler::~SignalHandler() {
 }
 
 HostSignals::HostSignals() {
+    PrepareHostWait();
+    inputIsTerminal = isatty(STDIN_FILENO) == 1;
+    outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     interrupted = 0;
     endingSignal = 0;
     endingBegun = 0;
@@ -113,6 +163,9 @@ HostSignals::~HostSignals() {
 }
 
 void HostSignals::ActOn() {
+    if (endingSignal == 0 && !endingBegun && TerminalHungUp()) {
+        endingSignal = SIGHUP;
+    }
     if (endingSignal != 0) {
         int signal = endingSignal;
         endingSignal = 0;
@@ -133,6 +186,20 @@ void HostSignals::EndingBegins() {
     endingBegun = 1;
 }
 
+void NoteHangUp() {
+    if (!endingBegun) {
+        endingSignal = SIGHUP;
+    }
+}
+
+void EndHostNow(int code, const char* line) {
+    RestoreEverything();
+    ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
+    ignored = write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+    _exit(code);
+}
+
 // The fault handlers are in place while any restore is.
 EmergencyRestore::EmergencyRestore(void (*restore)()) : restore_(restore) {
     int taken = 0;
@@ -145,6 +212,8 @@ EmergencyRestore::EmergencyRestore(void (*restore)()) : restore_(restore) {
             break;
         }
     }
+    static const bool watchingExit = on_exit(RestoreWhenALibraryExits, nullptr) == 0;
+    (void)watchingExit;
     if (taken == 0) {
         for (size_t i = 0; i < std::size(FaultSignals); ++i) {
             Install(FaultSignals[i], RestoreThenFault, &foundFault[i]);

@@ -25,6 +25,9 @@ class SignalHandler {
 // with 128 plus the signal's number, so the host is given back first.
 // Once the ending has begun, any of them ends the process at once, after
 // the EmergencyRestore: nothing in the ending may keep it from going.
+// A hang-up of the terminal the program reads or writes ends the run as
+// SIGHUP does, whether or not the signal comes: the shell that would pass
+// it on may ignore it, and nothing typed or shown can reach anyone again.
 class HostSignals {
   public:
     HostSignals();
@@ -40,11 +43,21 @@ class HostSignals {
     void EndingBegins();
 };
 
+// The terminal read or written has hung up (an end of input, EIO): the run
+// ends at the next ActOn, as with SIGHUP. Nothing once the ending has begun.
+void NoteHangUp();
+
+// Ends the process now, from wherever it is (a library about to end it
+// itself, say): the host put back as in an emergency, then `line` on
+// standard error, then `code`.
+[[noreturn]] void EndHostNow(int code, const char* line);
+
 // What must be put back even when the program cannot end in order: it dies
-// of a fault (SIGSEGV, SIGABRT...), or a signal comes while the ending is
-// under way. The handler calls each `restore` (the latest first), which
-// must be async-signal-safe, then lets the fault take its course or ends
-// the process.
+// of a fault (SIGSEGV, SIGABRT...), a signal comes while the ending is
+// under way, or a library calls exit() (Xlib and others end the process so
+// when they give up). The handler calls each `restore` (the latest first),
+// which must be async-signal-safe, then lets the fault take its course or
+// ends the process.
 class EmergencyRestore {
   public:
     explicit EmergencyRestore(void (*restore)());

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+
+#include "host_wait.h"
 
 namespace {
 
@@ -11,8 +12,10 @@ using Clock = std::chrono::steady_clock;
 // A machine that shows nothing still answers the host this often.
 constexpr auto LongestNap = std::chrono::milliseconds(10);
 
+// Ended early by a signal or a key (WaitForHost): whoever waits answers the
+// host and waits on.
 void SleepUntil(Clock::time_point when) {
-    std::this_thread::sleep_until(when);
+    WaitForHost(when);
 }
 
 }  // namespace
@@ -25,6 +28,6 @@ void SleepAnswering(uint16_t milliseconds, const std::function<void()>& answerHo
     Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < until) {
         answerHost();
-        std::this_thread::sleep_until(std::min(until, Clock::now() + LongestNap));
+        WaitForHost(std::min(until, Clock::now() + LongestNap));
     }
 }

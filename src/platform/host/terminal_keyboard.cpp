@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "host_io.h"
+#include "host_wait.h"
+
 namespace {
 
 // The modes as found, where a signal handler can reach them.
@@ -18,10 +21,6 @@ void RestoreInEmergency() {
     }
 }
 
-bool InForeground() {
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
-
 void SetModes(const termios& modes) {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
     }
@@ -29,10 +28,14 @@ void SetModes(const termios& modes) {
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard() : emergency_(RestoreInEmergency) {
+TerminalKeyboard::TerminalKeyboard(bool suspendTyped) : emergency_(RestoreInEmergency) {
     isTerminal_ = tcgetattr(STDIN_FILENO, &found_) == 0;
     emergencyModes = found_;
     emergencyTaken = 0;
+    if (suspendTyped && isTerminal_ && (found_.c_lflag & ISIG) &&
+        found_.c_cc[VSUSP] != _POSIX_VDISABLE) {
+        suspendKey_ = found_.c_cc[VSUSP];
+    }
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
@@ -42,7 +45,7 @@ TerminalKeyboard::~TerminalKeyboard() {
 }
 
 void TerminalKeyboard::Take() {
-    if (!isTerminal_ || !InForeground()) {
+    if (!isTerminal_ || !InForeground(STDIN_FILENO)) {
         return;
     }
     termios taken = found_;
@@ -53,13 +56,17 @@ void TerminalKeyboard::Take() {
     taken.c_iflag &= ~static_cast<tcflag_t>(IXON);
     taken.c_cc[VMIN] = 0;
     taken.c_cc[VTIME] = 0;
+    if (suspendKey_ >= 0) {
+        taken.c_cc[VSUSP] = _POSIX_VDISABLE;
+    }
     SetModes(taken);
     taken_ = true;
     emergencyTaken = 1;
+    WakeOnInput(STDIN_FILENO);  // a key is answered at once, Ctrl+Z above all
 }
 
 void TerminalKeyboard::DiscardTyped() {
-    if (taken_ && InForeground()) {
+    if (taken_ && InForeground(STDIN_FILENO)) {
         SignalHandler neverStop(SIGTTOU, SIG_IGN);
         tcflush(STDIN_FILENO, TCIFLUSH);
     }
@@ -73,4 +80,5 @@ void TerminalKeyboard::GiveBack() {
     SetModes(found_);
     taken_ = false;
     emergencyTaken = 0;
+    WakeOnInput(-1);
 }

@@ -9,7 +9,13 @@
 
 class TerminalKeyboard {
   public:
-    TerminalKeyboard();  // notes the modes, if standard input is a terminal
+    // Notes the modes, if standard input is a terminal. With
+    // `suspendTyped`, the terminal's suspend key (Ctrl+Z) comes in as its
+    // byte (SuspendKey) while taken, for the program to give the terminal
+    // back before it stops itself and its job: left to the terminal, the
+    // stop would reach a script's shell at the same moment as the program,
+    // and the shell would draw its prompt on the picture.
+    explicit TerminalKeyboard(bool suspendTyped = false);
     ~TerminalKeyboard();
     TerminalKeyboard(const TerminalKeyboard&) = delete;
     TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
@@ -25,9 +31,12 @@ class TerminalKeyboard {
     // Wherever the program is: giving the terminal back never stops it.
     void GiveBack();
     bool Taken() const { return taken_; }
+    // The byte of the suspend key while taken with `suspendTyped`, else -1.
+    int SuspendKey() const { return taken_ ? suspendKey_ : -1; }
 
   private:
     bool isTerminal_ = false;
+    int suspendKey_ = -1;
     termios found_{};
     bool taken_ = false;
     EmergencyRestore emergency_;

@@ -89,6 +89,13 @@ std::optional<BiosKey> TildeKey(std::string_view parameters) {
     return std::nullopt;
 }
 
+// No parameters, or "1 ; modifiers": a key's, as xterm sends Shift+F3
+// ("CSI 1 ; 2 R"). Others with the same final byte are reports.
+bool IsModifiedKey(std::string_view parameters) {
+    return parameters.empty() || (parameters.size() > 2 && parameters.substr(0, 2) == "1;" &&
+                                  parameters.find(';', 2) == std::string_view::npos);
+}
+
 std::optional<BiosKey> CsiKey(std::string_view parameters, char final) {
     // Private parameters ('<', '=', '>', '?') and intermediates belong to
     // reports (mouse, focus, answers to queries), never to keys.
@@ -99,6 +106,9 @@ std::optional<BiosKey> CsiKey(std::string_view parameters, char final) {
     }
     if (final == '~') {
         return TildeKey(parameters);
+    }
+    if (final == 'R' && !IsModifiedKey(parameters)) {
+        return std::nullopt;  // a cursor-position report: "CSI row ; column R"
     }
     return KeyForLetter(final);
 }

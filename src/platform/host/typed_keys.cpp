@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "host_io.h"
+#include "host_signals.h"
+#include "host_wait.h"
 #include "platform/core/machine.h"
 
 namespace {
@@ -15,20 +18,33 @@ constexpr auto EscTimeout = std::chrono::milliseconds(50);
 // Answers nobody asked for (a window's terminal) are not kept for ever.
 constexpr size_t MostKeptAnswers = 64;
 
-bool InForeground() {
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
-
 }  // namespace
 
-void TypedKeys::Read(std::string_view early) {
+// Parses `bytes` up to the suspend key, keeping what follows it; true
+// where it came.
+bool TypedKeys::Parse(std::string_view bytes, int suspendKey, std::vector<BiosKey>& keys) {
+    size_t suspendAt =
+        suspendKey < 0 ? std::string_view::npos : bytes.find(static_cast<char>(suspendKey));
+    ParseTerminalKeys(parser_, bytes.substr(0, suspendAt), keys);
+    if (suspendAt == std::string_view::npos) {
+        return false;
+    }
+    afterSuspend_.append(bytes.substr(suspendAt + 1));
+    return true;
+}
+
+bool TypedKeys::Read(std::string_view early, int suspendKey) {
     std::vector<BiosKey> keys;
-    if (!early.empty()) {
-        ParseTerminalKeys(parser_, early, keys);
+    std::string waiting = std::move(afterSuspend_);
+    afterSuspend_.clear();
+    waiting.append(early);
+    bool suspend = false;
+    if (!waiting.empty()) {
+        suspend = Parse(waiting, suspendKey, keys);
         lastInput_ = Clock::now();
     }
     char bytes[256];
-    while (!inputEnded_ && InForeground()) {
+    while (!suspend && !inputEnded_ && InForeground(STDIN_FILENO)) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 0) <= 0) {
             break;
@@ -36,15 +52,15 @@ void TypedKeys::Read(std::string_view early) {
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             inputEnded_ = true;
-            NoteBreak();
+            NoteHangUp();
             break;
         }
         if (n > 0) {
-            ParseTerminalKeys(parser_, std::string_view(bytes, static_cast<size_t>(n)), keys);
+            suspend = Parse(std::string_view(bytes, static_cast<size_t>(n)), suspendKey, keys);
             lastInput_ = Clock::now();
         }
     }
-    if (HasPendingKey(parser_) && Clock::now() - lastInput_ >= EscTimeout) {
+    if (!suspend && HasPendingKey(parser_) && Clock::now() - lastInput_ >= EscTimeout) {
         FlushTerminalKeys(parser_, keys);
     }
     for (const BiosKey& key : keys) {
@@ -54,6 +70,7 @@ void TypedKeys::Read(std::string_view early) {
     if (answers.size() > MostKeptAnswers) {
         answers.erase(answers.begin(), answers.end() - MostKeptAnswers);
     }
+    return suspend;
 }
 
 std::vector<TerminalAnswer> TypedKeys::TakeAnswers() {
@@ -61,6 +78,5 @@ std::vector<TerminalAnswer> TypedKeys::TakeAnswers() {
 }
 
 void TypedKeys::Wait(int milliseconds) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    poll(&input, 1, milliseconds);
+    WaitForHost(Clock::now() + std::chrono::milliseconds(milliseconds));
 }

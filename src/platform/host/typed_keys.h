@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,21 +17,27 @@ class TypedKeys {
     // after `early` (bytes read meanwhile for something else); a lone ESC
     // becomes the Esc key once nothing more came within the Esc timeout.
     // Reads nothing from the background, where a read would stop the
-    // program and what is typed is the shell's. The end of input is a
-    // Ctrl-Break: no key can come any more.
-    void Read(std::string_view early = {});
+    // program and what is typed is the shell's. The end of input is the
+    // terminal's hang-up (NoteHangUp): no key can come any more.
+    // True where the byte `suspendKey` (-1: none) was typed: the keys
+    // before it are pushed, those after it wait for the next Read.
+    bool Read(std::string_view early = {}, int suspendKey = -1);
 
     // The terminal's answers that came with the keys since the last call, in
     // the order they came (the latest few, where nobody takes them).
     std::vector<TerminalAnswer> TakeAnswers();
 
-    // Waits up to `milliseconds` for something to be typed.
+    // Waits up to `milliseconds` for something to be typed (while the
+    // keyboard is taken) or a signal.
     static void Wait(int milliseconds);
 
   private:
     using Clock = std::chrono::steady_clock;
 
+    bool Parse(std::string_view bytes, int suspendKey, std::vector<BiosKey>& keys);
+
     TerminalKeyParser parser_;
+    std::string afterSuspend_;
     Clock::time_point lastInput_ = Clock::now();
     bool inputEnded_ = false;
 };

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "display_loss.h"
 #include "full_screen.h"
 #include "platform/core/platform.h"
 #include "platform/display/dac_colours.h"
@@ -338,6 +339,7 @@ class WindowMachine : public PresentedMachine {
     bool Dismisses(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
+                EndTheRunIfTheDisplayWasLost(window_ ? window_->window.get() : nullptr);
                 return true;
             case SDL_WINDOWEVENT:
                 display_.Changed();
@@ -397,6 +399,7 @@ class WindowMachine : public PresentedMachine {
         NotePointer(event);
         switch (event.type) {
             case SDL_QUIT:
+                EndTheRunIfTheDisplayWasLost(window_ ? window_->window.get() : nullptr);
                 closeAsked_ = true;
                 NoteBreak();
                 break;
@@ -494,6 +497,7 @@ bool WindowDisplayAvailable(DisplayFound& found) {
     if (driver && std::strcmp(driver, "wayland") == 0 && wayland) {
         found.name = waylandDisplay;  // SDL_VIDEODRIVER chose it over DISPLAY
     }
+    EndTheRunWhenTheDisplayIsLost(driver, found.name);
     std::string why;
     if (!IsRealDisplayDriver(driver) || SDL_GetNumVideoDisplays() < 1) {
         found.failure = IsRealDisplayDriver(driver)
