@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/bare_terminal/standard_dither.h"
 #include "platform/bare_terminal/terminal_picture.h"
 #include "platform/core/machine.h"
 #include "platform/core/platform.h"
@@ -49,7 +50,7 @@ void TerminalFrame(benchmark::State& state, bool trueColour) {
         const Shown& next = frames[frame++ % frames.size()];
         picture.Render(next.screen.data(), next.dac.data(), wanted);
         if (!trueColour) {
-            KeepToStandardColours(wanted);
+            DitherToStandardColours(wanted, 160);
         }
         std::string out = DrawChangedCells(shown, wanted, 160, 60, trueColour);
         bytes += static_cast<long>(out.size());

@@ -1,5 +1,5 @@
 // The bare terminal's key parser: the terminal's bytes give the same keys
-// however they are split into reads, and the parser never holds back more
+// and answers however they are split into reads, and the parser never holds back more
 // than the longest sequence it waits for.
 //
 // Input: a byte N (taken modulo 9), then N read sizes of a byte each (modulo
@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     FuzzCheck(SameKeys(wholeKeys, splitKeys));
+    FuzzCheck(whole.answers == split.answers);
     FuzzCheck(whole.pending == split.pending && whole.dropping == split.dropping &&
               whole.afterCarriageReturn == split.afterCarriageReturn);
     // The Esc timeout: a lone ESC at the end is the Esc key, for both alike.

@@ -1,5 +1,6 @@
-// Asking the terminal for its cell size: the question sent, the answer found
-// among keys typed meanwhile, and nothing read past the answers. The test
+// Asking the terminal for its cell size, and what it answers and draws: the
+// questions sent, the answers found among keys typed meanwhile, and nothing
+// read past the answers. The test
 // plays the terminal on the far side of a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/host/host_io.h"
+#include "platform/host/terminal_questions.h"
 
 namespace {
 
@@ -148,6 +150,66 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
         EXPECT_EQ(typed, "before" + c.typed);
         EXPECT_EQ(terminal.LeftUnread(), c.unread);
     }
+}
+
+// The questions as the picture starts: what the answers tell, found among
+// keys typed meanwhile, which stay keys; nothing after the fence read.
+TEST(TerminalQuestions, TellWhatTheTerminalAnswersAndDraws) {
+    struct Case {
+        const char* name;
+        std::string sent;
+        bool answered, answersStatus, trueColour, sixel, kittyGraphics;
+        std::string typed, unread;
+    };
+    const std::string status = "\x1b[0n";
+    const std::string fence = "\x1b[?62;22c";
+    const Case cases[] = {
+        {"xterm: the colour said back with colons", status + "\x1bP1$r0;38:2::1:2:3m\x1b\\" + fence,
+         true, true, true, false, false, "", ""},
+        {"the colour said back with semicolons", status + "\x1bP1$r38;2;1;2;3m\x1b\\" + fence, true,
+         true, true, false, false, "", ""},
+        {"the colour said back as the nearest of 256", "\x1bP1$r0;38;5;16m\x1b\\" + fence, true,
+         false, false, false, false, "", ""},
+        {"another colour said back", "\x1bP1$r0;38;2;1;2;30m\x1b\\" + fence, true, false, false,
+         false, false, "", ""},
+        {"RGB named", "\x1bP1+r524742=382F382F38\x1b\\" + fence, true, false, true, false, false,
+         "", ""},
+        {"Tc named", "\x1bP1+r5463\x1b\\" + fence, true, false, true, false, false, "", ""},
+        {"sixel listed, keys between the answers", "a" + status + "b\x1b[?63;1;4;22c" + "q", true,
+         true, false, true, false, "ab", "q"},
+        {"kitty graphics", "\x1b_Gi=31;OK\x1b\\" + fence, true, false, false, false, true, "", ""},
+        {"kitty graphics refused", "\x1b_Gi=31;ENOTSUP\x1b\\" + fence, true, false, false, false,
+         false, "", ""},
+        {"a key's sequence before the answers", "\x1b[A" + status + fence, true, true, false, false,
+         false, "\x1b[A", ""},
+        {"no fence: the wait ends it", status + "k", false, true, false, false, false, "k", ""},
+        {"nothing at all", "", false, false, false, false, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTerminal terminal;
+        terminal.Send(c.sent);
+        std::string typed = "before";
+        TerminalTold told = AskTerminal(terminal.Near(), terminal.Near(), true, 30, typed);
+        const std::string questions = TerminalQuestions(true);
+        EXPECT_EQ(terminal.SentToTerminal(questions.size()), questions);
+        EXPECT_EQ(told.answered, c.answered);
+        EXPECT_EQ(told.answersStatus, c.answersStatus);
+        EXPECT_EQ(told.trueColour, c.trueColour);
+        EXPECT_EQ(told.sixel, c.sixel);
+        EXPECT_EQ(told.kittyGraphics, c.kittyGraphics);
+        EXPECT_EQ(typed, "before" + c.typed);
+        EXPECT_EQ(terminal.LeftUnread(), c.unread);
+    }
+}
+
+// The Linux console gets the status question and the fence alone: it shows
+// what it does not know.
+TEST(TerminalQuestions, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
+    EXPECT_TRUE(WorthAskingPictureKinds("xterm"));
+    EXPECT_FALSE(WorthAskingPictureKinds("linux"));
+    EXPECT_FALSE(WorthAskingPictureKinds("dumb"));
+    EXPECT_EQ(TerminalQuestions(false), "\x1b[5n\x1b[c");
 }
 
 TEST(CellSizeQuery, APipeIsNotAsked) {

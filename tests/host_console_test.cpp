@@ -171,7 +171,7 @@ TEST_F(ConsoleOnPipe, AfterAClearTextMemoryIsDrawnInPlaceAndTheCursorPlaced) {
     ActAsTerminal();
     console_->terminalColumns = 100;
     console_->Cleared(0x07);
-    EXPECT_EQ(Sent(), "\x1b[H\x1b[2J");
+    EXPECT_EQ(Sent(), ScrolledClear(25));
     PutCell(2, 0, 219, 0x04);
     PutCell(3, 0, 177, 0x4C);
     PutCell(1, 2, 'x', 0x08);
@@ -375,7 +375,7 @@ TEST(HostConsoleOnATerminal, DrawsAtTheSizeTheTerminalHasWhenItDraws) {
     FillFirstRow(text);
     console.Cleared(0x07);
     console.TextWritten(text, 0, 2 * TextColumns);
-    EXPECT_EQ(terminal.Sent(), "\x1b[H\x1b[2J\x1b[1;1H\x1b[31m" + Letters(60) + "\x1b[1;1H");
+    EXPECT_EQ(terminal.Sent(), ScrolledClear(30) + "\x1b[1;1H\x1b[31m" + Letters(60) + "\x1b[1;1H");
 }
 
 // A terminal that takes no escape sequences gets the plain form, as a pipe

@@ -289,4 +289,71 @@ TEST(TerminalKeysTest, OverLongSequencesAreDroppedWholeHoweverTheyAreRead) {
     }
 }
 
+// --- The terminal's answers among the keys ------------------------------------
+
+TerminalAnswer Answer(TerminalAnswer::Kind kind, std::string text = {}) {
+    return {kind, std::move(text)};
+}
+
+std::string DescribeAnswers(const std::vector<TerminalAnswer>& answers) {
+    std::string text;
+    for (const TerminalAnswer& answer : answers) {
+        text += std::to_string(answer.kind) + ":" + answer.text + " ";
+    }
+    return text;
+}
+
+// Each read whole and in pieces of every size: the same keys, the same
+// answers, none of an answer's bytes taken for keys.
+TEST(TerminalKeysTest, AnswersComeApartFromTheKeysAroundThemHoweverTheyAreRead) {
+    using A = TerminalAnswer;
+    struct AnswerCase {
+        const char* label;
+        std::string bytes;
+        std::vector<BiosKey> keys;
+        std::vector<TerminalAnswer> answers;
+    };
+    const AnswerCase cases[] = {
+        {"status", "a\x1b[0nb", {Char('a'), Char('b')}, {Answer(A::Status)}},
+        {"another status is no answer", "\x1b[3nb", {Char('b')}, {}},
+        {"attributes", "\x1b[?62;4;22c", {}, {Answer(A::Attributes, "62;4;22")}},
+        {"cell size", "\x1b[6;15;7tq", {Char('q')}, {Answer(A::CellSize, "15;7")}},
+        {"setting, xterm's colons",
+         "x\x1bP1$r0;38:2::1:2:3m\x1b\\y",
+         {Char('x'), Char('y')},
+         {Answer(A::Setting, "0;38:2::1:2:3m")}},
+        {"setting ended by BEL", "\x1bP0$r38;5;16m\a", {}, {Answer(A::Setting, "38;5;16m")}},
+        {"capability", "\x1bP1+r524742\x1b\\", {}, {Answer(A::Capability, "524742")}},
+        {"no such capability", "\x1bP0+r524742\x1b\\z", {Char('z')}, {}},
+        {"kitty graphics",
+         "\x1b_Gi=31;OK\x1b\\\x1b[A",
+         {Named("up")},
+         {Answer(A::Graphics, "i=31;OK")}},
+        {"a string broken off by a key's ESC", "\x1bP1$r0m\x1bx", {Char('x')}, {}},
+        {"an over-long string, then a key",
+         "\x1bP1$r" + std::string(40, '1') + "m\x1b\\k",
+         {Char('k')},
+         {}},
+        {"an over-long string ended by BEL",
+         "\x1b_G" + std::string(40, 'i') + "\a\x1b[0n",
+         {},
+         {Answer(A::Status)}},
+        {"every answer, keys between",
+         "\x1b[0n1\x1bP1$rm\x1b\\2\x1b_Gi=1;OK\x1b\\3\x1b[?1;4c",
+         {Char('1'), Char('2'), Char('3')},
+         {Answer(A::Status), Answer(A::Setting, "m"), Answer(A::Graphics, "i=1;OK"),
+          Answer(A::Attributes, "1;4")}},
+    };
+    for (const AnswerCase& c : cases) {
+        for (size_t pieceSize = 1; pieceSize <= c.bytes.size(); ++pieceSize) {
+            TerminalKeyParser parser;
+            std::vector<BiosKey> keys = ParseInPieces(parser, c.bytes, pieceSize);
+            EXPECT_FALSE(HasPendingKey(parser)) << c.label << ", " << pieceSize;
+            EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.label << ", " << pieceSize;
+            EXPECT_EQ(DescribeAnswers(parser.answers), DescribeAnswers(c.answers))
+                << c.label << ", read " << pieceSize << " bytes at a time";
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/bare_terminal/terminal_picture.h"
 
 #include "platform/bare_terminal/picture_encoder.h"
+#include "platform/bare_terminal/standard_dither.h"
 
 #include <gtest/gtest.h>
 
@@ -541,7 +542,10 @@ TEST(TerminalPictureTest, HalfBlockEncoderSendsTheChangesAndAllAfterAFit) {
         SCOPED_TRACE(Mode(trueColour));
         std::unique_ptr<PictureEncoder> encoder = MakeHalfBlockEncoder(trueColour);
         auto showsTheFrame = [&](const FakeTerminal& terminal) {
-            std::vector<CellColours> expected = AsShown(fixture.Render(Columns, Rows), trueColour);
+            std::vector<CellColours> expected = fixture.Render(Columns, Rows);
+            if (!trueColour) {
+                DitherToStandardColours(expected, Columns);
+            }
             for (size_t i = 0; i < expected.size(); ++i) {
                 ASSERT_EQ(terminal.cells[i], expected[i]) << "cell " << i;
             }

@@ -4,8 +4,10 @@
 // middle of the animation. Run by .ci/run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -42,10 +44,27 @@ bool Dark(int number) {
     return r + g + b <= 3 * 8;
 }
 
-bool Red(int number) {
-    int r, g, b;
-    ColourOf(number, r, g, b);
-    return r > g + 40 && r > b + 40;
+// A cell's two halves red together: in 256 colours a dark red may be
+// dithered with a near black, one half each.
+bool Red(int top, int bottom) {
+    int r[2], g[2], b[2];
+    ColourOf(top, r[0], g[0], b[0]);
+    ColourOf(bottom, r[1], g[1], b[1]);
+    int red = r[0] + r[1], green = g[0] + g[1], blue = b[0] + b[1];
+    return red > green + 80 && red > blue + 80;
+}
+
+// The cells that show anything but black.
+int LitCells(const Shown& shown) {
+    int lit = 0;
+    for (const std::vector<ShownCell>& row : shown) {
+        for (const ShownCell& cell : row) {
+            int top, bottom;
+            HalvesOf(cell, top, bottom);
+            lit += !Dark(top) || !Dark(bottom);
+        }
+    }
+    return lit;
 }
 
 testing::AssertionResult WaitForAWholeFrame(TmuxSession& pane, int columns, int rows) {
@@ -62,7 +81,7 @@ testing::AssertionResult FramesDrawn(TmuxSession& pane) {
 
 // The picture in the `columns` x `rows` cells from column `left` of a pane
 // `paneColumns` wide: the cells whose pixels all belong to the red disc show
-// red, top and bottom; the columns beside it are black.
+// red, their two halves together; the columns beside it are black.
 testing::AssertionResult ShowsThePicture(const Shown& shown, int left, int columns, int rows,
                                          int paneColumns) {
     static const std::vector<uint8_t> picture = [] {
@@ -99,7 +118,7 @@ testing::AssertionResult ShowsThePicture(const Shown& shown, int left, int colum
             }
             if (allDisc) {
                 ++checked;
-                red += Red(top) && Red(bottom);
+                red += Red(top, bottom);
             }
         }
     }
@@ -304,6 +323,97 @@ TEST(Terminal, CtrlZLeavesTheTerminalAsFoundAndFgTakesItBack) {
     shell.Tmux("send-keys -t run a");
     EXPECT_EQ(WaitForLine(shell.Path("exit")), "0\n");
     EXPECT_TRUE(shell.WaitForFormat("#{alternate_on}", "0"));
+}
+
+// Over a slow link (a relay that queues what the pty gives at once and
+// passes it on at 300 KB/s, less than the frames take), the terminal's
+// answers keep the queue short: no more than two frames unanswered, and the
+// last one's end in the bytes that leave the picture. The key typed among
+// the answers is still a key.
+TEST(Terminal, OverASlowLinkNoMoreThanTwoFramesQueueUnanswered) {
+    char folder[] = "/tmp/duskhorizon-slow-link-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string report = std::string(folder) + "/report";
+    TmuxSession program(
+        std::string(DUSKHORIZON_SLOW_LINK) + " 300000 " + report + " " + DUSKHORIZON_PROGRAM,
+        NoDisplay, Columns, Rows);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForThePicture(program, 0, Columns, Rows, Columns));
+    EXPECT_TRUE(FramesDrawn(program));
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_TRUE(
+        Eventually("the farewell", [&] { return ShowsFarewell(ParseCapture(program.Capture())); }));
+    std::ifstream in(report);
+    std::string name;
+    double value = -1;
+    while (in >> name >> value && name != "most-frames-queued") {
+    }
+    EXPECT_EQ(name, "most-frames-queued");
+    EXPECT_GE(value, 1);
+    EXPECT_LE(value, 3) << "frames queued at once on the link";
+    std::filesystem::remove_all(folder);
+}
+
+// The lines on the screen when the program starts are still in the
+// terminal's history after the farewell, also where a clear discards what
+// the screen showed (tmux with scroll-on-clear off, as xterm does).
+TEST(Terminal, TheLinesShownBeforeTheRunStayInTheHistory) {
+    TmuxSession shell(100, 30);
+    ASSERT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,0"));  // after the prompt
+    shell.Tmux("set-option -w -t run scroll-on-clear off");
+    shell.Tmux("send-keys -t run 'seq -f \"before %g\" 40' Enter");
+    ASSERT_TRUE(shell.WaitForFormat("#{cursor_y}", "29"));
+    shell.Tmux(std::string("send-keys -t run '") + DUSKHORIZON_PROGRAM + "' Enter");
+    ASSERT_TRUE(shell.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(shell, 100, 30));
+    shell.Tmux("send-keys -t run a");
+    ASSERT_TRUE(shell.WaitForFormat("#{alternate_on}", "0"));
+    ASSERT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,16"));
+    std::string history = shell.Tmux("capture-pane -p -t run -S - -E -");
+    std::string lost;
+    for (int line = 1; line <= 40; ++line) {
+        if (history.find("\nbefore " + std::to_string(line) + "\n") == std::string::npos) {
+            lost += " " + std::to_string(line);
+        }
+    }
+    EXPECT_EQ(lost, "") << "lines lost; the history:\n" << history;
+}
+
+// What is typed while the picture closes (the fade, the wipe) is dropped at
+// the end, as the window drops it: the shell runs none of it.
+TEST(Terminal, KeysTypedWhileThePictureClosesNeverReachTheShell) {
+    TmuxSession shell(100, 30);
+    ASSERT_TRUE(shell.WaitForFormat("#{cursor_x},#{cursor_y}", "2,0"));  // after the prompt
+    std::ofstream(shell.Path("run.sh")) << shell.NotingPid(DUSKHORIZON_PROGRAM) << "\n";
+    shell.Tmux("send-keys -t run 'sh " + shell.Path("run.sh") + "' Enter");
+    ASSERT_TRUE(shell.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForAWholeFrame(shell, 100, 30));
+    int pid = shell.ProgramPid();
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_PROGRAM));
+    // After the key, once the clouds have faded to black: the hold and the
+    // wipe, where the program takes no keys.
+    int lit = 0;
+    ASSERT_TRUE(Eventually("the clouds drawn", [&] {
+        lit = LitCells(ParseCapture(shell.Capture()));
+        return testing::AssertionResult(lit > 30 * 100 / 4) << lit << " cells lit";
+    }));
+    shell.Tmux("send-keys -t run a");
+    ASSERT_TRUE(Eventually("the clouds faded", [&] {
+        int now = LitCells(ParseCapture(shell.Capture()));
+        return testing::AssertionResult(now < lit / 2) << now << " of " << lit << " cells lit";
+    }));
+    shell.Tmux("send-keys -t run 'echo typed-$((6*7))' Enter");
+    // The keys were in the terminal while the program still ran.
+    ASSERT_NE(ProcessState(pid), 0) << "the program ended before the keys were typed";
+    ASSERT_TRUE(shell.WaitForFormat("#{alternate_on}", "0"));
+    EXPECT_TRUE(Eventually("the program ended",
+                           [&] { return testing::AssertionResult(ProcessState(pid) == 0); }));
+    shell.Tmux("send-keys -t run 'echo after-$((1+1))' Enter");
+    EXPECT_TRUE(Eventually("the shell's own command run", [&] {
+        return testing::AssertionResult(shell.Capture().find("after-2") != std::string::npos);
+    }));
+    EXPECT_EQ(shell.Capture().find("typed-42"), std::string::npos) << shell.Capture();
 }
 
 // What ends the process in the middle of the animation, past RunProgram:

@@ -2,7 +2,9 @@
 // so that it draws in the terminal): the picture shows at 4:3 on the
 // screen whatever the shape of the font's cells, where xterm tells the size
 // of its cells with its size and where it tells it only when asked; at twice
-// as tall as wide where it tells nothing. Measured from the screen's pixels.
+// as tall as wide where it tells nothing. As a VT340, xterm draws sixel
+// images: then the title's own pixels are on the screen, every one of the
+// 320 x 200. Measured from the screen's pixels.
 // Run by .ci/run (needs Xvfb, xterm and xdotool).
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
@@ -19,12 +21,21 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "app/program.h"
+#include "artwork/artwork.h"
+#include "artwork/run_coding.h"
+#include "platform/bare_terminal/terminal_picture.h"
+#include "platform/core/platform.h"
+#include "platform/headless/headless_machine.h"
 
 namespace {
 
@@ -185,6 +196,7 @@ struct Case {
     bool answersWhenAsked = false;
     bool defaultShape = false;  // what the picture should show: twice as tall as wide, not 4:3
     int resizedColumns = 0, resizedRows = 0;  // 0: not resized
+    bool vt340 = false;                       // xterm as a VT340, which draws sixel images
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -217,6 +229,11 @@ const Case Cases[] = {
      .rows = 40,
      .pixelsCleared = true,
      .defaultShape = true},
+    {.name = "SixelImageOfEveryPixel",
+     .font = "DejaVu Sans Mono:pixelsize=12",
+     .columns = 160,
+     .rows = 45,
+     .vt340 = true},
 };
 
 class XtermAspect : public testing::TestWithParam<Case> {
@@ -256,9 +273,10 @@ class XtermAspect : public testing::TestWithParam<Case> {
             int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
-            execlp("xterm", "xterm", "-T", title_.c_str(), "-geometry", geometry.c_str(), "-b", "0",
-                   "-bg", "black", "-fg", "white", "-u8", "-fa", c.font, "-xrm", windowOps.c_str(),
-                   "-e", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+            execlp("xterm", "xterm", "-ti", c.vt340 ? "vt340" : "vt420", "-T", title_.c_str(),
+                   "-geometry", geometry.c_str(), "-b", "0", "-bg", "black", "-fg", "white", "-u8",
+                   "-fa", c.font, "-xrm", windowOps.c_str(), "-e", "sh", "-c", script.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_GT(xterm_, 0);
@@ -337,6 +355,63 @@ class XtermAspect : public testing::TestWithParam<Case> {
         cellHeight_ = cellHeight;
     }
 
+    // The title's pixels (its shapes, not the clouds under it, nor the one
+    // colour that pulses) as the program draws them, against the screen: the
+    // share of them right on it, each screen pixel taken back to the pixel of
+    // the 320 x 200 it shows.
+    double TitlePixelsRight(Window window, int columns, int rows) {
+        static const auto frame = [] {
+            std::pair<std::vector<uint8_t>, std::vector<uint8_t>> first;
+            HeadlessScript script;
+            script.framesMax = 1;
+            script.observer = [&](const DisplayEvent& event) {
+                if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen &&
+                    first.first.empty()) {
+                    first = {{GraphicsMemoryView(), GraphicsMemoryView() + GraphicsMemoryBytes},
+                             {DacView(), DacView() + DacBytes}};
+                }
+            };
+            RunHeadless(script, MainRoutine);
+            return first;
+        }();
+        static const std::vector<uint8_t> title = [] {
+            std::vector<uint8_t> pixels(ScreenWidth * ScreenHeight);
+            DecodeRuns(PictureRuns, PictureRunCount, pixels.data());
+            return pixels;
+        }();
+        CellArea area = PictureArea(columns, rows, {cellWidth_, cellHeight_});
+        int left = area.left * cellWidth_, top = area.top * cellHeight_;
+        int width = area.columns * cellWidth_, height = area.rows * cellHeight_;
+        if (area.top + area.rows == rows) {
+            // Above the screen's last row, in whole bands of six rows, or the
+            // screen would scroll.
+            height = (area.rows - 1) * cellHeight_;
+            height -= height % 6;
+        }
+        Shot shot = TakeShot(window);
+        long checked = 0, right = 0;
+        for (int y = 0; y < height && top + y < shot.height; ++y) {
+            for (int x = 0; x < width && left + x < shot.width; ++x) {
+                int source = (y * ScreenHeight / height) * ScreenWidth + x * ScreenWidth / width;
+                uint8_t colour = frame.first[source];
+                if (title[source] == 0 || colour == 8) {
+                    continue;
+                }
+                uint32_t shown = shot.At(left + x, top + y);
+                bool near = true;
+                for (int channel = 0; channel < 3; ++channel) {
+                    int wanted = frame.second[3 * colour + channel] * 255 / 63;
+                    int got = static_cast<int>(shown >> (16 - 8 * channel) & 0xFF);
+                    near = near && std::abs(wanted - got) <= 4;
+                }
+                ++checked;
+                right += near;
+            }
+        }
+        std::printf("    %s: %ld of %ld title pixels right\n", GetParam().name, right, checked);
+        return checked ? static_cast<double>(right) / checked : 0;
+    }
+
     std::string ExitCode() {
         std::ifstream in(folder_ / "exit");
         std::string code;
@@ -364,6 +439,15 @@ TEST_P(XtermAspect, ThePictureShowsAtItsShapeOnTheScreenAndAKeyEndsTheRun) {
                       c.resizedRows * cellHeight_);
         XSync(XServer::display, False);
         ASSERT_NO_FATAL_FAILURE(ExpectPicture(window, c.resizedColumns, c.resizedRows));
+    }
+
+    if (c.vt340) {
+        double right = 0;
+        for (auto end = Clock::now() + 15s; Clock::now() < end && right < 0.95;) {
+            right = TitlePixelsRight(window, c.columns, c.rows);
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_GE(right, 0.95) << "of the title's pixels right on the screen";
     }
 
     // Whatever the terminal answered was no key: the program still runs,

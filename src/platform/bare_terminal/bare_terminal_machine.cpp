@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "frame_fence.h"
 #include "picture_encoder.h"
 #include "platform/core/platform.h"
 #include "platform/display/presented_machine.h"
@@ -20,6 +22,7 @@
 #include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
 #include "platform/host/terminal_colours.h"
+#include "platform/host/terminal_questions.h"
 #include "platform/host/typed_keys.h"
 #include "platform/shared/vga_colour.h"
 #include "terminal_modes.h"
@@ -32,6 +35,10 @@ constexpr int LongestNapMilliseconds = 10;
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
 constexpr int CellAnswerMilliseconds = 100;
+// Before the terminal goes back (a Ctrl+Z, the end), how long the answers on
+// their way are waited for, so that they reach the program and not the
+// shell.
+constexpr auto LastAnswerPatience = std::chrono::seconds(1);
 
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspendAsked = 0;
@@ -54,7 +61,8 @@ class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
-          encoder_(MakeHalfBlockEncoder(TerminalColoursHere() == TerminalColours::TrueColour)) {
+          trueColour_(TerminalColoursHere() == TerminalColours::TrueColour),
+          encoder_(MakeHalfBlockEncoder(trueColour_)) {
         modes_.TakeKeyboard();
     }
 
@@ -96,6 +104,10 @@ class BareTerminalMachine : public PresentedMachine {
         ending_ = true;
         signals_.EndingBegins();
         HidePicture();
+        TakeTheAnswersOnTheirWay();
+        // What was typed meanwhile is dropped, as the window drops it, so
+        // that the shell runs none of it.
+        modes_.DiscardTyped();
         modes_.GiveKeyboardBack();
         console_.Finish();
     }
@@ -133,7 +145,62 @@ class BareTerminalMachine : public PresentedMachine {
 
     void PutPictureUp() {
         modes_.EnterPicture();
+        if (!asked_) {
+            AskTheTerminal();
+        }
         FitPicture();
+    }
+
+    // Once, as the picture first goes up: on the alternate screen, where a
+    // terminal that shows a question it does not know shows it under the
+    // picture's first frame.
+    void AskTheTerminal() {
+        asked_ = true;
+        TerminalTold told =
+            AskTerminal(STDIN_FILENO, STDOUT_FILENO, WorthAskingPictureKinds(std::getenv("TERM")),
+                        CellAnswerMilliseconds, typedEarly_);
+        fence_.Start(told.answersStatus);
+        trueColour_ = trueColour_ || told.trueColour;
+        if (told.kittyGraphics) {
+            encoder_ = MakeKittyEncoder();
+        } else if (told.sixel) {
+            encoder_ = MakeSixelEncoder(MakeHalfBlockEncoder(trueColour_));
+        } else {
+            encoder_ = MakeHalfBlockEncoder(trueColour_);
+        }
+    }
+
+    // Before the keyboard goes back (a Ctrl+Z, the end): the answers still
+    // on their way are read here, not by whoever reads the terminal next
+    // (the shell, which would take them for a command typed), up to that of
+    // one more question asked after all that was sent. Not a status
+    // question: a Ctrl+C typed flushes the questions still queued for the
+    // terminal, so how many answers are to come is not known; the
+    // attributes' answer, which comes after them all, tells. Only while the
+    // terminal is the program's: once the shell has it back (a SIGTSTP sent
+    // to a script's job), what comes is the shell's. A Ctrl+Z typed among
+    // them is this one's.
+    void TakeTheAnswersOnTheirWay() {
+        auto ours = [this] { return modes_.KeyboardTaken() && InForeground(STDIN_FILENO); };
+        if (!fence_.On() || !ours()) {
+            fence_.Forget();
+            return;
+        }
+        WriteAll(STDOUT_FILENO, AttributesQuestion);
+        attributesCame_ = false;
+        takingLastAnswers_ = true;
+        Clock::time_point until = Clock::now() + LastAnswerPatience;
+        while (!attributesCame_ && ours()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0 ||
+                (input.revents & POLLIN) == 0) {
+                break;
+            }
+            ReadKeys();
+        }
+        takingLastAnswers_ = false;
+        fence_.Forget();
     }
 
     void TakePictureDown() {
@@ -151,20 +218,19 @@ class BareTerminalMachine : public PresentedMachine {
         display_.Changed();
     }
 
-    // The cells' shape as the terminal tells it: with its size where it
-    // gives its pixels, otherwise in answer to a question (asked here, before
-    // the keys are read, so that the answer is never taken for keys). Where
-    // it tells nothing, the default.
+    // The cells' shape as the terminal tells it, in CellUnitsPerPixel: with
+    // its size where it gives its pixels, otherwise in answer to a question
+    // (asked here, before the keys are read, so that the answer is never
+    // taken for keys). Where it tells nothing, the default.
     CellShape CellShapeOfTerminal(int columns, int rows) {
         int width = 0, height = 0;
         if (TerminalPixelSize(STDOUT_FILENO, width, height)) {
-            // In 64ths of a pixel: a text area of no whole number of cells
-            // (xterm counts its border in) still gives its cells' shape.
-            return {std::max(width * 64 / columns, 1), std::max(height * 64 / rows, 1)};
+            return {std::max(width * CellUnitsPerPixel / columns, 1),
+                    std::max(height * CellUnitsPerPixel / rows, 1)};
         }
         if (AskCellPixelSize(STDIN_FILENO, STDOUT_FILENO, CellAnswerMilliseconds, width, height,
                              typedEarly_)) {
-            return {width, height};
+            return {width * CellUnitsPerPixel, height * CellUnitsPerPixel};
         }
         return {};
     }
@@ -233,6 +299,7 @@ class BareTerminalMachine : public PresentedMachine {
         {
             SignalHandler neverStop(SIGTTOU, SIG_IGN);
             TakePictureDown();
+            TakeTheAnswersOnTheirWay();
             modes_.GiveKeyboardBack();
         }
         {
@@ -262,6 +329,10 @@ class BareTerminalMachine : public PresentedMachine {
     // than a frame in 24-bit colour, while the terminal takes them in far
     // faster than the refreshes come: so it is given up to half a refresh to
     // take each frame, time in which the program would only sleep.
+    //
+    // Beyond the pty, the terminal's own answers tell how far it has got
+    // (FrameFence); they are read with the keys as the host is answered,
+    // before each refresh.
     bool DrawFrame(bool wholeScreen) {
         if (!modes_.InPicture()) {
             return true;  // in the background: drawn anew when back
@@ -280,7 +351,7 @@ class BareTerminalMachine : public PresentedMachine {
             }
         };
         sendUntilTaken();
-        if (!backlog_.empty()) {
+        if (!backlog_.empty() || !fence_.MaySend(Clock::now())) {
             if (observer_) {
                 observer_->FrameSkipped();
             }
@@ -292,6 +363,12 @@ class BareTerminalMachine : public PresentedMachine {
             double drawn =
                 std::chrono::duration<double, std::milli>(Clock::now() - drawingBegan).count();
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
+        }
+        // Asked only of a terminal whose keys are read here: in the
+        // background the answer would go to whatever runs in the foreground.
+        if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
+            backlog_ += FrameFence::Question;
+            fence_.Asked(Clock::now());
         }
         sendUntilTaken();
         return true;
@@ -310,7 +387,13 @@ class BareTerminalMachine : public PresentedMachine {
         }
         bool suspendTyped = typed_.Read(typedEarly_, modes_.SuspendKey());
         typedEarly_.clear();
-        if (suspendTyped) {
+        for (const TerminalAnswer& answer : typed_.TakeAnswers()) {
+            if (answer.kind == TerminalAnswer::Status) {
+                fence_.Answered(Clock::now());
+            }
+            attributesCame_ = attributesCame_ || answer.kind == TerminalAnswer::Attributes;
+        }
+        if (suspendTyped && !takingLastAnswers_) {
             Suspend(true);
         }
     }
@@ -324,11 +407,16 @@ class BareTerminalMachine : public PresentedMachine {
     HostSignals signals_;
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
+    bool trueColour_;
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
     TypedKeys typed_;
     std::string typedEarly_;  // keys that came while the terminal was asked its cell size
     bool ending_ = false;
+    bool asked_ = false;  // the terminal has been asked what it answers and draws
+    FrameFence fence_;
+    bool attributesCame_ = false;     // the last question's answer
+    bool takingLastAnswers_ = false;  // a Ctrl+Z typed meanwhile is the one acted on
     PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                             [this] { AnswerHost(); }, SleepingWaiting()};
 };

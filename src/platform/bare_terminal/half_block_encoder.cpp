@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "picture_encoder.h"
+#include "standard_dither.h"
 #include "terminal_picture.h"
 
 namespace {
@@ -17,7 +18,7 @@ class HalfBlockEncoder : public PictureEncoder {
     std::string Encode(const uint8_t* screen, const uint8_t* dac) override {
         cells_.Render(screen, dac, wanted_);
         if (!trueColour_) {
-            KeepToStandardColours(wanted_);
+            DitherToStandardColours(wanted_, cells_.columns);
         }
         return DrawChangedCells(shown_, wanted_, cells_.columns, cells_.rows, trueColour_);
     }

@@ -56,5 +56,17 @@ class PictureEncoder {
 
 // Two picture samples a cell, in half blocks of the cell's two colours
 // (terminal_picture.h): in 24-bit colour with `trueColour`, otherwise in the
-// nearest of the 256 standard colours.
+// 256 standard colours as the eye sees them, dithered (standard_dither.h).
 std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour);
+
+// One image of the kitty graphics protocol (kitty_encoder.cpp): the whole
+// 320 x 200 pixels in 24-bit colour, zlib-compressed, scaled by the
+// terminal to the picture's cells, replaced in place each frame that
+// changes and deleted by `Leave`.
+std::unique_ptr<PictureEncoder> MakeKittyEncoder();
+
+// A sixel image (sixel_encoder.cpp): every pixel, in the frame's own
+// palette, scaled to the pixels of the picture's cells. The cell shape must
+// then be in CellUnitsPerPixel; where it is less than a pixel a side (the
+// cells' pixels unknown), `withoutPixels` draws the picture instead.
+std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels);

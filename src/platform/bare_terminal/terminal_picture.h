@@ -28,6 +28,12 @@ struct CellShape {
     int height = 2;
 };
 
+// Where the terminal tells its cells' pixels, the bare terminal gives their
+// shape in 64ths of a pixel: a text area of no whole number of cells (xterm
+// counts its border in) still gives its cells' shape, and an image drawn in
+// pixels (sixel) knows them.
+constexpr int CellUnitsPerPixel = 64;
+
 // The largest area of `terminalColumns` x `terminalRows` cells of the shape
 // `cell` that shows 4:3 on the screen, centred: `columns` x `rows` cells
 // whose width `columns` * `cell.width` is 4:3 of their height `rows` *

@@ -73,6 +73,11 @@ bool IsDefault(uint8_t attribute, uint8_t start) {
 
 }  // namespace
 
+std::string ScrolledClear(int rows) {
+    return "\x1b[" + std::to_string(rows) + ";1H" + std::string(static_cast<size_t>(rows), '\n') +
+           "\x1b[H";
+}
+
 int AnsiColour(int textColour) {
     // Text colours go blue, green, cyan, red...; the terminal's red, green, yellow, blue...
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -211,7 +216,10 @@ void HostConsole::Cleared(uint8_t attribute) {
         return;
     }
     SetAttribute(attribute);  // the terminal clears in the current background
-    pending_ += "\x1b[H\x1b[2J";
+    if (isTerminal) {
+        TerminalSize(fd_, terminalColumns, terminalRows);
+    }
+    pending_ += ScrolledClear(terminalRows);
     Send();
 }
 

@@ -22,6 +22,13 @@
 // colours. Empty when nothing changes.
 std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start, TerminalColours colours);
 
+// A clear of a terminal of `rows` rows that keeps what it showed: line
+// feeds on its last row scroll every row up into its history, where a clear
+// would erase them for good on the terminals (xterm; tmux with
+// scroll-on-clear off) that keep no cleared screen. The rows come in blank
+// in the current background, as a clear leaves them; the cursor goes home.
+std::string ScrolledClear(int rows);
+
 // The terminal's colour number (0 to 7, ANSI order) of a text colour's hue.
 int AnsiColour(int textColour);
 

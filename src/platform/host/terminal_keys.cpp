@@ -158,6 +158,21 @@ size_t SequenceLength(std::string_view bytes, size_t finalAt, TerminalKeyParser&
     return finalAt + 1;
 }
 
+// A CSI sequence that answers a question: the status report, the primary
+// device attributes, the cell size in pixels.
+std::optional<TerminalAnswer> CsiAnswer(std::string_view parameters, char final) {
+    if (final == 'n' && parameters == "0") {
+        return TerminalAnswer{TerminalAnswer::Status, {}};
+    }
+    if (final == 'c' && parameters.starts_with('?')) {
+        return TerminalAnswer{TerminalAnswer::Attributes, std::string(parameters.substr(1))};
+    }
+    if (final == 't' && parameters.starts_with("6;")) {
+        return TerminalAnswer{TerminalAnswer::CellSize, std::string(parameters.substr(2))};
+    }
+    return std::nullopt;
+}
+
 // ESC [ [ letter: the Linux console's F1 to F5.
 size_t ParseLinuxFunctionKey(std::string_view bytes, std::vector<BiosKey>& keys) {
     if (bytes.size() < 4) {
@@ -185,11 +200,65 @@ size_t ParseCsi(TerminalKeyParser& parser, std::string_view bytes, std::vector<B
     size_t length =
         SequenceLength(bytes, finalAt, parser, TerminalKeyParser::DroppingCsi, complete);
     if (complete) {
-        if (std::optional<BiosKey> key = CsiKey(bytes.substr(2, finalAt - 2), bytes[finalAt])) {
+        std::string_view parameters = bytes.substr(2, finalAt - 2);
+        if (std::optional<TerminalAnswer> answer = CsiAnswer(parameters, bytes[finalAt])) {
+            parser.answers.push_back(std::move(*answer));
+        } else if (std::optional<BiosKey> key = CsiKey(parameters, bytes[finalAt])) {
             keys.push_back(*key);
         }
     }
     return length;
+}
+
+// The string from ESC P or ESC _ whose body is `body`, as an answer.
+std::optional<TerminalAnswer> StringAnswer(char introducer, std::string_view body) {
+    if (introducer == '_') {
+        if (body.starts_with('G')) {
+            return TerminalAnswer{TerminalAnswer::Graphics, std::string(body.substr(1))};
+        }
+        return std::nullopt;
+    }
+    // DECRQSS says 1 for a setting it knows, but xterm long said 0: the
+    // setting itself tells.
+    if (body.size() >= 3 && (body[0] == '0' || body[0] == '1') && body.substr(1, 2) == "$r") {
+        return TerminalAnswer{TerminalAnswer::Setting, std::string(body.substr(3))};
+    }
+    if (body.starts_with("1+r")) {
+        return TerminalAnswer{TerminalAnswer::Capability, std::string(body.substr(3))};
+    }
+    return std::nullopt;
+}
+
+// Bytes from ESC P (a device control string) or ESC _ (an application
+// program command), up to the string terminator ESC \ or a BEL. Any other
+// byte after an ESC ends the string there without an answer, and starts the
+// next key. An answer is taken from a whole string of LongestSequence bytes
+// at most.
+size_t ParseString(TerminalKeyParser& parser, std::string_view bytes) {
+    for (size_t at = 2; at < bytes.size(); ++at) {
+        char byte = bytes[at];
+        if (byte != '\a' && byte != Esc) {
+            continue;
+        }
+        if (byte == Esc && at + 1 == bytes.size()) {
+            break;  // perhaps the start of the terminator
+        }
+        bool terminated = byte == '\a' || bytes[at + 1] == '\\';
+        size_t end = byte == Esc && terminated ? at + 2 : at + 1;
+        if (terminated && end <= LongestSequence) {
+            if (std::optional<TerminalAnswer> answer =
+                    StringAnswer(bytes[1], bytes.substr(2, at - 2))) {
+                parser.answers.push_back(std::move(*answer));
+            }
+        }
+        return end;
+    }
+    if (bytes.size() < LongestSequence) {
+        return NeedMore;
+    }
+    parser.dropping = bytes.back() == Esc ? TerminalKeyParser::DroppingStringEscape
+                                          : TerminalKeyParser::DroppingString;
+    return bytes.size();
 }
 
 // Bytes from ESC O. Some terminals put a modifier digit before the letter
@@ -218,6 +287,9 @@ size_t ParseEscape(TerminalKeyParser& parser, std::string_view bytes, std::vecto
     }
     if (bytes[1] == 'O') {
         return ParseSs3(parser, bytes, keys);
+    }
+    if (bytes[1] == 'P' || bytes[1] == '_') {
+        return ParseString(parser, bytes);
     }
     PushNamed(keys, "esc");
     return 1;
@@ -281,6 +353,25 @@ size_t ParseKey(TerminalKeyParser& parser, std::string_view bytes, std::vector<B
 // The rest of an over-long sequence, up to and with its final byte: how many
 // of `bytes` belong to it.
 size_t DropRestOfSequence(TerminalKeyParser& parser, std::string_view bytes) {
+    if (parser.dropping == TerminalKeyParser::DroppingStringEscape) {
+        if (bytes.empty()) {
+            return 0;
+        }
+        parser.dropping = TerminalKeyParser::NotDropping;
+        return bytes[0] == '\\' ? 1 : 0;
+    }
+    if (parser.dropping == TerminalKeyParser::DroppingString) {
+        size_t end = bytes.find_first_of("\a\x1b");
+        if (end == std::string_view::npos) {
+            return bytes.size();
+        }
+        if (bytes[end] == Esc && end + 1 == bytes.size()) {
+            parser.dropping = TerminalKeyParser::DroppingStringEscape;
+            return bytes.size();
+        }
+        parser.dropping = TerminalKeyParser::NotDropping;
+        return bytes[end] == Esc && bytes[end + 1] == '\\' ? end + 2 : end + 1;
+    }
     size_t end = SkipParameters(bytes, 0, parser.dropping == TerminalKeyParser::DroppingCsi);
     if (end == bytes.size()) {
         return end;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "host_io.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr auto EscTimeout = std::chrono::milliseconds(50);
+// Answers nobody asked for (a window's terminal) are not kept for ever.
+constexpr size_t MostKeptAnswers = 64;
 
 }  // namespace
 
@@ -63,7 +66,15 @@ bool TypedKeys::Read(std::string_view early, int suspendKey) {
     for (const BiosKey& key : keys) {
         PushKeystroke(key.character, key.scanCode);
     }
+    std::vector<TerminalAnswer>& answers = parser_.answers;
+    if (answers.size() > MostKeptAnswers) {
+        answers.erase(answers.begin(), answers.end() - MostKeptAnswers);
+    }
     return suspend;
+}
+
+std::vector<TerminalAnswer> TypedKeys::TakeAnswers() {
+    return std::exchange(parser_.answers, {});
 }
 
 void TypedKeys::Wait(int milliseconds) {

@@ -23,6 +23,10 @@ class TypedKeys {
     // before it are pushed, those after it wait for the next Read.
     bool Read(std::string_view early = {}, int suspendKey = -1);
 
+    // The terminal's answers that came with the keys since the last call, in
+    // the order they came (the latest few, where nobody takes them).
+    std::vector<TerminalAnswer> TakeAnswers();
+
     // Waits up to `milliseconds` for something to be typed (while the
     // keyboard is taken) or a signal.
     static void Wait(int milliseconds);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The bare terminal over a slow link: the real program behind
+# duskhorizon-slow-link in a tmux pane of 160 x 60 cells (no display), a key
+# after five seconds of animation, then the relay's report: the program's end
+# to the last byte on the screen, the key to its first frame on the screen,
+# the frames a second on the screen, the most frames and bytes queued.
+#
+#   bench/terminal/slow_link_figures.sh BYTES-PER-SECOND [PROGRAM]
+#
+# COLORTERM passes through (COLORTERM=truecolor for 24-bit colour). Another
+# build's program may be named, to set two builds side by side.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+rate=$1
+program=$(realpath "${2:-build/bin/duskhorizon}")
+relay=$(realpath build/bin/duskhorizon-slow-link)
+report=$(mktemp)
+rm -f "$report"
+socket="duskhorizon-slow-link-$$"
+tmux -L "$socket" -f /dev/null new-session -d -s link -x 160 -y 60 \
+    "env -u DISPLAY -u WAYLAND_DISPLAY ${COLORTERM:+COLORTERM=$COLORTERM} $relay $rate $report $program; sleep 60"
+sleep 5
+tmux -L "$socket" send-keys -t link a
+for _ in $(seq 600); do
+    [ -s "$report" ] && break
+    sleep 0.1
+done
+tmux -L "$socket" kill-server
+cat "$report"
+rm -f "$report"

@@ -1,0 +1,268 @@
+// The picture as a sixel image: the frame's own palette (its colour table,
+// up to 256 colours, one colour register each), scaled to the pixels of the
+// picture's cells by repeating rows and columns evenly (every source row
+// shown the same number of times, give or take one), so the terminal draws
+// each of the 320 x 200 pixels. Only the rows of cells whose pixels changed
+// are sent where that is fewer; the whole image after a fit.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "picture_encoder.h"
+#include "platform/core/platform.h"
+
+namespace {
+
+constexpr int SixelRows = 6;  // a band
+
+// Sixel scrolling leaves the cursor to the right of the image, not below
+// it: an image down to the last row would otherwise scroll the screen. And
+// 256 colour registers, where the terminal has fewer by default (xterm's
+// VT340 has 16) and lets a program ask for more.
+constexpr char SixelModes[] = "\x1b[?8452h\x1b[?1;3;256S";
+constexpr char SixelModesBack[] = "\x1b[?8452l";
+
+void AppendNumber(std::string& out, int value) {
+    out += std::to_string(value);
+}
+
+// `count` sixels of `value`, run-length coded where that is shorter.
+void AppendRun(std::string& out, char value, int count) {
+    if (count >= 4) {
+        out += '!';
+        AppendNumber(out, count);
+        out += value;
+    } else {
+        out.append(static_cast<size_t>(count), value);
+    }
+}
+
+class SixelEncoder : public PictureEncoder {
+  public:
+    explicit SixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels)
+        : withoutPixels_(std::move(withoutPixels)) {}
+
+    void Fit(int columns, int rows, CellShape cell) override {
+        area_ = PictureArea(columns, rows, cell);
+        // Less than a pixel a side: the cells' pixels are not known.
+        cellWidth_ = cell.width / CellUnitsPerPixel;
+        cellHeight_ = cell.height / CellUnitsPerPixel;
+        usingCells_ = cellWidth_ == 0 || cellHeight_ == 0 || area_.columns == 0;
+        if (usingCells_) {
+            withoutPixels_->Fit(columns, rows, cell);
+            return;
+        }
+        width_ = area_.columns * cellWidth_;
+        height_ = area_.rows * cellHeight_;
+        // An image that reaches into the screen's last row scrolls the
+        // screen up (xterm puts the cursor on the row below the image,
+        // whatever DECSET 8452 asks), and a terminal takes an image as whole
+        // bands of six rows. Where the area goes down to the last row, the
+        // image ends above it, its rows that much shorter.
+        reachesBottom_ = area_.top + area_.rows == rows;
+        if (reachesBottom_) {
+            height_ = ImageBottomLimit();
+            height_ -= height_ % SixelRows;
+        }
+        sourceColumn_.resize(static_cast<size_t>(width_));
+        for (int x = 0; x < width_; ++x) {
+            sourceColumn_[x] = static_cast<uint16_t>(x * ScreenWidth / width_);
+        }
+        sourceRow_.resize(static_cast<size_t>(height_));
+        for (int y = 0; y < height_; ++y) {
+            sourceRow_[y] = static_cast<uint16_t>(y * ScreenHeight / height_);
+        }
+        shownScreen_.clear();
+    }
+
+    std::string Encode(const uint8_t* screen, const uint8_t* dac) override {
+        if (usingCells_) {
+            return withoutPixels_->Encode(screen, dac);
+        }
+        bool fresh = shownScreen_.empty();
+        int firstRow = 0, lastRow = area_.rows - 1;  // in cells of the area
+        if (!fresh && !ChangedRows(screen, dac, firstRow, lastRow)) {
+            return {};
+        }
+        firstRow = FirstRowFitting(firstRow, std::min((lastRow + 1) * cellHeight_, height_));
+        shownScreen_.assign(screen, screen + ScreenWidth * ScreenHeight);
+        shownDac_.assign(dac, dac + DacBytes);
+
+        std::string out = "\x1b[?2026h";
+        if (fresh) {
+            out += SixelModes;
+            out += "\x1b[48;5;16m\x1b[2J\x1b[0m";  // black around the picture
+        }
+        out += "\x1b[";
+        AppendNumber(out, area_.top + firstRow + 1);
+        out += ';';
+        AppendNumber(out, area_.left + 1);
+        out += 'H';
+        int bottom = std::min((lastRow + 1) * cellHeight_, height_);
+        AppendImage(out, screen, dac, firstRow * cellHeight_, bottom);
+        out += "\x1b[?2026l";
+        return out;
+    }
+
+    std::string Leave() override {
+        if (usingCells_) {
+            return withoutPixels_->Leave();
+        }
+        shownScreen_.clear();
+        return std::string(SixelModesBack) + "\x1b[2J";
+    }
+
+  private:
+    // Where the area goes down to the screen's last row, the pixel row of
+    // the area that no image may reach: that row's top.
+    int ImageBottomLimit() const { return (area_.rows - 1) * cellHeight_; }
+
+    // `firstRow`, or a row above it from which an image down to pixel row
+    // `bottom` ends, in whole bands, above the screen's last row.
+    int FirstRowFitting(int firstRow, int bottom) const {
+        auto fits = [&](int row) {
+            int top = row * cellHeight_;
+            int bands = (bottom - top + SixelRows - 1) / SixelRows;
+            return !reachesBottom_ || top + bands * SixelRows <= ImageBottomLimit();
+        };
+        while (firstRow > 0 && !fits(firstRow)) {
+            --firstRow;
+        }
+        return firstRow;
+    }
+
+    // The first and last rows of cells whose pixels show another colour than
+    // the last frame's; false when none does.
+    bool ChangedRows(const uint8_t* screen, const uint8_t* dac, int& first, int& last) const {
+        std::array<bool, DacEntries> recoloured{};
+        for (int entry = 0; entry < DacEntries; ++entry) {
+            recoloured[entry] = std::memcmp(dac + 3 * entry, &shownDac_[3 * entry], 3) != 0;
+        }
+        std::array<bool, ScreenHeight> changed{};
+        for (int y = 0; y < ScreenHeight; ++y) {
+            const uint8_t* now = screen + y * ScreenWidth;
+            const uint8_t* before = &shownScreen_[static_cast<size_t>(y) * ScreenWidth];
+            for (int x = 0; x < ScreenWidth && !changed[y]; ++x) {
+                changed[y] = now[x] != before[x] || recoloured[now[x]];
+            }
+        }
+        first = -1;
+        for (int row = 0; row < area_.rows; ++row) {
+            bool any = false;
+            int end = std::min((row + 1) * cellHeight_, height_);
+            for (int y = row * cellHeight_; y < end && !any; ++y) {
+                any = changed[sourceRow_[y]];
+            }
+            if (any) {
+                first = first < 0 ? row : first;
+                last = row;
+            }
+        }
+        return first >= 0;
+    }
+
+    // The sixel image of the picture's pixel rows `top` to `bottom` (not
+    // included): the colour registers its pixels use, then its bands of six
+    // rows, each colour's sixels in one pass across.
+    void AppendImage(std::string& out, const uint8_t* screen, const uint8_t* dac, int top,
+                     int bottom) {
+        int height = bottom - top;
+        out += "\x1bP0;1;0q\"1;1;";
+        AppendNumber(out, width_);
+        out += ';';
+        AppendNumber(out, height);
+        std::array<bool, DacEntries> used{};
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* row = screen + sourceRow_[y] * ScreenWidth;
+            for (int x = 0; x < ScreenWidth; ++x) {
+                used[row[x]] = true;
+            }
+        }
+        for (int entry = 0; entry < DacEntries; ++entry) {
+            if (!used[entry]) {
+                continue;
+            }
+            out += '#';
+            AppendNumber(out, entry);
+            out += ";2";
+            for (int channel = 0; channel < 3; ++channel) {
+                out += ';';
+                AppendNumber(out, (dac[3 * entry + channel] * 100 + 31) / 63);  // percent
+            }
+        }
+        sixels_.resize(static_cast<size_t>(DacEntries) * width_);
+        for (int band = top; band < bottom; band += SixelRows) {
+            std::array<int, DacEntries> firstX, lastX;
+            firstX.fill(width_);
+            lastX.fill(-1);
+            int rows = std::min(SixelRows, bottom - band);
+            const uint8_t* bandRows[SixelRows];
+            for (int bit = 0; bit < rows; ++bit) {
+                bandRows[bit] = screen + sourceRow_[band + bit] * ScreenWidth;
+            }
+            // Across, so that each colour's columns come in order.
+            for (int x = 0; x < width_; ++x) {
+                int source = sourceColumn_[x];
+                for (int bit = 0; bit < rows; ++bit) {
+                    uint8_t colour = bandRows[bit][source];
+                    uint8_t* sixels = &sixels_[static_cast<size_t>(colour) * width_];
+                    if (lastX[colour] < x) {
+                        if (firstX[colour] == width_) {
+                            firstX[colour] = x;
+                        } else {
+                            // Columns skipped since its last: no sixel of it there.
+                            std::fill(sixels + lastX[colour] + 1, sixels + x, 0);
+                        }
+                        sixels[x] = 0;
+                        lastX[colour] = x;
+                    }
+                    sixels[x] = static_cast<uint8_t>(sixels[x] | (1 << bit));
+                }
+            }
+            bool firstColour = true;
+            for (int colour = 0; colour < DacEntries; ++colour) {
+                if (lastX[colour] < 0) {
+                    continue;
+                }
+                if (!firstColour) {
+                    out += '$';  // back to the band's start for the next colour
+                }
+                firstColour = false;
+                out += '#';
+                AppendNumber(out, colour);
+                AppendRun(out, '?', firstX[colour]);
+                const uint8_t* sixels = &sixels_[static_cast<size_t>(colour) * width_];
+                for (int x = firstX[colour]; x <= lastX[colour];) {
+                    int run = 1;
+                    while (x + run <= lastX[colour] && sixels[x + run] == sixels[x]) {
+                        ++run;
+                    }
+                    AppendRun(out, static_cast<char>('?' + sixels[x]), run);
+                    x += run;
+                }
+            }
+            if (band + SixelRows < bottom) {
+                out += '-';
+            }
+        }
+        out += "\x1b\\";
+    }
+
+    std::unique_ptr<PictureEncoder> withoutPixels_;
+    bool usingCells_ = true;
+    CellArea area_{};
+    int cellWidth_ = 0, cellHeight_ = 0;
+    int width_ = 0, height_ = 0;  // the image's pixels
+    bool reachesBottom_ = false;  // the area's last row is the screen's
+    std::vector<uint16_t> sourceColumn_, sourceRow_;
+    std::vector<uint8_t> shownScreen_, shownDac_;
+    std::vector<uint8_t> sixels_;  // per colour, per column of a band
+};
+
+}  // namespace
+
+std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels) {
+    return std::make_unique<SixelEncoder>(std::move(withoutPixels));
+}

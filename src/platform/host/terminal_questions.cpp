@@ -1,0 +1,156 @@
+#include "terminal_questions.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+
+#include "host_io.h"
+#include "terminal_colours.h"
+
+namespace {
+
+constexpr std::string_view StatusQuestion = "\x1b[5n";
+// A colour no terminal has in its palette set, then the SGR in force asked
+// for: a terminal that draws 24-bit colour says it back as set; one that
+// does not, as the nearest it has or not at all. The colours go back after.
+constexpr std::string_view ColourQuestion = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+constexpr std::string_view ColourSetBack = ";38;2;1;2;3;";
+// The capabilities RGB and Tc, hex-encoded as XTGETTCAP wants them.
+constexpr std::string_view CapabilityQuestion = "\x1bP+q524742;5463\x1b\\";
+constexpr std::string_view CapabilityNames[] = {"524742", "5463"};
+// A one-pixel image, only queried, never shown.
+constexpr std::string_view KittyQuestion = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view KittyAnswer = "i=31;OK";
+constexpr std::string_view SixelAttribute = "4";
+
+// The setting as sent back, its fields between semicolons, colons as
+// semicolons and empty fields gone: xterm answers "0;38:2::1:2:3m", others
+// "38;2;1;2;3m"; both become ";0;38;2;1;2;3;" or ";38;2;1;2;3;".
+std::string Normalised(std::string_view setting) {
+    if (setting.ends_with('m')) {
+        setting.remove_suffix(1);
+    }
+    std::string fields = ";";
+    for (char c : setting) {
+        c = c == ':' ? ';' : c;
+        if (c != ';' || fields.back() != ';') {
+            fields += c;
+        }
+    }
+    if (fields.back() != ';') {
+        fields += ';';
+    }
+    return fields;
+}
+
+bool ListsField(std::string_view fields, std::string_view wanted) {
+    while (!fields.empty()) {
+        size_t end = fields.find(';');
+        if (fields.substr(0, end) == wanted) {
+            return true;
+        }
+        fields.remove_prefix(end == std::string_view::npos ? fields.size() : end + 1);
+    }
+    return false;
+}
+
+bool NamesTrueColour(std::string_view capability) {
+    std::string_view name = capability.substr(0, capability.find('='));
+    for (std::string_view wanted : CapabilityNames) {
+        if (name == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string TerminalQuestions(bool askPictureKinds) {
+    std::string questions(StatusQuestion);
+    if (askPictureKinds) {
+        questions += ColourQuestion;
+        questions += CapabilityQuestion;
+        questions += KittyQuestion;
+    }
+    questions += AttributesQuestion;
+    return questions;
+}
+
+TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers) {
+    TerminalTold told;
+    for (const TerminalAnswer& answer : answers) {
+        switch (answer.kind) {
+            case TerminalAnswer::Status:
+                told.answersStatus = true;
+                break;
+            case TerminalAnswer::Attributes:
+                told.answered = true;
+                told.sixel = ListsField(answer.text, SixelAttribute);
+                break;
+            case TerminalAnswer::CellSize:
+                break;  // asked for apart, when the picture is fitted
+            case TerminalAnswer::Setting:
+                told.trueColour = told.trueColour ||
+                                  Normalised(answer.text).find(ColourSetBack) != std::string::npos;
+                break;
+            case TerminalAnswer::Capability:
+                told.trueColour = told.trueColour || NamesTrueColour(answer.text);
+                break;
+            case TerminalAnswer::Graphics:
+                told.kittyGraphics = told.kittyGraphics || answer.text == KittyAnswer;
+                break;
+        }
+    }
+    return told;
+}
+
+TerminalTold AskTerminal(int input, int output, bool askPictureKinds, int wait,
+                         std::string& typed) {
+    pid_t foreground = tcgetpgrp(input);
+    if (!isatty(input) || (foreground != -1 && foreground != getpgrp())) {
+        return {};
+    }
+    WriteAll(output, TerminalQuestions(askPictureKinds));
+    TerminalKeyParser parser;
+    std::vector<BiosKey> keys;  // parsed again where they are wanted, from `typed`
+    auto fenceCame = [&parser] {
+        return !parser.answers.empty() && parser.answers.back().kind == TerminalAnswer::Attributes;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+    while (!fenceCame()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{input, POLLIN, 0};
+        int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0) {
+            break;
+        }
+        // One byte at a time, so that what follows the fence stays unread.
+        char byte;
+        ssize_t n = read(input, &byte, 1);
+        if (n == 1) {
+            // An answer is the pending bytes and this one: they are no keys.
+            size_t answerBytes = parser.pending.size() + 1;
+            size_t answersBefore = parser.answers.size();
+            typed += byte;
+            ParseTerminalKeys(parser, std::string_view(&byte, 1), keys);
+            if (parser.answers.size() > answersBefore) {
+                typed.erase(typed.size() - answerBytes);
+            }
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            break;
+        }
+    }
+    return WhatAnswersTell(parser.answers);
+}
+
+bool WorthAskingPictureKinds(const char* term) {
+    return TermTakesEscapes(term) && std::string_view(term) != "linux";
+}

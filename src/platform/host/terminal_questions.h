@@ -1,0 +1,44 @@
+// What the bare terminal asks the terminal once, as its picture starts, and
+// what the answers tell: whether it answers at all (for flow control),
+// whether it draws 24-bit colour where COLORTERM does not say, whether it
+// draws images, and the size of its cells. The questions end with the
+// primary device attributes, which every terminal answers: a terminal that
+// keeps quiet about the rest is known at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal_keys.h"
+
+struct TerminalTold {
+    bool answered = false;       // the attributes came: the questions all came back
+    bool answersStatus = false;  // the status question (CSI 5 n) was answered
+    bool trueColour = false;     // a 24-bit colour set came back as set, or RGB or Tc is named
+    bool sixel = false;          // the attributes list 4
+    bool kittyGraphics = false;  // the kitty graphics query was answered OK
+};
+
+// The primary device attributes asked for (CSI c): every terminal that
+// answers anything answers this, after all the questions before it.
+inline constexpr std::string_view AttributesQuestion = "\x1b[c";
+
+// The questions: the status, and where `askPictureKinds` the colour depth (DECRQSS of a colour just
+// set, XTGETTCAP of RGB and Tc) and the kitty graphics query; then the fence.
+std::string TerminalQuestions(bool askPictureKinds);
+
+// What `answers` tell, in whatever order they came.
+TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers);
+
+// Sends the questions to `output` and reads the answers from `input` up to
+// the fence, waiting at most `wait` milliseconds. Keys typed meanwhile
+// (the bytes of no answer) are appended to `typed`; nothing after the fence
+// is read. A program in the background asks nothing: reading the terminal
+// would stop it.
+TerminalTold AskTerminal(int input, int output, bool askPictureKinds, int wait, std::string& typed);
+
+// Where the terminal could draw more than its TERM tells: not the Linux
+// console, whose escapes differ and which draws neither images nor 24-bit
+// colour.
+bool WorthAskingPictureKinds(const char* term);

@@ -1,0 +1,181 @@
+// A slow link between a program and the terminal it runs in, as sshd and a
+// network make one: the program's pty is read at once into a queue, which
+// goes on to the terminal at a fixed rate; what the terminal sends (keys,
+// answers) goes straight through. The pty never fills; the queue does.
+//
+//   duskhorizon-slow-link BYTES-PER-SECOND REPORT PROGRAM [ARGUMENT...]
+//
+// Runs PROGRAM on a pty of the terminal's size and ends with its exit code.
+// REPORT gets, once the queue has gone out after the program's end:
+//   end-to-last-byte SECONDS     the program's end to the last byte sent on
+//   key-to-frame SECONDS         the first key typed to the first frame the
+//                                program made after it, sent on
+//   frames-per-second N          frames sent on while the animation ran
+//   most-frames-queued N         frames in the queue at once, at most
+//   most-bytes-queued N
+// A frame is what ends with the end of a synchronized update (CSI ? 2026 l).
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view FrameEnd = "\x1b[?2026l";
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct Link {
+    std::string queue;      // bytes not sent on yet, from `sent`
+    size_t queuedFrom = 0;  // the offset of queue[0] in all bytes read
+    size_t read = 0;
+    // The offsets just past each frame's end in the queue, with when it was read.
+    struct Frame {
+        size_t end;
+        Clock::time_point readAt;
+    };
+    std::deque<Frame> frames;
+    std::string tail;  // the last bytes read, for a frame end split between reads
+
+    void Take(std::string_view bytes, Clock::time_point now) {
+        std::string window = tail + std::string(bytes);
+        size_t windowStart = read - tail.size();
+        for (size_t at = window.find(FrameEnd); at != std::string::npos;
+             at = window.find(FrameEnd, at + 1)) {
+            frames.push_back({windowStart + at + FrameEnd.size(), now});
+        }
+        queue += bytes;
+        read += bytes.size();
+        tail = window.substr(window.size() - std::min(window.size(), FrameEnd.size() - 1));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: duskhorizon-slow-link BYTES-PER-SECOND REPORT PROGRAM...\n");
+        return 2;
+    }
+    double rate = std::atof(argv[1]);
+    winsize size{};
+    ioctl(STDIN_FILENO, TIOCGWINSZ, &size);
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        execvp(argv[3], argv + 3);
+        _exit(127);
+    }
+    if (child < 0) {
+        return 2;
+    }
+    termios found{};
+    bool terminal = tcgetattr(STDIN_FILENO, &found) == 0;
+    if (terminal) {
+        termios raw = found;
+        cfmakeraw(&raw);
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+
+    Link link;
+    Clock::time_point start = Clock::now(), lastSent = start, ended{}, keyAt{};
+    Clock::time_point firstFrameSent{}, lastAnimationFrameSent{};
+    long animationFramesSent = 0;
+    double afterKey = -1;
+    size_t mostFrames = 0, mostBytes = 0;
+    double allowance = 0;
+    int code = -1;
+    bool programOpen = true;
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        allowance = std::min(allowance + rate * Seconds(now - lastSent), rate / 50);
+        lastSent = now;
+        if (!link.queue.empty() && allowance >= 1) {
+            size_t count = std::min(link.queue.size(), static_cast<size_t>(allowance));
+            ssize_t n = write(STDOUT_FILENO, link.queue.data(), count);
+            if (n > 0) {
+                allowance -= static_cast<double>(n);
+                link.queue.erase(0, static_cast<size_t>(n));
+                link.queuedFrom += static_cast<size_t>(n);
+                while (!link.frames.empty() && link.frames.front().end <= link.queuedFrom) {
+                    if (firstFrameSent == Clock::time_point{}) {
+                        firstFrameSent = now;
+                    }
+                    if (keyAt == Clock::time_point{}) {
+                        ++animationFramesSent;
+                        lastAnimationFrameSent = now;
+                    } else if (afterKey < 0 && link.frames.front().readAt > keyAt) {
+                        afterKey = Seconds(now - keyAt);
+                    }
+                    link.frames.pop_front();
+                }
+            }
+        }
+        if (!programOpen && link.queue.empty()) {
+            break;
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {master, POLLIN, 0}};
+        int wait = link.queue.empty() ? 20 : 1;
+        if (poll(fds, programOpen ? 2 : 1, wait) < 0 && errno != EINTR) {
+            break;
+        }
+        char bytes[65536];
+        if (fds[0].revents & POLLIN) {
+            ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n > 0 && programOpen) {
+                // A key: anything that does not begin with ESC, as the
+                // terminal's answers all do.
+                if (keyAt == Clock::time_point{} && bytes[0] != '\x1b') {
+                    keyAt = Clock::now();
+                }
+                ssize_t ignored = write(master, bytes, static_cast<size_t>(n));
+                (void)ignored;
+            }
+        }
+        if (programOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t n = read(master, bytes, sizeof bytes);
+            if (n > 0) {
+                link.Take(std::string_view(bytes, static_cast<size_t>(n)), Clock::now());
+                mostFrames = std::max(mostFrames, link.frames.size());
+                mostBytes = std::max(mostBytes, link.queue.size());
+            } else if (n == 0 || errno != EINTR) {
+                programOpen = false;
+                int status = 0;
+                waitpid(child, &status, 0);
+                ended = Clock::now();
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+        }
+    }
+    Clock::time_point lastByte = Clock::now();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &found);
+    }
+    if (std::FILE* report = std::fopen(argv[2], "w")) {
+        double animation = Seconds(lastAnimationFrameSent - firstFrameSent);
+        std::fprintf(report, "end-to-last-byte %.3f\n", Seconds(lastByte - ended));
+        std::fprintf(report, "key-to-frame %.3f\n", afterKey);
+        std::fprintf(report, "frames-per-second %.1f\n",
+                     animation > 0 ? (animationFramesSent - 1) / animation : 0.0);
+        std::fprintf(report, "most-frames-queued %zu\n", mostFrames);
+        std::fprintf(report, "most-bytes-queued %zu\n", mostBytes);
+        std::fclose(report);
+    }
+    return code;
+}
