@@ -595,6 +595,13 @@ void SuspendInTheShell(const TerminalWay& way, int trial) {
     ProgramProcess program;
     if (startedInBackground) {
         ASSERT_TRUE(program.Find(shell));
+        if (!setting.direct) {
+            // A script in the background records the modes of the shell's
+            // own line editing, which it has at its prompt. The terminal as
+            // found is what the shell gives its foreground job, the script
+            // brought back among them: those the program must leave.
+            std::ofstream(shell.Path("before"), std::ios::trunc) << found;
+        }
     } else {
         ASSERT_TRUE(WaitForThePicture(shell, setting.columns, setting.rows));
         ASSERT_TRUE(program.Find(shell));

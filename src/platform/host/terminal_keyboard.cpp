@@ -28,14 +28,22 @@ void SetModes(const termios& modes) {
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(bool suspendTyped) : emergency_(RestoreInEmergency) {
-    isTerminal_ = tcgetattr(STDIN_FILENO, &found_) == 0;
-    emergencyModes = found_;
+TerminalKeyboard::TerminalKeyboard(bool suspendTyped)
+    : suspendTyped_(suspendTyped), emergency_(RestoreInEmergency) {
+    termios modes;
+    isTerminal_ = tcgetattr(STDIN_FILENO, &modes) == 0;
     emergencyTaken = 0;
-    if (suspendTyped && isTerminal_ && (found_.c_lflag & ISIG) &&
-        found_.c_cc[VSUSP] != _POSIX_VDISABLE) {
-        suspendKey_ = found_.c_cc[VSUSP];
+    if (isTerminal_) {
+        NoteFound(modes);
     }
+}
+
+void TerminalKeyboard::NoteFound(const termios& modes) {
+    found_ = modes;
+    emergencyModes = modes;
+    suspendKey_ = suspendTyped_ && (modes.c_lflag & ISIG) && modes.c_cc[VSUSP] != _POSIX_VDISABLE
+                      ? modes.c_cc[VSUSP]
+                      : -1;
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
@@ -47,6 +55,12 @@ TerminalKeyboard::~TerminalKeyboard() {
 void TerminalKeyboard::Take() {
     if (!isTerminal_ || !InForeground(STDIN_FILENO)) {
         return;
+    }
+    // The modes are those the shell gives its foreground job now: started
+    // in the background, the program found the shell's own line editing.
+    termios now;
+    if (!taken_ && tcgetattr(STDIN_FILENO, &now) == 0) {
+        NoteFound(now);
     }
     termios taken = found_;
     taken.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);

@@ -35,6 +35,10 @@ class TerminalKeyboard {
     int SuspendKey() const { return taken_ ? suspendKey_ : -1; }
 
   private:
+    // The modes to give back, and the suspend key among them.
+    void NoteFound(const termios& modes);
+
+    bool suspendTyped_;
     bool isTerminal_ = false;
     int suspendKey_ = -1;
     termios found_{};
