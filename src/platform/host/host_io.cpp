@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "host_signals.h"
@@ -150,15 +151,9 @@ struct AnswerReader {
 
 }  // namespace
 
-bool AskCellPixelSize(int input, int output, int wait, int& width, int& height,
-                      std::string& typed) {
-    if (!isatty(input) || !InForeground(input)) {
-        return false;
-    }
-    WriteAll(output, CellSizeQuestion);
-    AnswerReader reader(typed);
+void ReadBytesUntil(int input, int wait, const std::function<bool(char)>& take) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
-    while (!reader.done) {
+    for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd ready{input, POLLIN, 0};
@@ -167,17 +162,31 @@ bool AskCellPixelSize(int input, int output, int wait, int& width, int& height,
             continue;
         }
         if (polled <= 0) {
-            break;
+            return;
         }
-        // One byte at a time, so that what follows the answers stays unread.
         char byte;
         ssize_t n = read(input, &byte, 1);
         if (n == 1) {
-            reader.Take(byte);
+            if (take(byte)) {
+                return;
+            }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            break;
+            return;
         }
     }
+}
+
+bool AskCellPixelSize(int input, int output, int wait, int& width, int& height,
+                      std::string& typed) {
+    if (!isatty(input) || !InForeground(input)) {
+        return false;
+    }
+    WriteAll(output, CellSizeQuestion);
+    AnswerReader reader(typed);
+    ReadBytesUntil(input, wait, [&reader](char byte) {
+        reader.Take(byte);
+        return reader.done;
+    });
     typed += reader.sequence;  // an unfinished sequence is the keys' again
     if (reader.toldCellSize) {
         width = reader.width;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ bool TerminalSize(int fd, int& columns, int& rows);
 // The size in pixels of the text area of the terminal at `fd`, where it
 // tells it along with its cells (xterm and tmux do); false where it does not.
 bool TerminalPixelSize(int fd, int& width, int& height);
+
+// Reads `input` one byte at a time, so that whatever follows an answer
+// stays unread for the keys, handing each byte to `take` until it returns
+// true, the input ends or `wait` milliseconds have gone by.
+void ReadBytesUntil(int input, int wait, const std::function<bool(char)>& take);
 
 // Asks the terminal at `output` for the size of its cells in pixels and
 // reads its answer from `input`, waiting at most `wait` milliseconds: true

@@ -1,10 +1,7 @@
 #include "terminal_questions.h"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <string_view>
 
 #include "host_io.h"
@@ -120,34 +117,17 @@ TerminalTold AskTerminal(int input, int output, bool askPictureKinds, int wait,
     auto fenceCame = [&parser] {
         return !parser.answers.empty() && parser.answers.back().kind == TerminalAnswer::Attributes;
     };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
-    while (!fenceCame()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready{input, POLLIN, 0};
-        int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
-        if (polled < 0 && errno == EINTR) {
-            continue;
+    ReadBytesUntil(input, wait, [&](char byte) {
+        // An answer is the pending bytes and this one: they are no keys.
+        size_t answerBytes = parser.pending.size() + 1;
+        size_t answersBefore = parser.answers.size();
+        typed += byte;
+        ParseTerminalKeys(parser, std::string_view(&byte, 1), keys);
+        if (parser.answers.size() > answersBefore) {
+            typed.erase(typed.size() - answerBytes);
         }
-        if (polled <= 0) {
-            break;
-        }
-        // One byte at a time, so that what follows the fence stays unread.
-        char byte;
-        ssize_t n = read(input, &byte, 1);
-        if (n == 1) {
-            // An answer is the pending bytes and this one: they are no keys.
-            size_t answerBytes = parser.pending.size() + 1;
-            size_t answersBefore = parser.answers.size();
-            typed += byte;
-            ParseTerminalKeys(parser, std::string_view(&byte, 1), keys);
-            if (parser.answers.size() > answersBefore) {
-                typed.erase(typed.size() - answerBytes);
-            }
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            break;
-        }
-    }
+        return fenceCame();
+    });
     return WhatAnswersTell(parser.answers);
 }
 
