@@ -193,10 +193,11 @@ struct EmblemEdge {
 };
 
 // On a canvas whose pixels are coarser than the title's (a small icon's),
-// the bevel keeps one pixel and the shadow falls no further than on the
-// title, so that the blades keep their yellow face and stay apart.
+// the bevel narrows to one pixel, and on the coarsest (48 pixels) goes,
+// leaving the face in its outline, and the shadow falls no further than on
+// the title, so that the blades keep their yellow face and stay apart.
 int BevelPixels(const Grid& grid) {
-    return grid.row > 1.5 ? 1 : kEmblemBevel;
+    return grid.row > 3.0 ? 0 : grid.row > 1.5 ? 1 : kEmblemBevel;
 }
 
 double ShadowScale(const Grid& grid) {
