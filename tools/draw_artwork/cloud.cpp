@@ -35,9 +35,9 @@ struct Dome {
     double x, y, radius, flare = 0;
 };
 
-// The cloud spans columns 14 to 150 and rows 5 to its flat base.
+// The cloud spans columns 14 to 150 and rows 5 to its underside.
 constexpr double kBase = 45.5;  // the flat underside, in rows
-constexpr double kTop = 5.0;
+constexpr double kTop = 7.0;
 constexpr double kHeight = kBase - kTop;
 // Below the domes' foot the body's underside reaches on into the rows
 // where it dissolves into the sky.
@@ -80,9 +80,35 @@ double RadiusAt(const Dome& dome, double y) {
            (1.0 + dome.flare * SmoothStep(dome.y - 0.5 * dome.radius, dome.y + dome.radius, y));
 }
 
-// Distance in rows from a point to a dome's outline: negative inside.
-double ToDomeOutline(const Dome& dome, double x, double y) {
+// Distance in rows from a point to a dome's round arc: negative inside.
+double ToDomeArc(const Dome& dome, double x, double y) {
     return FromDome(dome, x, y) - RadiusAt(dome, y);
+}
+
+// Cumulus boils up in billows: along the top of each dome, from its left
+// foot over the crest to its right shoulder, stand a few small puffs,
+// each a round arc of its own bulging a little past the dome's, so that
+// the outline is scalloped and the sun lights every puff's edge.
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kPuffShare = 0.32;  // a puff's radius, of its dome's
+constexpr double kPuffMelt = 1.2;    // rows over which a puff melts into its dome
+
+double ToDomeOutline(const Dome& dome, double x, double y) {
+    double d = ToDomeArc(dome, x, y);
+    const int puffs = 3 + static_cast<int>(std::lround(dome.radius / 6.0));
+    const double first = -kPi * 0.93, last = -kPi * 0.12;
+    for (int k = 0; k < puffs; ++k) {
+        uint32_t seed = Hash(static_cast<int>(dome.x), k, 41);
+        double jitter = (seed & 0xff) / 255.0 - 0.5, size = ((seed >> 8) & 0xff) / 255.0;
+        double angle = first + (k + 0.5 + 0.35 * jitter) * (last - first) / puffs;
+        double radius = dome.radius * kPuffShare * (0.8 + 0.4 * size);
+        double reach = dome.radius - 0.55 * radius;  // its centre, from the dome's
+        double px = dome.x + std::cos(angle) * reach * kPixelAspect;
+        double py = dome.y + std::sin(angle) * reach;
+        double dx = ToRows(x - px), dy = y - py;
+        d = SmoothMin(d, std::sqrt(dx * dx + dy * dy) - radius, kPuffMelt);
+    }
+    return d;
 }
 
 double FromBody(double x, double y) {
@@ -95,17 +121,20 @@ double Highness(double y) {
     return SmoothStep(kBase, kTop, y);
 }
 
+// No cloud is a row of perfect circles: the outline swells and dips a
+// little, slowly, as billows do, above the underside. In rows, outwards.
+double Swell(double x, double y) {
+    double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
+    return (1.5 + 1.5 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
+}
+
 // Signed distance, in rows, from a point of the picture to the cloud's
 // outline: negative inside.
 double Outline(double x, double y) {
     double d = FromBody(x, y) - kBodyRadius;
     for (const Dome& dome : kDomes)
         d = SmoothMin(d, ToDomeOutline(dome, x, y), kMelt);
-    // No cloud is a row of perfect circles: the outline swells and dips a
-    // little, slowly, as billows do, above the flat base.
-    double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
-    d += (1.5 + 1.5 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
-    return SmoothMax(d, y - kUnderside, 1.0);
+    return SmoothMax(d + Swell(x, y), y - kUnderside, 1.0);
 }
 
 // ---- The light -------------------------------------------------------------
@@ -132,7 +161,7 @@ constexpr double kDissolveTop = 37.0, kDissolveBottom = 48.0;
 const Dome* FrontDome(double x, double y) {
     const Dome* front = nullptr;
     for (const Dome& dome : kDomes)
-        if (ToDomeOutline(dome, x, y) < 0 && (!front || dome.y > front->y))
+        if (ToDomeOutline(dome, x, y) + Swell(x, y) < 0 && (!front || dome.y > front->y))
             front = &dome;
     return front;
 }
@@ -198,13 +227,19 @@ Light LightAt(double x, double y) {
     // outline, and, fainter, where a dome's own edge stands in front of the
     // cloud behind it; strongest high up.
     double high = Highness(y);
+    // How the edge faces the sun: right at it, as the outline there faces;
+    // further in, where the outline's direction turns from one puff to the
+    // next, as the dome faces, so that the glow bleeds in smoothly.
     double facing = RimFacing(x, y);
+    double inwards = SmoothStep(0.5, 2.5, depth);
+    double bleed_facing = front ? DomeFacing(*front, x, y) : facing;
+    facing = facing * (1.0 - inwards) + bleed_facing * inwards;
     // Every thin edge lets a little through, the far ones too, so that
     // no dome's outline is lost in the dark.
     double rim = std::max(SmoothStep(0.05, 0.75, facing), 0.35) * SmoothStep(0.05, 0.45, high);
     double glow = rim * (0.75 * std::exp(-depth / 2.2) + 0.25 * std::exp(-depth / 4.5));
     if (front) {
-        double inside = -ToDomeOutline(*front, x, y);
+        double inside = -(ToDomeOutline(*front, x, y) + Swell(x, y));
         if (inside < depth - 0.3) {
             double own = SmoothStep(0.1, 0.8, DomeFacing(*front, x, y));
             glow =
