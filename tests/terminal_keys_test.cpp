@@ -1,6 +1,6 @@
 // Terminal keys: the bytes a terminal sends for keys, read in pieces of any
 // size, become the keystrokes the desktop window gives for the same keys.
-#include "platform/host/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

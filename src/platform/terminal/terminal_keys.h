@@ -62,3 +62,5 @@ void ParseTerminalKeys(TerminalKeyParser& parser, std::string_view bytes,
 // Esc key; an unfinished sequence is dropped.
 void FlushTerminalKeys(TerminalKeyParser& parser, std::vector<BiosKey>& keys);
 bool HasPendingKey(const TerminalKeyParser& parser);
+// What is pending could be the start of an answer (a CSI, DCS or APC).
+bool MayBeAnswer(const TerminalKeyParser& parser);

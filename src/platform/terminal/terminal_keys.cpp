@@ -411,3 +411,9 @@ void FlushTerminalKeys(TerminalKeyParser& parser, std::vector<BiosKey>& keys) {
 bool HasPendingKey(const TerminalKeyParser& parser) {
     return !parser.pending.empty() || parser.dropping != TerminalKeyParser::NotDropping;
 }
+
+bool MayBeAnswer(const TerminalKeyParser& parser) {
+    std::string_view pending = parser.pending;
+    return pending.size() >= 2 && pending[0] == Esc &&
+           (pending[1] == '[' || pending[1] == 'P' || pending[1] == '_');
+}
