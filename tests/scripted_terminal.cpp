@@ -30,7 +30,7 @@ const std::vector<TerminalProfile>& RealTerminals() {
         {"Konsole", "\x1b[?62;22c", "", "", "", 0, 0, false},
         {"Windows Terminal", "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42;52c",
          "\x1bP1$r0;38:2::1:2:3m\x1b\\", "", "", 10, 20, false},
-        {"tmux", "\x1b[?1;2;4c", "", "\x1bP1+r524742\x1b\\", "", 0, 0, true},
+        {"tmux", "\x1b[?1;2;4c", "", "\x1bP1+r524742\x1b\\", "", 8, 16, true},
         {"GNU screen", "\x1b[?1;2c", "", "", "", 0, 0, false},
         {"Linux console", "\x1b[?6c", "", "", "", 0, 0, false},
     };
@@ -50,7 +50,8 @@ ScriptedTerminal::ScriptedTerminal(TerminalProfile profile)
     : start(Clock::time_point{} + std::chrono::hours(1)),
       profile_(std::move(profile)),
       now_(start),
-      linkFree_(start) {}
+      linkFree_(start),
+      answersFree_(start) {}
 
 void ScriptedTerminal::Stall(Clock::time_point from, Duration length) {
     stalls_.emplace_back(from, length);
@@ -146,7 +147,8 @@ void ScriptedTerminal::Answer(const std::string& answer, Clock::time_point read)
     if (answersNever) {
         return;
     }
-    Clock::time_point at = read + answersLate + roundTrip / 2;
+    // One answer after another, as the terminal writes them.
+    Clock::time_point at = std::max(read + answersLate + roundTrip / 2, answersFree_);
     for (int times = answersTwice ? 2 : 1; times > 0; --times) {
         size_t piece = answerPieces > 0 ? answerPieces : answer.size();
         for (size_t from = 0; from < answer.size(); from += piece) {
@@ -154,6 +156,7 @@ void ScriptedTerminal::Answer(const std::string& answer, Clock::time_point read)
             at += answerPieces > 0 ? piecesApart : Duration{};
         }
     }
+    answersFree_ = at;
 }
 
 void ScriptedTerminal::Queue(Sent sent) {

@@ -121,8 +121,9 @@ class ScriptedTerminal : public TerminalHost {
     TerminalProfile profile_;
     Clock::time_point now_;
     std::string written_;
-    std::string unparsed_;        // a question the terminal has not read whole yet
-    Clock::time_point linkFree_;  // when the link has sent all before
+    std::string unparsed_;           // a question the terminal has not read whole yet
+    Clock::time_point linkFree_;     // when the link has sent all before
+    Clock::time_point answersFree_;  // when the terminal has sent all its answers before
     std::vector<std::pair<Clock::time_point, Duration>> stalls_;
     std::vector<Arrival> arrivals_;
     std::deque<Sent> input_;  // towards the program, by arrival

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -81,14 +82,18 @@ class BareTerminalMachine : public PresentedMachine {
         ending_ = true;
         signals_.EndingBegins();
         HidePicture();
-        TakeTheAnswersOnTheirWay();
+        bool allCame = TakeTheAnswersOnTheirWay();
+        // The farewell shows while a link that stalls still brings answers.
+        console_.Finish();
+        if (!allCame) {
+            conversation_.DropUpToTheLastAnswer(ours_);
+        }
         // What was typed meanwhile is dropped, as the window drops it, so
         // that the shell runs none of it.
         if (modes_.KeyboardTaken()) {
             host_.DiscardInput();
         }
         modes_.GiveKeyboardBack();
-        console_.Finish();
     }
 
   private:
@@ -147,11 +152,10 @@ class BareTerminalMachine : public PresentedMachine {
     // (TerminalConversation). Only while the terminal is the program's: once
     // the shell has it back (a SIGTSTP sent to a script's job), what comes
     // is the shell's. A Ctrl+Z typed among them is this one's.
-    void TakeTheAnswersOnTheirWay() {
-        conversation_.TakeTheAnswersOnTheirWay(
-            [this] { return modes_.KeyboardTaken() && host_.InForeground(); },
-            [this](const TerminalAnswer& answer) { NoteAnswer(answer); });
+    bool TakeTheAnswersOnTheirWay() {
         fence_.Forget();
+        return conversation_.TakeTheAnswersOnTheirWay(
+            ours_, [this](const TerminalAnswer& answer) { NoteAnswer(answer); });
     }
 
     void TakePictureDown() {
@@ -247,7 +251,9 @@ class BareTerminalMachine : public PresentedMachine {
         {
             SignalHandler neverStop(SIGTTOU, SIG_IGN);
             TakePictureDown();
-            TakeTheAnswersOnTheirWay();
+            if (!TakeTheAnswersOnTheirWay()) {
+                conversation_.DropUpToTheLastAnswer(ours_);
+            }
             modes_.GiveKeyboardBack();
         }
         host_.StopForJobControl(wholeJob);
@@ -344,6 +350,8 @@ class BareTerminalMachine : public PresentedMachine {
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
     TerminalConversation conversation_{host_};
+    // The terminal is the program's to read: its answers are not the shell's.
+    std::function<bool()> ours_ = [this] { return modes_.KeyboardTaken() && host_.InForeground(); };
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;

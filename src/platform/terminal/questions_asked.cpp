@@ -4,6 +4,7 @@
 
 void QuestionsAsked::Asked(TerminalAnswer::Kind fence, Clock::time_point now) {
     asked_.push_back({fence, now});
+    askedAny_ = true;
 }
 
 void QuestionsAsked::Answered(TerminalAnswer::Kind kind, Clock::time_point now) {
@@ -11,7 +12,8 @@ void QuestionsAsked::Answered(TerminalAnswer::Kind kind, Clock::time_point now) 
         return question.fence == kind;
     });
     if (answered == asked_.end()) {
-        return;  // an answer nobody here asked for
+        answersTwice_ = answersTwice_ || askedAny_;  // an answer nobody here asked for
+        return;
     }
     Clock::duration roundTrip = now - answered->at;
     longestRoundTrip_ = std::max(longestRoundTrip_.value_or(roundTrip), roundTrip);
@@ -29,4 +31,13 @@ QuestionsAsked::Clock::duration QuestionsAsked::Patience(Clock::time_point now) 
     // the link is slower now, and as long again is allowed for it.
     Clock::duration waited = now - asked_.front().at;
     return std::max({2 * *longestRoundTrip_, 2 * waited, LeastPatience});
+}
+
+bool QuestionsAsked::AnswersDue(Clock::time_point now) const {
+    if (asked_.empty()) {
+        return false;
+    }
+    Clock::duration allowed =
+        longestRoundTrip_ ? std::max(2 * *longestRoundTrip_, LeastPatience) : UnmeasuredPatience;
+    return now < asked_.front().at + allowed;
 }

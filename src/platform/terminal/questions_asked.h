@@ -26,9 +26,12 @@ class QuestionsAsked {
 
     // Questions whose answers are still on their way.
     bool Unsettled() const { return !asked_.empty(); }
+    // Unsettled, and still within the time their answers may take
+    // (Patience's, counted from the oldest question's going out).
+    bool AnswersDue(Clock::time_point now) const;
     // The terminal has answered at least once.
     bool EverAnswered() const { return longestRoundTrip_.has_value(); }
-    // The longest a question has taken to be answered lately, if any has.
+    // The longest a question has taken to be answered, if any has been.
     std::optional<Clock::duration> LongestRoundTrip() const { return longestRoundTrip_; }
 
     // How long, from `now`, the answers still on their way are worth waiting
@@ -37,9 +40,18 @@ class QuestionsAsked {
     // terminal takes (UnmeasuredPatience). Nothing where all are settled.
     Clock::duration Patience(Clock::time_point now) const;
 
+    // Anything has been asked since the last Forget.
+    bool AskedAny() const { return askedAny_; }
+    // An answer came that no question was waiting for: this terminal (or
+    // what lies between) sends some answers twice.
+    bool AnswersTwice() const { return answersTwice_; }
+
     // Forgotten: the program was stopped, and the shell read the terminal
     // meanwhile.
-    void Forget() { asked_.clear(); }
+    void Forget() {
+        asked_.clear();
+        askedAny_ = false;
+    }
 
     // A terminal that has not answered once is waited for this long after
     // the questions went out: far terminals answer within a few seconds.
@@ -54,4 +66,6 @@ class QuestionsAsked {
     };
     std::deque<Question> asked_;
     std::optional<Clock::duration> longestRoundTrip_;
+    bool askedAny_ = false;
+    bool answersTwice_ = false;
 };

@@ -5,7 +5,7 @@
 
 bool TerminalConversation::ReadKeys(int suspendKey,
                                     const std::function<void(const TerminalAnswer&)>& onAnswer) {
-    keys_.HoldUnfinished(asked_.Unsettled());
+    keys_.HoldUnfinished(asked_.AnswersDue(host_.Now()));
     bool typedBefore = std::exchange(suspendTyped_, false);
     bool suspend = keys_.Read(suspendKey) || typedBefore;
     for (const TerminalAnswer& answer : keys_.TakeAnswers()) {
@@ -64,15 +64,9 @@ bool TerminalConversation::AskCellPixelSize(Clock::duration wait, int suspendKey
     return told;
 }
 
-void TerminalConversation::TakeTheAnswersOnTheirWay(
-    const std::function<bool()>& ours, const std::function<void(const TerminalAnswer&)>& onAnswer) {
-    if (!asked_.Unsettled() || !ours()) {
-        asked_.Forget();
-        return;
-    }
-    host_.WriteAll(AttributesQuestion);
-    asked_.Asked(TerminalAnswer::Attributes, host_.Now());
-    Clock::time_point until = host_.Now() + asked_.Patience(host_.Now());
+void TerminalConversation::ReadToTheLastAnswer(
+    Clock::time_point until, const std::function<bool()>& ours,
+    const std::function<void(const TerminalAnswer&)>& onAnswer) {
     while (asked_.Unsettled() && ours() && !host_.InputEnded() && host_.Now() < until) {
         bool answered = false;
         ReadKeys(-1, [&](const TerminalAnswer& answer) {
@@ -85,8 +79,39 @@ void TerminalConversation::TakeTheAnswersOnTheirWay(
             host_.Wait(until, true);
         }
     }
+    if (asked_.Unsettled() || !asked_.AnswersTwice()) {
+        return;
+    }
+    // The second of each answer may still be on its way.
+    Clock::duration quiet = std::max(asked_.LongestRoundTrip().value_or(Clock::duration::zero()),
+                                     QuestionsAsked::LeastPatience);
+    Clock::time_point quietUntil = host_.Now() + quiet;
+    while (ours() && !host_.InputEnded() && host_.Now() < quietUntil) {
+        char byte;
+        if (host_.Read(&byte, 1, quietUntil) == 1) {
+            quietUntil = host_.Now() + quiet;
+        }
+    }
+}
+
+bool TerminalConversation::TakeTheAnswersOnTheirWay(
+    const std::function<bool()>& ours, const std::function<void(const TerminalAnswer&)>& onAnswer) {
+    if (!asked_.AskedAny() || !ours()) {
+        Forget();
+        return true;
+    }
+    host_.WriteAll(AttributesQuestion);
+    asked_.Asked(TerminalAnswer::Attributes, host_.Now());
+    ReadToTheLastAnswer(host_.Now() + asked_.Patience(host_.Now()), ours, onAnswer);
+    return !asked_.Unsettled();
+}
+
+void TerminalConversation::DropUpToTheLastAnswer(const std::function<bool()>& ours) {
+    if (asked_.Unsettled() && asked_.EverAnswered()) {
+        ReadToTheLastAnswer(host_.Now() + LongestStall, ours, [](const TerminalAnswer&) {});
+    }
     if (asked_.Unsettled() && ours()) {
         host_.DiscardInput();
     }
-    asked_.Forget();
+    Forget();
 }

@@ -44,24 +44,38 @@ class TerminalConversation {
     // or about to be.
     void StatusAsked() { asked_.Asked(TerminalAnswer::Status, host_.Now()); }
 
-    // Before the terminal goes back: where any answer may still be on its
-    // way, one more question is asked after all that was sent, and what the
-    // terminal sends is read up to its answer, for as long as the round
-    // trips measured allow (QuestionsAsked::Patience, counted again from
-    // each answer that comes meanwhile, since the link is moving). Where
-    // that passes first, what has come and not been read is dropped. Only
-    // while `ours()`: once the shell has the terminal, what comes is its.
-    // Not a status question: a Ctrl+C typed flushes the questions still
-    // queued for the terminal, so how many answers are to come is not
-    // known; the attributes' answer, which comes after them all, tells.
-    void TakeTheAnswersOnTheirWay(const std::function<bool()>& ours,
+    // Before the terminal goes back: where anything was asked, one more
+    // question is asked after all that was sent, and what the terminal
+    // sends is read up to its answer, for as long as the round trips
+    // measured allow (QuestionsAsked::Patience, counted again from each
+    // answer that comes meanwhile, since the link is moving). Only while
+    // `ours()`: once the shell has the terminal, what comes is its. Not a
+    // status question: a Ctrl+C typed flushes the questions still queued
+    // for the terminal, so how many answers are to come is not known; the
+    // attributes' answer, which comes after them all, tells. True where it
+    // came.
+    bool TakeTheAnswersOnTheirWay(const std::function<bool()>& ours,
                                   const std::function<void(const TerminalAnswer&)>& onAnswer);
+    // Where that answer has not come by then (a link that stalls), what the
+    // terminal sends is read on and dropped up to it, for at most
+    // LongestStall more, while the program shows what it shows as it ends;
+    // then what came and was not read is dropped. The terminal goes back
+    // only after this.
+    void DropUpToTheLastAnswer(const std::function<bool()>& ours);
+    static constexpr Clock::duration LongestStall = std::chrono::seconds(10);
+
     // The answers on their way will never come here (the program was stopped
     // and someone else read the terminal meanwhile).
     void Forget() { asked_.Forget(); }
     const QuestionsAsked& Asked() const { return asked_; }
 
   private:
+    // Reads the answers on their way until the last question's has come,
+    // `until`, or the terminal is no longer ours; then, where the terminal
+    // has sent answers twice, until it has been quiet for a round trip.
+    void ReadToTheLastAnswer(Clock::time_point until, const std::function<bool()>& ours,
+                             const std::function<void(const TerminalAnswer&)>& onAnswer);
+
     // Reads and waits until `done()` or `until`.
     void ReadUntil(Clock::time_point until, int suspendKey, const std::function<bool()>& done,
                    const std::function<void(const TerminalAnswer&)>& onAnswer);
