@@ -58,16 +58,6 @@ constexpr double kBodyY = 40.5, kBodyRadius = 7.5;  // rows
 
 constexpr double kMelt = 6.0;  // how far the outlines of neighbours flow into each other
 
-// Like min(a, b), but melting the two into each other over about k.
-double SmoothMin(double a, double b, double k) {
-    double h = Clamp01(0.5 + 0.5 * (b - a) / k);
-    return b + (a - b) * h - k * h * (1.0 - h);
-}
-
-double SmoothMax(double a, double b, double k) {
-    return -SmoothMin(-a, -b, k);
-}
-
 // Distance in rows from a point to a dome's centre, and to the body's axis.
 double FromDome(const Dome& dome, double x, double y) {
     double dx = ToRows(x - dome.x), dy = y - dome.y;

@@ -147,6 +147,8 @@ double WrapAngle(double a) {
 // How far inside the emblem a point lies, in rows (negative outside): the
 // nearest of the hole's rim, the tips' circle and the blades' or hub's
 // edges, each measured across it.
+constexpr double kEmblemJoin = 5.0;  // rows over which blades and hub round into each other
+
 double EmblemMargin(double px, double py) {
     const double tip = kEmblemRadius, hole = 0.08 * tip, hub = 0.27 * tip;
     const double bend = 0.9;              // radians the centre line turns from hub to tip
@@ -163,7 +165,9 @@ double EmblemMargin(double px, double py) {
         for (int k = 0; k < 3; ++k) {
             double centre = root + k * 2 * kPi / 3 + bend * std::pow(s, 1.5);
             double off = WrapAngle(angle - centre) * r;  // arc distance from the centre line
-            solid = std::max(solid, std::min(off + lead, trail - off));
+            // Each blade flows into the hub, and into the next blade's
+            // root, along a rounded corner rather than a notch.
+            solid = SmoothMax(solid, std::min(off + lead, trail - off), kEmblemJoin);
         }
     }
     return std::min({r - hole, tip - r, solid});
