@@ -222,7 +222,8 @@ TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
         Frame frame = TestFrame();
         CellShape shape{c.cellWidth * CellUnitsPerPixel, c.cellHeight * CellUnitsPerPixel};
         CellArea area = PictureArea(c.columns, c.rows, shape);
-        std::unique_ptr<PictureEncoder> encoder = MakeSixelEncoder(MakeHalfBlockEncoder(true));
+        std::unique_ptr<PictureEncoder> encoder =
+            MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
         encoder->Fit(c.columns, c.rows, shape);
         SixelScreen screen(c.columns, c.rows, c.cellWidth, c.cellHeight);
         screen.Apply(encoder->Encode(frame.screen.data(), frame.dac.data()));
@@ -261,7 +262,8 @@ TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
 // Where the cells' pixels are not known, the picture is drawn the other way.
 TEST(SixelEncoder, WithoutTheCellsPixelsTheOtherEncoderDraws) {
     Frame frame = TestFrame();
-    std::unique_ptr<PictureEncoder> encoder = MakeSixelEncoder(MakeHalfBlockEncoder(true));
+    std::unique_ptr<PictureEncoder> encoder =
+        MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
     encoder->Fit(80, 25, {});
     std::string out = encoder->Encode(frame.screen.data(), frame.dac.data());
     EXPECT_EQ(out.find("\x1bP"), std::string::npos);

@@ -40,6 +40,20 @@ constexpr int CellAnswerMilliseconds = 100;
 // shell.
 constexpr auto LastAnswerPatience = std::chrono::seconds(1);
 
+// The colours the picture is drawn in where the terminal shows `colours`.
+PictureColours PictureColoursFor(TerminalColours colours) {
+    switch (colours) {
+        case TerminalColours::TrueColour:
+            return PictureColours::TrueColour;
+        case TerminalColours::Standard256:
+            return PictureColours::Standard256;
+        case TerminalColours::Sixteen:
+        case TerminalColours::NoEscapes:
+            break;
+    }
+    return PictureColours::Sixteen;
+}
+
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspendAsked = 0;
 volatile std::sig_atomic_t continued = 0;
@@ -61,8 +75,7 @@ class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
-          trueColour_(TerminalColoursHere() == TerminalColours::TrueColour),
-          encoder_(MakeHalfBlockEncoder(trueColour_)) {
+          encoder_(MakeHalfBlockEncoder(PictureColoursFor(console_.console.colours))) {
         modes_.TakeKeyboard();
     }
 
@@ -160,13 +173,19 @@ class BareTerminalMachine : public PresentedMachine {
             AskTerminal(STDIN_FILENO, STDOUT_FILENO, WorthAskingPictureKinds(std::getenv("TERM")),
                         CellAnswerMilliseconds, typedEarly_);
         fence_.Start(told.answersStatus);
-        trueColour_ = trueColour_ || told.trueColour;
+        // A terminal that says it draws 24-bit colour has its farewell in
+        // the VGA's own colours too, whatever its TERM says.
+        TerminalColours& colours = console_.console.colours;
+        if (told.trueColour && colours != TerminalColours::NoEscapes) {
+            colours = TerminalColours::TrueColour;
+        }
+        PictureColours cellColours = PictureColoursFor(colours);
         if (told.kittyGraphics) {
             encoder_ = MakeKittyEncoder();
         } else if (told.sixel) {
-            encoder_ = MakeSixelEncoder(MakeHalfBlockEncoder(trueColour_));
+            encoder_ = MakeSixelEncoder(MakeHalfBlockEncoder(cellColours));
         } else {
-            encoder_ = MakeHalfBlockEncoder(trueColour_);
+            encoder_ = MakeHalfBlockEncoder(cellColours);
         }
     }
 
@@ -407,7 +426,6 @@ class BareTerminalMachine : public PresentedMachine {
     HostSignals signals_;
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
-    bool trueColour_;
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
     TypedKeys typed_;

@@ -55,9 +55,9 @@ class PictureEncoder {
 };
 
 // Two picture samples a cell, in half blocks of the cell's two colours
-// (terminal_picture.h): in 24-bit colour with `trueColour`, otherwise in the
-// 256 standard colours as the eye sees them, dithered (standard_dither.h).
-std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour);
+// (terminal_picture.h): in 24-bit colour, or in the 256 standard colours or
+// the 16 text colours as the eye sees them, dithered (standard_dither.h).
+std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(PictureColours colours);
 
 // One image of the kitty graphics protocol (kitty_encoder.cpp): the whole
 // 320 x 200 pixels in 24-bit colour, zlib-compressed, scaled by the
