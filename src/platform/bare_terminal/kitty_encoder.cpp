@@ -1,11 +1,13 @@
 // The picture as one image of the kitty graphics protocol: its 320 x 200
-// pixels in 24-bit colour, zlib-compressed, which the terminal scales to the
-// picture's cells itself. Each frame that changes replaces the image in
-// place (the same image and placement numbers); the picture's end deletes it.
-#include <zlib.h>
+// pixels as a PNG of the frame's own palette (8 bits a pixel, a colour map of
+// its 256 colours), which the terminal scales to the picture's cells itself.
+// A third the bytes of the same pixels in 24-bit colour, zlib-compressed. Each frame that changes
+// replaces the image in place (the same image and placement numbers); the picture's end deletes it.
+#include <png.h>
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +37,33 @@ void AppendBase64(std::string& out, const uint8_t* bytes, size_t count) {
     }
 }
 
-// The protocol's chunks carry at most 4096 bytes of base64 each.
+// The protocol's chunks carry at most 4096 bytes of base64 each, and each
+// but the last a multiple of four (whole groups of three bytes).
 constexpr size_t ChunkBytes = 4096;
+static_assert(ChunkBytes % 4 == 0);
+
+// The frame as a PNG: its colour numbers under a colour map of the DAC's
+// colours in 8 bits.
+void WritePng(const uint8_t* screen, const uint8_t* dac, std::vector<uint8_t>& png) {
+    std::array<uint8_t, DacBytes> colourMap;
+    for (int i = 0; i < DacBytes; ++i) {
+        colourMap[i] = EightBitLevel(dac[i]);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = ScreenWidth;
+    image.height = ScreenHeight;
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = DacEntries;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, screen, ScreenWidth, colourMap.data());
+    png.resize(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, screen, ScreenWidth,
+                                   colourMap.data())) {
+        throw std::runtime_error(std::string("the frame as a PNG: ") + image.message);
+    }
+    png.resize(size);
+}
 
 class KittyEncoder : public PictureEncoder {
   public:
@@ -58,19 +85,9 @@ class KittyEncoder : public PictureEncoder {
         shownScreen_.assign(screen, screen + ScreenWidth * ScreenHeight);
         shownDac_.assign(dac, dac + DacBytes);
 
-        pixels_.resize(ScreenWidth * ScreenHeight * 3);
-        for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
-            const uint8_t* levels = dac + 3 * screen[i];
-            for (int channel = 0; channel < 3; ++channel) {
-                pixels_[3 * i + channel] = EightBitLevel(levels[channel]);
-            }
-        }
-        uLongf packedSize = compressBound(static_cast<uLong>(pixels_.size()));
-        packed_.resize(packedSize);
-        compress2(packed_.data(), &packedSize, pixels_.data(), static_cast<uLong>(pixels_.size()),
-                  Z_BEST_SPEED);
+        WritePng(screen, dac, png_);
         std::string data;
-        AppendBase64(data, packed_.data(), packedSize);
+        AppendBase64(data, png_.data(), png_.size());
 
         std::string out = "\x1b[?2026h";
         if (fresh) {
@@ -82,10 +99,9 @@ class KittyEncoder : public PictureEncoder {
             bool last = at + ChunkBytes >= data.size();
             out += "\x1b_G";
             if (at == 0) {
-                // Transmit and show, 24-bit, compressed, at the cursor without
-                // moving it, over the area's cells; no answers.
-                out += "a=T,f=24,o=z,s=" + std::to_string(ScreenWidth) +
-                       ",v=" + std::to_string(ScreenHeight) + ",i=" + ImageId + ",p=" + ImageId +
+                // Transmit and show a PNG at the cursor without moving it,
+                // over the area's cells; no answers.
+                out += std::string("a=T,f=100,i=") + ImageId + ",p=" + ImageId +
                        ",c=" + std::to_string(area_.columns) + ",r=" + std::to_string(area_.rows) +
                        ",C=1,q=2,";
             }
@@ -107,7 +123,7 @@ class KittyEncoder : public PictureEncoder {
 
     CellArea area_{};
     std::vector<uint8_t> shownScreen_, shownDac_;
-    std::vector<uint8_t> pixels_, packed_;
+    std::vector<uint8_t> png_;
 };
 
 }  // namespace
