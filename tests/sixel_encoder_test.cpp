@@ -226,7 +226,11 @@ TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
             MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
         encoder->Fit(c.columns, c.rows, shape);
         SixelScreen screen(c.columns, c.rows, c.cellWidth, c.cellHeight);
-        screen.Apply(encoder->Encode(frame.screen.data(), frame.dac.data()));
+        std::string image = encoder->Encode(frame.screen.data(), frame.dac.data());
+        // A '-' before the end starts a band below the image, which a
+        // terminal at the screen's bottom scrolls up for.
+        EXPECT_EQ(image.find("-\x1b\\"), std::string::npos) << "a '-' ends the image";
+        screen.Apply(image);
         ASSERT_FALSE(testing::Test::HasFatalFailure());
         EXPECT_EQ(screen.lastImageWidth, area.columns * c.cellWidth);
         EXPECT_EQ(screen.lastImageHeight, ImageHeight(screen, area));

@@ -42,27 +42,49 @@ void AppendBase64(std::string& out, const uint8_t* bytes, size_t count) {
 constexpr size_t ChunkBytes = 4096;
 static_assert(ChunkBytes % 4 == 0);
 
-// The frame as a PNG: its colour numbers under a colour map of the DAC's
-// colours in 8 bits.
+// The frame as a PNG: its colour numbers under a palette of the DAC's
+// colours in 8 bits, unfiltered (the rows of colour numbers compress best
+// as they are), compressed as far as zlib goes (some 3 ms a frame).
 void WritePng(const uint8_t* screen, const uint8_t* dac, std::vector<uint8_t>& png) {
-    std::array<uint8_t, DacBytes> colourMap;
-    for (int i = 0; i < DacBytes; ++i) {
-        colourMap[i] = EightBitLevel(dac[i]);
+    png.clear();
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = writer ? png_create_info_struct(writer) : nullptr;
+    if (!info || setjmp(png_jmpbuf(writer))) {
+        png_destroy_write_struct(&writer, &info);
+        throw std::runtime_error("the frame as a PNG: libpng failed");
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = ScreenWidth;
-    image.height = ScreenHeight;
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = DacEntries;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, screen, ScreenWidth, colourMap.data());
-    png.resize(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, screen, ScreenWidth,
-                                   colourMap.data())) {
-        throw std::runtime_error(std::string("the frame as a PNG: ") + image.message);
+    png_set_write_fn(
+        writer, &png,
+        [](png_structp to, png_bytep bytes, png_size_t count) {
+            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(to));
+            out->insert(out->end(), bytes, bytes + count);
+        },
+        nullptr);
+    png_set_IHDR(writer, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Only the entries the frame shows, in the order first shown.
+    std::array<int, DacEntries> index;
+    index.fill(-1);
+    std::array<png_color, DacEntries> palette;
+    int used = 0;
+    std::vector<uint8_t> pixels(screen, screen + ScreenWidth * ScreenHeight);
+    for (uint8_t& pixel : pixels) {
+        if (index[pixel] < 0) {
+            palette[used] = {EightBitLevel(dac[3 * pixel]), EightBitLevel(dac[3 * pixel + 1]),
+                             EightBitLevel(dac[3 * pixel + 2])};
+            index[pixel] = used++;
+        }
+        pixel = static_cast<uint8_t>(index[pixel]);
     }
-    png.resize(size);
+    png_set_PLTE(writer, info, palette.data(), used);
+    png_set_filter(writer, 0, PNG_FILTER_NONE);
+    png_set_compression_level(writer, 9);
+    png_write_info(writer, info);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        png_write_row(writer, pixels.data() + y * ScreenWidth);
+    }
+    png_write_end(writer, nullptr);
+    png_destroy_write_struct(&writer, &info);
 }
 
 class KittyEncoder : public PictureEncoder {

@@ -20,7 +20,7 @@ constexpr int SixelRows = 6;  // a band
 
 // A colour's columns are cut into two segments where it has none for this
 // many columns: another colour's segment may fit in between.
-constexpr int SegmentGap = 16;
+constexpr int SegmentGap = 4;
 
 // Sixel scrolling leaves the cursor to the right of the image, not below
 // it: an image down to the last row would otherwise scroll the screen. And
