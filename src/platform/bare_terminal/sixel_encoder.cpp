@@ -260,11 +260,11 @@ class SixelEncoder : public PictureEncoder {
     };
 
     // A band's sixels, colour by colour, in as few bytes as found:
-    // - A colour painted later paints over one painted before, so the
-    //   colours go most pixels first, and each paints, besides its own
-    //   pixels, those of the colours after it wherever that keeps its
-    //   sixels the same as the column before (a longer run): the commonest
-    //   colour of a band is often one run across it.
+    // - A colour painted later paints over one painted before, so each
+    //   paints, besides its own pixels, those of the colours after it
+    //   wherever that makes its sixels the same as the column before (a
+    //   longer run). The colours whose own sixels change most often go
+    //   first, as they gain most: the first is one run across its columns.
     // - Each colour's columns are cut into segments where it paints nothing
     //   for a while, and segments are laid side by side on passes across the
     //   band (each pass but the first back at the band's start with '$'):
@@ -278,15 +278,15 @@ class SixelEncoder : public PictureEncoder {
                 order_.push_back(colour);
             }
         }
-        std::array<int, DacEntries> pixels{};
+        std::array<int, DacEntries> changes{};
         for (int colour : order_) {
             const uint8_t* own = &sixels_[static_cast<size_t>(colour) * width_];
-            for (int x = firstX[colour]; x <= lastX[colour]; ++x) {
-                pixels[colour] += std::popcount(own[x]);
+            for (int x = firstX[colour] + 1; x <= lastX[colour]; ++x) {
+                changes[colour] += own[x] != own[x - 1];
             }
         }
         std::stable_sort(order_.begin(), order_.end(),
-                         [&](int a, int b) { return pixels[a] > pixels[b]; });
+                         [&](int a, int b) { return changes[a] > changes[b]; });
         // Last to first: the pixels of the colours painted after each.
         later_.assign(static_cast<size_t>(width_), 0);
         painted_.resize(sixels_.size());
@@ -294,10 +294,26 @@ class SixelEncoder : public PictureEncoder {
             const uint8_t* own = &sixels_[static_cast<size_t>(*colour) * width_];
             uint8_t* paint = &painted_[static_cast<size_t>(*colour) * width_];
             uint8_t kept = 0;
-            for (int x = firstX[*colour]; x <= lastX[*colour]; ++x) {
+            int last = lastX[*colour];
+            for (int x = firstX[*colour]; x <= last; ++x) {
                 uint8_t most = own[x] | later_[x];
                 bool keeps = (kept & own[x]) == own[x] && (kept & ~most) == 0;
-                kept = keeps ? kept : own[x] == 0 ? 0 : most;
+                if (!keeps && own[x] == 0) {
+                    kept = 0;
+                } else if (!keeps) {
+                    // The sixel that lasts longest from here: all it must
+                    // paint so far, within all it may.
+                    uint8_t must = own[x];
+                    kept = most;
+                    for (int y = x + 1; y <= last; ++y) {
+                        uint8_t may = kept & static_cast<uint8_t>(own[y] | later_[y]);
+                        if (((must | own[y]) & ~may) != 0) {
+                            break;
+                        }
+                        must |= own[y];
+                        kept = may;
+                    }
+                }
                 paint[x] = kept;
                 later_[x] |= own[x];
             }
