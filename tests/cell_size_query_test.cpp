@@ -78,6 +78,7 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
         std::string sent;  // all there is before the wait ends
         bool told = false;
         int width = 0, height = 0;
+        int columns = 0, rows = 0;
         std::string typed = "", unread = "";
     };
     const std::string answer = "\x1b[6;13;6t";
@@ -120,6 +121,17 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
         {.name = "another report",
          .sent = "\x1b[4;390;600t" + std::string(Attributes),
          .typed = "\x1b[4;390;600t"},
+        {.name = "the window's cells too",
+         .sent = answer + "\x1b[8;45;160t" + Attributes,
+         .told = true,
+         .width = 6,
+         .height = 13,
+         .columns = 160,
+         .rows = 45},
+        {.name = "the window's cells alone",
+         .sent = "\x1b[8;24;80t" + std::string(Attributes),
+         .columns = 80,
+         .rows = 24},
         {.name = "no cell of zero pixels",
          .sent = "\x1b[6;0;6t" + std::string(Attributes),
          .typed = "\x1b[6;0;6t"},
@@ -137,16 +149,14 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
         SCOPED_TRACE(c.name);
         FakeTerminal terminal;
         terminal.Send(c.sent);
-        int width = 0, height = 0;
         std::string typed = "before";
-        EXPECT_EQ(AskCellPixelSize(terminal.Near(), terminal.Near(), 30, width, height, typed),
-                  c.told);
-        const std::string question = "\x1b[16t\x1b[c";
+        CellsTold told = AskCells(terminal.Near(), terminal.Near(), 30, typed);
+        const std::string question = "\x1b[16t\x1b[18t\x1b[c";
         EXPECT_EQ(terminal.SentToTerminal(question.size()), question);
-        if (c.told) {
-            EXPECT_EQ(width, c.width);
-            EXPECT_EQ(height, c.height);
-        }
+        EXPECT_EQ(told.width, c.told ? c.width : 0);
+        EXPECT_EQ(told.height, c.told ? c.height : 0);
+        EXPECT_EQ(told.columns, c.columns);
+        EXPECT_EQ(told.rows, c.rows);
         EXPECT_EQ(typed, "before" + c.typed);
         EXPECT_EQ(terminal.LeftUnread(), c.unread);
     }
@@ -215,9 +225,10 @@ TEST(TerminalQuestions, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
 TEST(CellSizeQuery, APipeIsNotAsked) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    int width = 0, height = 0;
     std::string typed;
-    EXPECT_FALSE(AskCellPixelSize(pipeEnds[0], pipeEnds[1], 30, width, height, typed));
+    CellsTold told = AskCells(pipeEnds[0], pipeEnds[1], 30, typed);
+    EXPECT_EQ(told.width, 0);
+    EXPECT_EQ(told.columns, 0);
     close(pipeEnds[1]);
     char byte;
     EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);  // nothing was written

@@ -233,7 +233,8 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         TerminalSize(STDOUT_FILENO, columns, rows);
-        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        CellShape cell = CellShapeOfTerminal(columns, rows);
+        encoder_->Fit(columns, rows, cell);
         display_.Changed();
     }
 
@@ -241,17 +242,41 @@ class BareTerminalMachine : public PresentedMachine {
     // its size where it gives its pixels, otherwise in answer to a question
     // (asked here, before the keys are read, so that the answer is never
     // taken for keys). Where it tells nothing, the default.
-    CellShape CellShapeOfTerminal(int columns, int rows) {
-        int width = 0, height = 0;
-        if (TerminalPixelSize(STDOUT_FILENO, width, height)) {
-            return {std::max(width * CellUnitsPerPixel / columns, 1),
-                    std::max(height * CellUnitsPerPixel / rows, 1)};
+    //
+    // A pty may claim more cells than the window shows (65535 x 65535, a
+    // cell smaller than a pixel): the picture is then drawn for the cells
+    // the window shows, `columns` and `rows` made that many (as it says, or
+    // as its pixels hold cells of the size it says, or of the smallest
+    // font), so that it costs what the window shows, not what was claimed.
+    // Where nothing tells, at most an 8K screen's.
+    CellShape CellShapeOfTerminal(int& columns, int& rows) {
+        int windowWidth = 0, windowHeight = 0;
+        bool windowKnown = TerminalPixelSize(STDOUT_FILENO, windowWidth, windowHeight);
+        if (windowKnown && windowWidth >= columns && windowHeight >= rows) {
+            return {windowWidth * CellUnitsPerPixel / columns,
+                    windowHeight * CellUnitsPerPixel / rows};
         }
-        if (AskCellPixelSize(STDIN_FILENO, STDOUT_FILENO, CellAnswerMilliseconds, width, height,
-                             typedEarly_)) {
-            return {width * CellUnitsPerPixel, height * CellUnitsPerPixel};
+        CellsTold told = AskCells(STDIN_FILENO, STDOUT_FILENO, CellAnswerMilliseconds, typedEarly_);
+        if (told.columns > 0) {
+            columns = std::min(columns, told.columns);
+            rows = std::min(rows, told.rows);
         }
-        return {};
+        if (told.width == 0 && windowKnown) {
+            columns = std::clamp(windowWidth / SmallestCellWidth, 1, columns);
+            rows = std::clamp(windowHeight / SmallestCellHeight, 1, rows);
+            return {windowWidth * CellUnitsPerPixel / columns,
+                    windowHeight * CellUnitsPerPixel / rows};
+        }
+        if (told.width == 0) {
+            return {};
+        }
+        if (!windowKnown) {
+            windowWidth = LargestScreenWidth;
+            windowHeight = LargestScreenHeight;
+        }
+        columns = std::clamp(windowWidth / told.width, 1, columns);
+        rows = std::clamp(windowHeight / told.height, 1, rows);
+        return {told.width * CellUnitsPerPixel, told.height * CellUnitsPerPixel};
     }
 
     // --- Signals ----------------------------------------------------------------

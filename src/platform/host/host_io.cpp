@@ -69,11 +69,12 @@ bool TerminalPixelSize(int fd, int& width, int& height) {
 
 namespace {
 
-// "CSI 16 t" asks for the cell size, answered "CSI 6 ; height ; width t";
+// "CSI 16 t" asks for the cell size, answered "CSI 6 ; height ; width t",
+// "CSI 18 t" for the window's cells, answered "CSI 8 ; rows ; columns t";
 // the primary attributes ("CSI c", answered "CSI ? ... c") follow because
 // every terminal answers those: a terminal that keeps quiet about its cells
 // is then known at once instead of after the whole wait.
-constexpr char CellSizeQuestion[] = "\x1b[16t\x1b[c";
+constexpr char CellSizeQuestion[] = "\x1b[16t\x1b[18t\x1b[c";
 
 // The answers as they come in, byte by byte, from the keys around them.
 struct AnswerReader {
@@ -81,9 +82,7 @@ struct AnswerReader {
 
     std::string& typed;
     std::string sequence;  // from an ESC, while it may still be an answer
-    int width = 0;
-    int height = 0;
-    bool toldCellSize = false;
+    CellsTold told;
     bool done = false;  // the attributes have come: nothing more to wait for
 
     void Take(char byte) {
@@ -139,13 +138,20 @@ struct AnswerReader {
             }
         }
         fields[count] = value;
-        if (count != 2 || fields[0] != 6 || fields[1] <= 0 || fields[2] <= 0) {
+        if (count != 2 || fields[1] <= 0 || fields[2] <= 0) {
             return false;
         }
-        height = fields[1];
-        width = fields[2];
-        toldCellSize = true;
-        return true;
+        if (fields[0] == 6) {
+            told.height = fields[1];
+            told.width = fields[2];
+            return true;
+        }
+        if (fields[0] == 8) {
+            told.rows = fields[1];
+            told.columns = fields[2];
+            return true;
+        }
+        return false;
     }
 };
 
@@ -176,10 +182,9 @@ void ReadBytesUntil(int input, int wait, const std::function<bool(char)>& take) 
     }
 }
 
-bool AskCellPixelSize(int input, int output, int wait, int& width, int& height,
-                      std::string& typed) {
+CellsTold AskCells(int input, int output, int wait, std::string& typed) {
     if (!isatty(input) || !InForeground(input)) {
-        return false;
+        return {};
     }
     WriteAll(output, CellSizeQuestion);
     AnswerReader reader(typed);
@@ -188,11 +193,7 @@ bool AskCellPixelSize(int input, int output, int wait, int& width, int& height,
         return reader.done;
     });
     typed += reader.sequence;  // an unfinished sequence is the keys' again
-    if (reader.toldCellSize) {
-        width = reader.width;
-        height = reader.height;
-    }
-    return reader.toldCellSize;
+    return reader.told;
 }
 
 bool InForeground(int fd) {

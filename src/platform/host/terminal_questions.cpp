@@ -89,6 +89,7 @@ TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers) {
                 told.sixel = ListsField(answer.text, SixelAttribute);
                 break;
             case TerminalAnswer::CellSize:
+            case TerminalAnswer::WindowCells:
                 break;  // asked for apart, when the picture is fitted
             case TerminalAnswer::Setting:
                 told.trueColour = told.trueColour ||
