@@ -15,6 +15,7 @@
 
 #include "platform/core/platform.h"
 #include "platform/host/host_console.h"
+#include "platform/host/terminfo_colours.h"
 
 namespace {
 

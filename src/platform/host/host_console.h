@@ -16,7 +16,8 @@
 
 #include "platform/core/machine.h"
 #include "platform/shared/vga_colour.h"
-#include "terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_host.h"
 
 // What the terminal's colours are set to: each layer's SGR parameters ("39"
 // and "49": the terminal's own default colours), and blinking.
@@ -135,4 +136,4 @@ class HostConsoleView : public ConsoleView {
 
 // Waits a little for a key typed into the terminal, line by line (the
 // console's keyboard while no display reads keys).
-void WaitForTypedKey();
+void WaitForTypedKey(TerminalHost& host);

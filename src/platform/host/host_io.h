@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
+
+#include "platform/terminal/terminal_host.h"
 
 // Writes all of `bytes`, waiting while the descriptor is full; stops early
 // only where nothing can be written at all (the console never fails the
@@ -16,15 +16,12 @@ void WriteAll(int fd, std::string_view bytes);
 // A terminal that has hung up (EIO) ends the run (NoteHangUp).
 size_t WriteWhatFits(int fd, std::string_view bytes);
 
-// The most cells a terminal can show: an 8K screen in a font of 4 x 8
-// pixels has 1920 x 540. Any pty can claim more (up to 65535 x 65535).
-inline constexpr int LargestTerminalColumns = 2000;
-inline constexpr int LargestTerminalRows = 1000;
-// That screen's pixels, and that font's.
-inline constexpr int LargestScreenWidth = 7680;
-inline constexpr int LargestScreenHeight = 4320;
-inline constexpr int SmallestCellWidth = 4;
-inline constexpr int SmallestCellHeight = 8;
+// The terminal read or written has hung up (an end of input, EIO): the run
+// ends at the next HostSignals::ActOn, as with SIGHUP. Async-signal-safe.
+void NoteHangUp();
+// Whether one has been noted since the last ForgetHangUp.
+bool HangUpNoted();
+void ForgetHangUp();
 
 // The size of the terminal at `fd` in cells, no larger than the largest a
 // terminal can show; false when it is no terminal or tells no size.
@@ -33,26 +30,6 @@ bool TerminalSize(int fd, int& columns, int& rows);
 // The size in pixels of the text area of the terminal at `fd`, where it
 // tells it along with its cells (xterm and tmux do); false where it does not.
 bool TerminalPixelSize(int fd, int& width, int& height);
-
-// Reads `input` one byte at a time, so that whatever follows an answer
-// stays unread for the keys, handing each byte to `take` until it returns
-// true, the input ends or `wait` milliseconds have gone by.
-void ReadBytesUntil(int input, int wait, const std::function<bool(char)>& take);
-
-// What a terminal tells of its cells: their pixels, and how many its window
-// shows, which a pty's size may claim more than; 0 where it tells nothing.
-struct CellsTold {
-    int width = 0, height = 0;  // a cell's pixels (CSI 6 ; height ; width t)
-    int columns = 0, rows = 0;  // the window's cells (CSI 8 ; rows ; columns t)
-};
-
-// Asks the terminal at `output` for the size of its cells in pixels and of
-// its window in cells and reads its answers from `input`, waiting at most
-// `wait` milliseconds. Bytes read that are no part of the answers (keys
-// typed meanwhile) are appended to `typed`; nothing after the answers is
-// read. A program in the background asks nothing: reading the terminal
-// would stop it.
-CellsTold AskCells(int input, int output, int wait, std::string& typed);
 
 // The terminal at `fd` is the program's to read and to change: its process
 // group is the terminal's foreground, or the terminal is not the one whose

@@ -21,7 +21,3 @@ bool TermTakesEscapes(const char* term);
 // ("256color" in it).
 TerminalColours ColoursFor(const char* term, const char* colourTerm,
                            int terminfoColours = NoTerminfoEntry);
-// terminfo's "colors" of `term`, from the terminfo database here.
-int TerminfoColours(const char* term);
-// For this process's environment.
-TerminalColours TerminalColoursHere();
