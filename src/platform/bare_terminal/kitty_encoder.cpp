@@ -1,8 +1,9 @@
 // The picture as one image of the kitty graphics protocol: its 320 x 200
-// pixels as a PNG of the frame's own palette (8 bits a pixel, a colour map of
-// its 256 colours), which the terminal scales to the picture's cells itself.
-// A third the bytes of the same pixels in 24-bit colour, zlib-compressed. Each frame that changes
-// replaces the image in place (the same image and placement numbers); the picture's end deletes it.
+// pixels as a PNG of the frame's own palette (8 bits a pixel, the colours it
+// shows), which the terminal scales to the picture's cells itself: half the
+// bytes of the same pixels in 24-bit colour, zlib-compressed. Each frame
+// that changes replaces the image in place (the same image and placement
+// numbers); the picture's end deletes it.
 #include <png.h>
 
 #include <algorithm>

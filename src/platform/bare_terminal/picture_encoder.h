@@ -61,7 +61,7 @@ class PictureEncoder {
 std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(PictureColours colours);
 
 // One image of the kitty graphics protocol (kitty_encoder.cpp): the whole
-// 320 x 200 pixels in 24-bit colour, zlib-compressed, scaled by the
+// 320 x 200 pixels as a PNG of the frame's own palette, scaled by the
 // terminal to the picture's cells, replaced in place each frame that
 // changes and deleted by `Leave`.
 std::unique_ptr<PictureEncoder> MakeKittyEncoder();
