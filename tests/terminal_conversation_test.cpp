@@ -104,10 +104,11 @@ TEST(TerminalConversation, EachRealTerminalGetsThePictureItDraws) {
         CellShape cell{};
         if (talk.terminal.PixelSize(width, height)) {
             cell = {width * CellUnitsPerPixel / 160, height * CellUnitsPerPixel / 50};
-        } else if (talk.conversation.AskCellPixelSize(100ms, -1, width, height)) {
-            cell = {width * CellUnitsPerPixel, height * CellUnitsPerPixel};
+        } else if (CellsTold cells = talk.conversation.AskCells(100ms, -1); cells.width > 0) {
+            cell = {cells.width * CellUnitsPerPixel, cells.height * CellUnitsPerPixel};
         }
-        std::unique_ptr<PictureEncoder> encoder = ChoosePictureEncoder(told, told.trueColour);
+        std::unique_ptr<PictureEncoder> encoder = ChoosePictureEncoder(
+            told, told.trueColour ? PictureColours::TrueColour : PictureColours::Standard256);
         EXPECT_EQ(WayOfDrawing(*encoder, cell), c.drawn);
         EXPECT_TRUE(talk.keys.empty());
         EXPECT_EQ(talk.terminal.ShellReads(), "");

@@ -221,10 +221,35 @@ void PrintTo(const ColourDepth& depth, std::ostream* out) {
 
 class TerminalOfAColourDepth : public testing::TestWithParam<ColourDepth> {};
 
+// A picture drawn in the terminal's 16 colours and no others: its cells
+// lit, every colour one of the 16 by number.
+testing::AssertionResult InSixteenColours(const Shown& shown) {
+    int lit = 0;
+    for (size_t row = 0; row < shown.size(); ++row) {
+        for (size_t column = 0; column < shown[row].size(); ++column) {
+            const ShownCell& cell = shown[row][column];
+            if (cell.red >= 0 || cell.backRed >= 0 || cell.foreground >= 16 ||
+                cell.background >= 16) {
+                return testing::AssertionFailure() << "row " << row + 1 << ", column " << column + 1
+                                                   << " outside the 16 colours";
+            }
+            lit += cell.foreground > 0 || cell.background > 0;
+        }
+    }
+    if (lit < 1000) {
+        return testing::AssertionFailure() << "only " << lit << " cells lit";
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST_P(TerminalOfAColourDepth, ShowsTheFarewellInItsColours) {
     const ColourDepth& depth = GetParam();
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + depth.environment, 100, 30);
     ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    if (depth.colours == TerminalColours::Sixteen) {
+        EXPECT_TRUE(Eventually("the picture in the 16 colours",
+                               [&] { return InSixteenColours(ParseCapture(program.Capture())); }));
+    }
     program.Tmux("send-keys -t run a");
     EXPECT_EQ(program.WaitForExit(), 0);
     EXPECT_TRUE(Eventually("the farewell", [&] {
