@@ -10,6 +10,7 @@
 struct BiosKey {
     uint8_t character;
     uint8_t scanCode;
+    bool operator==(const BiosKey&) const = default;
 };
 
 // The Pause key, no keystroke: the keyboard interrupt holds the machine on
