@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,25 +116,22 @@ TEST(UserDocuments, TheManualAndTheReadmeNameTheSameEnvironment) {
     EXPECT_TRUE(manual.contains("COLORTERM"));
 }
 
-// Every picture encoder of the bare terminal, by its file's name
-// (half_block_encoder.cpp: "half-block").
+// Every picture encoder of the bare terminal, by the name of what makes it
+// (MakeHalfBlockEncoder: "half-block").
 TEST(UserDocuments, TheManualAndTheReadmeTellEveryWayATerminalIsDrawnIn) {
     std::string description = ManualSection("DESCRIPTION");
     std::string behaviour = ReadmeSection("How it behaves");
-    int encoders = 0;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(fs::path(DUSKHORIZON_SOURCE_DIR) / "src/platform/bare_terminal")) {
-        std::string file = entry.path().filename().string();
-        if (!file.ends_with("_encoder.cpp")) {
-            continue;
-        }
-        ++encoders;
-        std::string way = file.substr(0, file.size() - std::string("_encoder.cpp").size());
-        std::replace(way.begin(), way.end(), '_', '-');
+    Words makers = Found(
+        ReadFile(fs::path(DUSKHORIZON_SOURCE_DIR) / "src/platform/bare_terminal/picture_encoder.h"),
+        R"(\bMake(\w+)Encoder\()");
+    EXPECT_GE(makers.size(), 3u);
+    for (const std::string& maker : makers) {
+        std::string way = std::regex_replace(maker, std::regex("([a-z])([A-Z])"), "$1-$2");
+        std::transform(way.begin(), way.end(), way.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         EXPECT_NE(description.find(way), std::string::npos) << way << " not in the manual";
         EXPECT_NE(behaviour.find(way), std::string::npos) << way << " not in the README";
     }
-    EXPECT_GE(encoders, 3);
     EXPECT_NE(description.find("asks the terminal"), std::string::npos);
 }
 
