@@ -563,7 +563,10 @@ testing::AssertionResult AnimationGoesOn(Window window) {
 }
 
 // As on a PC: Pause holds the program until the next key, which nothing
-// sees; the window still toggles full screen meanwhile.
+// sees; the window still toggles full screen meanwhile. (Its keys are none
+// that an earlier test ends a run with: a key whose press closes the window
+// can stay down in the X server, as xdotool loses the window before its
+// release, and a stuck key is never pressed again.)
 TEST(Desktop, PauseHoldsThePictureUntilTheNextKeyWhichIsSwallowed) {
     const Placement firstPlace{160, 152, 960, 720};
     TmuxSession program = StartInTmux();
@@ -580,9 +583,9 @@ TEST(Desktop, PauseHoldsThePictureUntilTheNextKeyWhichIsSwallowed) {
     EXPECT_TRUE(StandsStill(window));
     PressKey(window, "F11");
     EXPECT_TRUE(WaitForPlacement(window, firstPlace));
-    PressKey(window, "a");
+    PressKey(window, "x");
     EXPECT_TRUE(AnimationGoesOn(window));
-    PressKey(window, "b");
+    PressKey(window, "y");
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
