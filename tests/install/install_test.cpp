@@ -92,8 +92,15 @@ TEST_F(Package, HoldsTheProgramWithItsDesktopFilesAndDocumentsAlone) {
     EXPECT_EQ(found, wanted);
 }
 
+// How a program built for another machine runs here (DUSKHORIZON_EMULATOR,
+// such as qemu-aarch64 for the arm64 package), or nothing.
+std::string Emulator() {
+    const char* emulator = std::getenv("DUSKHORIZON_EMULATOR");
+    return emulator && *emulator ? std::string(emulator) + " " : "";
+}
+
 TEST_F(Package, TheInstalledProgramTellsThisVersion) {
-    Ran ran = RunCommand((Root() / ProgramPath).string() + " --version");
+    Ran ran = RunCommand(Emulator() + (Root() / ProgramPath).string() + " --version");
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.output, "duskhorizon " DUSKHORIZON_VERSION "\n");
 }
