@@ -28,6 +28,8 @@
 #   tools/dev.sh web-test
 #                        build the page, then run its tests in headless
 #                        Chromium (tests/web)
+#   tools/dev.sh packages COMMAND [arm64]
+#                        the Debian packages COMMAND needs, on one line
 # Installs the Debian packages each command needs when they are missing
 # (needs root or sudo; apt's own output goes to build-logs/apt.log),
 # configures into build/ and builds; executables land in build/bin/.
@@ -52,6 +54,24 @@ web_packages=(emscripten)
 web_test_packages=(emscripten chromium)
 apt_log=build-logs/apt.log
 
+# The packages COMMAND needs, each once, in the order first named.
+packages_for() {  # COMMAND [ARGUMENT]
+    local needed=("${program_packages[@]}")
+    case "$1" in
+        run) ;;
+        test | sanitize) needed+=("${test_packages[@]}") ;;
+        check) needed+=("${test_packages[@]}" "${check_packages[@]}") ;;
+        fuzz) needed+=("${test_packages[@]}" "${fuzz_packages[@]}") ;;
+        package) needed+=("${test_packages[@]}" "${package_packages[@]}")
+                 [ "${2:-}" = arm64 ] && needed+=("${arm64_packages[@]}") ;;
+        web) needed+=("${web_packages[@]}") ;;
+        # npm where no other install of it is on the PATH.
+        web-test) needed+=("${test_packages[@]}" "${web_test_packages[@]}")
+                  command -v npm >/dev/null || needed+=(npm) ;;
+    esac
+    printf '%s\n' "${needed[@]}" | awk '!seen[$0]++'
+}
+
 step() { echo "dev.sh: $*"; }
 
 missing_packages() {  # PACKAGES...: prints those not installed
@@ -65,10 +85,10 @@ missing_packages() {  # PACKAGES...: prints those not installed
 # How every package is installed, by dev.sh itself or by the user it asks.
 apt_install=(apt-get install -y --no-install-recommends)
 
-install_missing_packages() {  # PACKAGES...: all a command needs, in one round
-    local missing
-    # Each package once, in the order first named.
-    mapfile -t missing < <(missing_packages "$@" | awk '!seen[$0]++')
+install_missing_packages() {  # COMMAND [ARGUMENT]: all it needs, in one round
+    local missing needed
+    mapfile -t needed < <(packages_for "$@")
+    mapfile -t missing < <(missing_packages "${needed[@]}")
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
@@ -199,19 +219,19 @@ build_page() {  # NATIVE_CMAKE_ARGUMENTS...
 
 case "${1:-}" in
     run)
-        install_missing_packages "${program_packages[@]}"
+        install_missing_packages run
         configure_and_build build -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF \
             -DDUSKHORIZON_TOOLS=OFF
         step "starting build/bin/duskhorizon"
         exec build/bin/duskhorizon
         ;;
     test)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
+        install_missing_packages test
         configure_and_build build "${everything[@]}"
         run_tests build
         ;;
     check)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
+        install_missing_packages check
             "${check_packages[@]}"
         git ls-files '*.cpp' '*.h' | xargs clang-format-16 --dry-run --Werror
         echo "clang-format-16: every file formatted"
@@ -220,7 +240,7 @@ case "${1:-}" in
         tools/cross_check.sh build-clang
         ;;
     sanitize)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
+        install_missing_packages sanitize
         configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDUSKHORIZON_SANITIZE=ON \
             "${everything[@]}"
         export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
@@ -235,7 +255,7 @@ case "${1:-}" in
         ;;
     fuzz)
         seconds=${2:-30}
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
+        install_missing_packages fuzz
             "${fuzz_packages[@]}"
         configure_and_build build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DDUSKHORIZON_FUZZ=ON \
             -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_WINDOW=OFF
@@ -249,8 +269,7 @@ case "${1:-}" in
             *) echo "dev.sh: package builds for this machine or for arm64, not '$architecture'" >&2
                exit 2 ;;
         esac
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
-            "${package_packages[@]}" ${architecture:+"${arm64_packages[@]}"}
+        install_missing_packages package "$architecture"
         configure_and_build build "${everything[@]}"  # the tests that try the package
         # Debian's hardening flags for the machine built for; on the
         # package, the date of the last commit to what it is built from
@@ -279,25 +298,25 @@ case "${1:-}" in
             tools/check_package.sh "$dir"/duskhorizon_*.deb build "$dir"
         ;;
     web)
-        install_missing_packages "${program_packages[@]}" "${web_packages[@]}"
+        install_missing_packages web
         build_page -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF
         step "serving build/web: open the address below in a browser; Ctrl+C ends"
         exec node tools/web/serve_page.mjs build/web "${2:-8070}"
         ;;
     web-test)
-        # npm where no other install of it is on the PATH.
-        npm_package=()
-        command -v npm >/dev/null || npm_package=(npm)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
-            "${web_test_packages[@]}" "${npm_package[@]}"
+        install_missing_packages web-test
         build_page "${everything[@]}"  # the capture tool: the same run, headless
         step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
         step "running the page's tests"
         node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
         ;;
+    packages)
+        [ -n "${2:-}" ] || { echo "usage: tools/dev.sh packages COMMAND [arm64]" >&2; exit 2; }
+        packages_for "$2" "${3:-}" | paste -sd ' '
+        ;;
     *)
-        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package [arm64]|web [PORT]|web-test" >&2
+        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package [arm64]|web [PORT]|web-test|packages COMMAND" >&2
         exit 2
         ;;
 esac
