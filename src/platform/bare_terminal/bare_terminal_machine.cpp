@@ -61,6 +61,7 @@ class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
+          pictureAsked_(PictureAskedHere()),
           trueColour_(TerminalColoursHere() == TerminalColours::TrueColour),
           encoder_(MakeHalfBlockEncoder(trueColour_)) {
         modes_.TakeKeyboard();
@@ -161,13 +162,47 @@ class BareTerminalMachine : public PresentedMachine {
                         CellAnswerMilliseconds, typedEarly_);
         fence_.Start(told.answersStatus);
         trueColour_ = trueColour_ || told.trueColour;
-        if (told.kittyGraphics) {
-            encoder_ = MakeKittyEncoder();
-        } else if (told.sixel) {
-            encoder_ = MakeSixelEncoder(MakeHalfBlockEncoder(trueColour_));
-        } else {
-            encoder_ = MakeHalfBlockEncoder(trueColour_);
+        encoder_ = PictureEncoderFor(told);
+    }
+
+    // The way of drawing the user asked for, or else the best the terminal
+    // told of.
+    std::unique_ptr<PictureEncoder> PictureEncoderFor(const TerminalTold& told) const {
+        switch (pictureAsked_) {
+            case PictureAsked::Kitty:
+                return MakeKittyEncoder();
+            case PictureAsked::Sixel:
+                return MakeSixelEncoder(MakeHalfBlockEncoder(trueColour_));
+            case PictureAsked::HalfBlocks:
+                return MakeHalfBlockEncoder(trueColour_);
+            case PictureAsked::Standard256:
+                return MakeHalfBlockEncoder(false);
+            case PictureAsked::TrueColour:
+                return MakeHalfBlockEncoder(true);
+            case PictureAsked::TerminalsOwn:
+                break;
         }
+        if (told.kittyGraphics) {
+            return MakeKittyEncoder();
+        }
+        if (told.sixel) {
+            return MakeSixelEncoder(MakeHalfBlockEncoder(trueColour_));
+        }
+        return MakeHalfBlockEncoder(trueColour_);
+    }
+
+    // DUSKHORIZON_PICTURE's way of drawing; a word it does not take is said
+    // before the picture goes up, and the terminal's own way drawn.
+    static PictureAsked PictureAskedHere() {
+        const char* value = std::getenv("DUSKHORIZON_PICTURE");
+        std::optional<PictureAsked> asked = PictureAskedFor(value);
+        if (!asked) {
+            std::string said = std::string("duskhorizon: DUSKHORIZON_PICTURE=") + value +
+                               " is none of " + PictureWords +
+                               "; drawing what the terminal tells of\n";
+            WriteAll(STDERR_FILENO, said);
+        }
+        return asked.value_or(PictureAsked::TerminalsOwn);
     }
 
     // Before the keyboard goes back (a Ctrl+Z, the end): the answers still
@@ -407,6 +442,7 @@ class BareTerminalMachine : public PresentedMachine {
     HostSignals signals_;
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
+    PictureAsked pictureAsked_;
     bool trueColour_;
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;

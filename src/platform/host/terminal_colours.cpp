@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 bool TermTakesEscapes(const char* term) {
     std::string_view type = term ? term : "";
@@ -25,4 +26,21 @@ TerminalColours ColoursFor(const char* term, const char* colourTerm) {
 
 TerminalColours TerminalColoursHere() {
     return ColoursFor(std::getenv("TERM"), std::getenv("COLORTERM"));
+}
+
+std::optional<PictureAsked> PictureAskedFor(const char* value) {
+    if (!value || !*value) {
+        return PictureAsked::TerminalsOwn;
+    }
+    constexpr std::pair<std::string_view, PictureAsked> Words[] = {
+        {"halfblocks", PictureAsked::HalfBlocks}, {"256", PictureAsked::Standard256},
+        {"24bit", PictureAsked::TrueColour},      {"sixel", PictureAsked::Sixel},
+        {"kitty", PictureAsked::Kitty},
+    };
+    for (const auto& [word, asked] : Words) {
+        if (word == value) {
+            return asked;
+        }
+    }
+    return std::nullopt;
 }
