@@ -86,44 +86,39 @@ missing_packages() {  # PACKAGES...: prints those not installed
 apt_install=(apt-get install -y --no-install-recommends)
 
 install_missing_packages() {  # COMMAND [ARGUMENT]: all it needs, in one round
-    local missing needed
+    local missing needed architecture
     mapfile -t needed < <(packages_for "$@")
     mapfile -t missing < <(missing_packages "${needed[@]}")
     [ ${#missing[@]} -eq 0 ] && return 0
+    # Another machine's packages (NAME:arm64) are installed beside this
+    # machine's once dpkg is told of that machine (multiarch).
+    local enable=()
+    for architecture in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+        dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+            enable+=("$architecture")
+    done
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null 2>&1; then
             echo "dev.sh: missing packages ${missing[*]}; install them as root with:" \
-                "apt-get update && ${apt_install[*]} ${missing[*]}" >&2
+                "${enable[*]/#/dpkg --add-architecture }${enable[*]:+ && }apt-get update &&" \
+                "${apt_install[*]} ${missing[*]}" >&2
             exit 1
         fi
         sudo=(sudo)
     fi
     mkdir -p "$(dirname "$apt_log")"
     step "installing ${missing[*]} (apt's output in $apt_log)"
-    if ! { "${sudo[@]}" apt-get update &&
+    if ! { for architecture in "${enable[@]}"; do
+               "${sudo[@]}" dpkg --add-architecture "$architecture"
+           done &&
+           "${sudo[@]}" apt-get update &&
            DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${apt_install[@]}" \
                "${missing[@]}"; } >>"$apt_log" 2>&1; then
         tail -n 20 "$apt_log" >&2
         echo "dev.sh: installing ${missing[*]} failed; the whole of apt's output is in $apt_log" >&2
         exit 1
     fi
-}
-
-# Debian's packages for ARCHITECTURE may be installed beside this machine's
-# (multiarch): dpkg told once, apt's lists read again for it.
-ensure_architecture() {  # ARCHITECTURE
-    dpkg --print-foreign-architectures | grep -qx "$1" && return 0
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
-        echo "dev.sh: Debian's $1 packages are not enabled; as root run:" \
-            "dpkg --add-architecture $1 && apt-get update" >&2
-        exit 1
-    fi
-    mkdir -p "$(dirname "$apt_log")"
-    step "enabling Debian's $1 packages (apt's output in $apt_log)"
-    { "${sudo[@]}" dpkg --add-architecture "$1" && "${sudo[@]}" apt-get update; } >>"$apt_log" 2>&1
 }
 
 configure_and_build() {  # BUILD_DIR [CMAKE_ARGUMENTS...]
@@ -264,8 +259,7 @@ case "${1:-}" in
     package)
         architecture=${2:-}
         case "$architecture" in
-            "") ;;
-            arm64) ensure_architecture arm64 ;;
+            "" | arm64) ;;
             *) echo "dev.sh: package builds for this machine or for arm64, not '$architecture'" >&2
                exit 2 ;;
         esac
