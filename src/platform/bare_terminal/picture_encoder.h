@@ -34,6 +34,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_questions.h"
 #include "terminal_picture.h"
 
 class PictureEncoder {
@@ -70,3 +72,11 @@ std::unique_ptr<PictureEncoder> MakeKittyEncoder();
 // then be in CellUnitsPerPixel; where it is less than a pixel a side (the
 // cells' pixels unknown), `withoutPixels` draws the picture instead.
 std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels);
+
+// The way of drawing the user `asked` for (DUSKHORIZON_PICTURE), or else the
+// one the terminal's answers to the questions asked at the start
+// (terminal_questions.h) show it takes, the best first: kitty graphics,
+// then sixel images, then half blocks; half blocks in 24-bit colour with
+// `trueColour`, unless asked otherwise.
+std::unique_ptr<PictureEncoder> ChoosePictureEncoder(
+    const TerminalTold& told, bool trueColour, PictureAsked asked = PictureAsked::TerminalsOwn);
