@@ -227,7 +227,6 @@ case "${1:-}" in
         ;;
     check)
         install_missing_packages check
-            "${check_packages[@]}"
         git ls-files '*.cpp' '*.h' | xargs clang-format-16 --dry-run --Werror
         echo "clang-format-16: every file formatted"
         configure_and_build build-clang -DCMAKE_CXX_COMPILER=clang++-16 "${everything[@]}"
@@ -251,7 +250,6 @@ case "${1:-}" in
     fuzz)
         seconds=${2:-30}
         install_missing_packages fuzz
-            "${fuzz_packages[@]}"
         configure_and_build build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DDUSKHORIZON_FUZZ=ON \
             -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_WINDOW=OFF
         run_fuzz_targets "$seconds"
