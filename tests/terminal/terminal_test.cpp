@@ -295,8 +295,11 @@ TEST_P(PictureAskedFor, DrawsItWhateverTheTerminalTells) {
             inTrueColour += (top >= 256) + (bottom >= 256);
         }
     }
+    // In 24-bit colour a colour that is one of the 256 exactly goes as its
+    // shorter code, so how many halves show a 24-bit one depends on the
+    // frame; in the 256 there is not one.
     if (asked.trueColour) {
-        EXPECT_GT(inTrueColour, 1000);
+        EXPECT_GT(inTrueColour, 200);
     } else {
         EXPECT_EQ(inTrueColour, 0);
     }
