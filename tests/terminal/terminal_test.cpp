@@ -285,8 +285,14 @@ class PictureAskedFor : public testing::TestWithParam<AskedPicture> {};
 TEST_P(PictureAskedFor, DrawsItWhateverTheTerminalTells) {
     const AskedPicture& asked = GetParam();
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + asked.environment, 100, 30);
-    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 30));
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
+    // The screen is painted black before the first frame: wait for the
+    // picture itself.
+    Shown shown;
+    ASSERT_TRUE(Eventually("the picture drawn", [&] {
+        shown = ParseCapture(program.Capture());
+        testing::AssertionResult whole = AWholeFrame(shown, 100, 30);
+        return whole && LitCells(shown) > 1000 ? whole : testing::AssertionFailure() << "dark";
+    }));
     int inTrueColour = 0;
     for (int row = 0; row < 30; ++row) {
         for (int column = 0; column < 100; ++column) {

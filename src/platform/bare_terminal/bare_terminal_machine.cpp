@@ -54,7 +54,10 @@ class BareTerminalMachine : public PresentedMachine {
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
           pictureAsked_(PictureAskedHere()),
-          encoder_(MakeHalfBlockEncoder(PictureColoursFor(console_.console.colours))) {
+          // Until the terminal has answered, what TERM and COLORTERM tell,
+          // or what the user asked for.
+          encoder_(ChoosePictureEncoder(TerminalTold{}, PictureColoursFor(console_.console.colours),
+                                        pictureAsked_)) {
         modes_.TakeKeyboard();
     }
 
