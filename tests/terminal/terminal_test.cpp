@@ -250,6 +250,32 @@ TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     ExpectTheTerminalAsFound(program);
 }
 
+// The terminal given the wrong way round: nothing is drawn, and the
+// refusal says why.
+struct WrongWayRound {
+    const char* redirection;
+    const char* said;
+};
+
+TEST(Terminal, AStreamOpenTheWrongWayIsRefusedSayingWhy) {
+    for (const WrongWayRound& c : {
+             WrongWayRound{"0>/dev/tty", "standard input is a terminal open for writing only"},
+             WrongWayRound{"1</dev/tty", "standard output is a terminal open for reading only"},
+         }) {
+        SCOPED_TRACE(c.redirection);
+        TmuxSession program(std::string(DUSKHORIZON_PROGRAM) + " " + c.redirection, NoDisplay, 100,
+                            40);
+        EXPECT_EQ(program.WaitForExit(), 1);
+        std::string shown = program.Tmux("capture-pane -p -J -t run");
+        EXPECT_NE(shown.find(std::string("duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY "
+                                         "are unset and ") +
+                             c.said),
+                  std::string::npos)
+            << shown;
+        ExpectTheTerminalAsFound(program);
+    }
+}
+
 TEST(Terminal, CtrlCIsACtrlBreakShownOnTheNormalScreen) {
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);
     ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));

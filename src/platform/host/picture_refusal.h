@@ -15,6 +15,10 @@ inline constexpr int SmallestPictureRows = 15;
 struct TerminalFound {
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
+    // Each stream's terminal as it was opened: `0>/dev/tty` gives a terminal
+    // no key can be read from, `1</dev/tty` one nothing can be drawn on.
+    bool inputReadable = false;
+    bool outputWritable = false;
     const char* term = nullptr;  // TERM, null where unset
     int columns = 0;             // the size of standard output's terminal, 0 x 0 untold
     int rows = 0;
