@@ -35,10 +35,6 @@ constexpr int LongestNapMilliseconds = 10;
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
 constexpr int CellAnswerMilliseconds = 100;
-// Before the terminal goes back (a Ctrl+Z, the end), how long the answers on
-// their way are waited for, so that they reach the program and not the
-// shell.
-constexpr auto LastAnswerPatience = std::chrono::seconds(1);
 
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspendAsked = 0;
@@ -215,6 +211,7 @@ class BareTerminalMachine : public PresentedMachine {
         int columns = 80, rows = 25;
         TerminalSize(STDOUT_FILENO, columns, rows);
         encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
         display_.Changed();
     }
 
