@@ -35,10 +35,6 @@ constexpr int OutputWidth = 1200, OutputHeight = 900;
 // within 90% of the output.
 constexpr int FirstWidth = 960, FirstHeight = 720;
 
-// Weston's output on the X screen, found by its class (its title is only
-// in _NET_WM_NAME), or 0.
-Window WestonOutput();
-
 // Weston on an Xvfb of its own for the whole suite, its socket in a
 // runtime folder of its own.
 class WaylandDesktop : public testing::Environment {
@@ -53,11 +49,9 @@ class WaylandDesktop : public testing::Environment {
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         socket = "duskhorizon-test-" + std::to_string(getpid());
-        StartWeston();
-        ASSERT_TRUE(Eventually("weston's socket and its output on the X screen", [] {
-            output = WestonOutput();
-            return testing::AssertionResult(fs::exists(runtime / socket) && output != 0);
-        })) << ReadFile(runtime / "weston.log");
+        ASSERT_TRUE(weston_.Start(*server_, runtime, socket, OutputWidth, OutputHeight, why))
+            << why;
+        output = weston_.Output();
         // The pointer moved over weston's output, which tells weston where
         // it is, then to its last pixel, where weston's cursor hides none of
         // the window.
@@ -66,10 +60,7 @@ class WaylandDesktop : public testing::Environment {
               " " + std::to_string(OutputHeight - 1));
     }
     void TearDown() override {
-        if (weston_ > 0) {
-            kill(weston_, SIGTERM);
-            waitpid(weston_, nullptr, 0);
-        }
+        weston_.End(SIGTERM);
         server_.reset();
         fs::remove_all(runtime);
     }
@@ -81,51 +72,9 @@ class WaylandDesktop : public testing::Environment {
     static inline Window output = 0;  // weston's output, an X window
 
   private:
-    void StartWeston() {
-        weston_ = fork();
-        if (weston_ == 0) {
-            std::string log = (runtime / "weston.log").string();
-            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) {
-                _exit(127);
-            }
-            setenv("DISPLAY", xName.c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            std::string socketArgument = "--socket=" + socket;
-            std::string width = "--width=" + std::to_string(OutputWidth);
-            std::string height = "--height=" + std::to_string(OutputHeight);
-            // No idle time: its lock screen would hide the window and take the keys.
-            execlp("weston", "weston", "--no-config", "--backend=x11-backend.so",
-                   socketArgument.c_str(), width.c_str(), height.c_str(), "--idle-time=0",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-
     std::unique_ptr<XServer> server_;
-    pid_t weston_ = -1;
+    Weston weston_;
 };
-
-Window WestonOutput() {
-    Display* display = WaylandDesktop::display;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        return 0;
-    }
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XClassHint hint{};
-        if (XGetClassHint(display, children[i], &hint)) {
-            if (hint.res_class && std::string(hint.res_class) == "Weston Compositor") {
-                found = children[i];
-            }
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-    }
-    XFree(children);
-    return found;
-}
 
 // The program this build made, unless the environment names another.
 std::string Program() {

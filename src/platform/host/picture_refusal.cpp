@@ -99,6 +99,10 @@ std::string NoTerminalPictureReason(const TerminalFound& terminal) {
     return std::string(Program) + "--terminal: " + TerminalProblem(terminal, false);
 }
 
+bool SaysWhyTheTerminalDraws(const DisplayFound& display) {
+    return display.reached || display.asked;
+}
+
 std::string TerminalInsteadReason(const DisplayFound& display) {
     return std::string(Program) + DisplayProblem(display) + "; drawing in the terminal instead";
 }
