@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -480,43 +481,52 @@ TEST(Terminal, AFailureInTheAnimationLeavesTheTerminalAsFound) {
 
 // Stuck inside a library for good (a lock never let go of): the handlers
 // still end it, through the watchdog, with the signal's code and the
-// terminal as found.
+// terminal as found. The watchdog waits as long as an ordered ending may
+// take, so the endings are tried side by side.
+struct StuckEnding {
+    const char* name;
+    const char* keys;  // typed in the terminal, or none
+    int signal;        // sent, or 0
+    int exitCode;
+};
+
+void EndTheStuckProgram(const StuckEnding& ending) {
+    SCOPED_TRACE(ending.name);
+    char folder[] = "/tmp/duskhorizon-stuck-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::filesystem::path stuck = std::filesystem::path(folder) / "stuck";
+    TmuxSession program(std::string(DUSKHORIZON_THROWING_PROGRAM) + " --stuck " + stuck.string(),
+                        NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    int pid = program.ProgramPid();
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_THROWING_PROGRAM));
+    program.Tmux("send-keys -t run a");  // it sticks once a key is waiting
+    ASSERT_TRUE(Eventually("the program stuck", [&] {
+        return testing::AssertionResult(std::filesystem::exists(stuck));
+    }));
+    if (ending.signal) {
+        kill(pid, ending.signal);
+    } else {
+        program.Tmux(std::string("send-keys -t run ") + ending.keys);
+    }
+    EXPECT_EQ(program.WaitForExit(), ending.exitCode);
+    ExpectTheTerminalAsFound(program);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(Terminal, AnEndingSignalEndsTheProgramStuckInALibrary) {
-    struct Ending {
-        const char* name;
-        const char* keys;  // typed in the terminal, or none
-        int signal;        // sent, or 0
-        int exitCode;
-    };
-    const Ending endings[] = {
+    const StuckEnding endings[] = {
         {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
         {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
         {"Ctrl+C", "C-c", 0, 255},
     };
-    for (const Ending& ending : endings) {
-        SCOPED_TRACE(ending.name);
-        char folder[] = "/tmp/duskhorizon-stuck-XXXXXX";
-        ASSERT_TRUE(mkdtemp(folder));
-        std::filesystem::path stuck = std::filesystem::path(folder) / "stuck";
-        TmuxSession program(
-            std::string(DUSKHORIZON_THROWING_PROGRAM) + " --stuck " + stuck.string(), NoDisplay,
-            100, 40);
-        ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
-        ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
-        int pid = program.ProgramPid();
-        ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_THROWING_PROGRAM));
-        program.Tmux("send-keys -t run a");  // it sticks once a key is waiting
-        ASSERT_TRUE(Eventually("the program stuck", [&] {
-            return testing::AssertionResult(std::filesystem::exists(stuck));
-        }));
-        if (ending.signal) {
-            kill(pid, ending.signal);
-        } else {
-            program.Tmux(std::string("send-keys -t run ") + ending.keys);
-        }
-        EXPECT_EQ(program.WaitForExit(), ending.exitCode);
-        ExpectTheTerminalAsFound(program);
-        std::filesystem::remove_all(folder);
+    std::vector<std::thread> tried;
+    for (const StuckEnding& ending : endings) {
+        tried.emplace_back([&ending] { EndTheStuckProgram(ending); });
+    }
+    for (std::thread& each : tried) {
+        each.join();
     }
 }
 

@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "platform/host/host_io.h"
-#include "platform/host/terminal_questions.h"
+#include "platform/terminal/terminal_questions.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ void ReadTheAnswersOnTheirWay() {
     }
     WriteInEmergency(AttributesQuestion.data(), AttributesQuestion.size());
     AttributesAnswerSeen seen;
-    int64_t until = MonotonicMilliseconds() + LastAnswerPatience.count();
-    for (int64_t left = LastAnswerPatience.count(); left > 0;
+    int64_t until = MonotonicMilliseconds() + EmergencyAnswerPatience.count();
+    for (int64_t left = EmergencyAnswerPatience.count(); left > 0;
          left = until - MonotonicMilliseconds()) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         int ready = poll(&input, 1, static_cast<int>(left));

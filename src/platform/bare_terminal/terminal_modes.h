@@ -10,10 +10,10 @@
 #include "platform/host/host_signals.h"
 #include "platform/host/terminal_keyboard.h"
 
-// Before the terminal goes back (a Ctrl+Z, the end, a fault), how long the
-// answers on their way are waited for, so that they reach the program and
-// not the shell.
-inline constexpr std::chrono::milliseconds LastAnswerPatience{1000};
+// In an emergency's end (a fault), how long the answers on their way are
+// waited for before the keyboard goes back, so that they reach the program
+// and not the shell: a dying program waits no longer than a second.
+inline constexpr std::chrono::milliseconds EmergencyAnswerPatience{1000};
 
 // The most bytes PrepareEmergency keeps of the picture's leave.
 inline constexpr size_t LongestEmergencyLeave = 128;
@@ -30,8 +30,6 @@ class TerminalModes {
     void TakeKeyboard() { keyboard_.Take(); }
     void GiveKeyboardBack() { keyboard_.GiveBack(); }
     bool KeyboardTaken() const { return keyboard_.Taken(); }
-    // What was typed and not read yet goes (TerminalKeyboard::DiscardTyped).
-    void DiscardTyped() { keyboard_.DiscardTyped(); }
     int SuspendKey() const { return keyboard_.SuspendKey(); }
 
     // The alternate screen, cleared, cursor hidden.
@@ -46,7 +44,7 @@ class TerminalModes {
     // questions: where the program ends in an emergency (a fault, a signal
     // during the ending), the handler sends the former and, for the latter,
     // reads the answers on their way (up to that of one more question, at
-    // most LastAnswerPatience) before the keyboard goes back, as every
+    // most EmergencyAnswerPatience) before the keyboard goes back, as every
     // other ending does.
     void PrepareEmergency(std::string_view pictureLeave, bool terminalAnswers);
 

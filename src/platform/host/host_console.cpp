@@ -1,14 +1,14 @@
 #include "host_console.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "host_io.h"
+#include "platform/core/console_text.h"
 #include "platform/core/platform.h"
 #include "platform/shared/bios_keys.h"
-#include "platform/shared/console_text.h"
 #include "platform/shared/standard_colours.h"
 #include "platform/shared/text_encoding.h"
 #include "platform/shared/vga_colour.h"
@@ -346,14 +346,12 @@ void HostConsoleView::Finish() {
     console.Finish(TextMemoryView(), CursorRow());
 }
 
-void WaitForTypedKey() {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 50) <= 0) {
-        return;
-    }
+void WaitForTypedKey(TerminalHost& host) {
     char byte;
-    if (read(STDIN_FILENO, &byte, 1) != 1) {
-        NoteBreak();  // the end of input: nothing more can come
+    if (host.Read(&byte, 1, host.Now() + std::chrono::milliseconds(50)) != 1) {
+        if (host.InputEnded()) {
+            NoteBreak();  // the end of input: nothing more can come
+        }
         return;
     }
     std::optional<BiosKey> key = byte == '\n' ? KeyForName("enter") : KeyForCharacter(byte);

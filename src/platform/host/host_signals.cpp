@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "host_io.h"
 #include "host_wait.h"
 #include "host_watchdog.h"
 #include "platform/core/machine.h"
@@ -178,6 +179,7 @@ HostSignals::HostSignals() {
     endingSignal = 0;
     endingBegun = 0;
     endedTheRun = false;
+    ForgetHangUp();
     Install(SIGINT, NoteInterrupt, &foundInterrupt);
     for (size_t i = 0; i < std::size(EndingSignals); ++i) {
         Install(EndingSignals[i], NoteEnding, &foundEnding[i]);
@@ -192,7 +194,7 @@ HostSignals::~HostSignals() {
 }
 
 void HostSignals::ActOn() {
-    if (endingSignal == 0 && !endingBegun && TerminalHungUp()) {
+    if (endingSignal == 0 && !endingBegun && (HangUpNoted() || TerminalHungUp())) {
         endingSignal = SIGHUP;
     }
     if (endingSignal != 0) {
@@ -213,12 +215,6 @@ bool HostSignals::EndedTheRun() const {
 
 void HostSignals::EndingBegins() {
     endingBegun = 1;
-}
-
-void NoteHangUp() {
-    if (!endingBegun) {
-        endingSignal = SIGHUP;
-    }
 }
 
 void EndHostNow(int code, const char* line) {

@@ -25,12 +25,10 @@ class SignalHandler {
 // with 128 plus the signal's number, so the host is given back first.
 // Once the ending has begun, any of them ends the process at once, after
 // the EmergencyRestore: nothing in the ending may keep it from going. And
-// where the run has not ended within EndingSignalPatience of the first of
-// them (the program stuck in a library), the watchdog ends it so
-// (host_watchdog.h).
-// A hang-up of the terminal the program reads or writes ends the run as
-// SIGHUP does, whether or not the signal comes: the shell that would pass
-// it on may ignore it, and nothing typed or shown can reach anyone again.
+// where the run has not ended a while after the first of them (the program stuck in a library), the
+// watchdog ends it so (host_watchdog.h). A hang-up of the terminal the program reads or writes ends
+// the run as SIGHUP does, whether or not the signal comes: the shell that would pass it on may
+// ignore it, and nothing typed or shown can reach anyone again.
 class HostSignals {
   public:
     HostSignals();
@@ -45,10 +43,6 @@ class HostSignals {
     // The machine's ending has begun.
     void EndingBegins();
 };
-
-// The terminal read or written has hung up (an end of input, EIO): the run
-// ends at the next ActOn, as with SIGHUP. Nothing once the ending has begun.
-void NoteHangUp();
 
 // Ends the process now, from wherever it is (a library about to end it
 // itself, say, or the watchdog's thread): the host put back as in an

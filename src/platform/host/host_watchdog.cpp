@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -14,10 +15,17 @@
 #include <thread>
 
 #include "host_signals.h"
+#include "platform/terminal/questions_asked.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long an ending signal may take to end the run before the watchdog
+// ends it: the longest an ordered ending takes, the answers on their way
+// waited for as long as any terminal takes (QuestionsAsked's
+// UnmeasuredPatience), and as long again for the rest.
+constexpr Clock::duration EndingSignalPatience = 2 * QuestionsAsked::UnmeasuredPatience;
 
 // A byte in the pipe: look at the display watched again. Any other byte is
 // an ending signal's exit code.

@@ -5,7 +5,8 @@
 // watches two things, and ends the process from there, the host put back
 // first as in any emergency (EndHostNow):
 // - An ending signal that the run has not ended by within
-//   EndingSignalPatience: the process ends with the signal's code. The
+//   EndingSignalPatience (host_watchdog.cpp): the process ends with the
+//   signal's code. The
 //   handler only writes a byte to the thread's pipe, which is
 //   async-signal-safe; the patience covers the whole ordered ending (the
 //   terminal's answers read, the window closed), so it cuts short only an
@@ -18,12 +19,6 @@
 // program's own threads; it is started on first use and lasts as long as
 // the process (after a fork, the child starts its own).
 #pragma once
-
-#include <chrono>
-
-// How long an ending signal may take to end the run before the watchdog
-// ends it.
-inline constexpr std::chrono::milliseconds EndingSignalPatience{2000};
 
 // Starts the thread, where it is not running yet: done before the
 // handlers that call WatchdogEndsBy are installed.
