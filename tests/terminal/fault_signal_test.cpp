@@ -26,8 +26,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How late each answer comes: later than a frame, so that answers are
-// always on their way.
+// How late each answer comes once the images have begun: later than a
+// frame, so that answers are always on their way.
 constexpr auto AnswerDelay = std::chrono::milliseconds(40);
 constexpr auto Patience = std::chrono::seconds(30);
 
@@ -86,9 +86,12 @@ class PlayedTerminal {
         return sent.size() >= bytes.size() &&
                sent.compare(sent.size() - bytes.size(), bytes.size(), bytes) == 0;
     }
+    // The questions at the start at once: the program waits only a moment
+    // for them before it chooses how to draw.
     void Answer(std::string_view question, const char* answer) {
         if (EndsWith(question)) {
-            due_.push_back({Clock::now() + AnswerDelay, answer});
+            due_.push_back(
+                {Clock::now() + (imagesBegun > 0 ? AnswerDelay : Clock::duration{}), answer});
         }
     }
 
