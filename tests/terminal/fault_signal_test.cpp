@@ -26,6 +26,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The signal goes on to the handler the program found: under
+// AddressSanitizer that is the sanitizer's own for SIGSEGV and SIGBUS,
+// which reports the fault and exits with 1.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerHandlesFaults = true;
+#else
+constexpr bool SanitizerHandlesFaults = false;
+#endif
+
 // How late each answer comes once the images have begun: later than a
 // frame, so that answers are always on their way.
 constexpr auto AnswerDelay = std::chrono::milliseconds(40);
@@ -184,7 +193,9 @@ TEST_P(FaultSignalTest, MidImageLeavesTheTerminalAsFoundThenDiesOfIt) {
         FAIL() << (killed ? "still running after its signal" : "no third image begun");
     }
     ASSERT_TRUE(killed) << "the program ended before its images began";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == c.signal) ||
+                (SanitizerHandlesFaults && c.signal != SIGABRT && WIFEXITED(status) &&
+                 WEXITSTATUS(status) == 1))
         << "status " << status << ": not ended by its signal";
     // A line's end after the last answer, as a user might type: once the
     // shell could read it, the line discipline has taken in (and echoed)
