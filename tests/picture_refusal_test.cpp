@@ -24,6 +24,14 @@ TerminalFound Piped(TerminalFound terminal, bool input, bool output) {
     return terminal;
 }
 
+// The terminal on both streams, `0>/dev/tty` (input for writing) or
+// `1</dev/tty` (output for reading) as said.
+TerminalFound WrongWayRound(TerminalFound terminal, bool input, bool output) {
+    terminal.inputReadable = !input;
+    terminal.outputWritable = !output;
+    return terminal;
+}
+
 struct ReasonCase {
     const char* name;
     DisplayFound display;
@@ -68,22 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         // `0>/dev/tty`: the terminal, but open for writing only.
         ReasonCase{"InputWriteOnly",
                    {},
-                   [] {
-                       TerminalFound terminal = Terminal(80, 25);
-                       terminal.inputReadable = false;
-                       return terminal;
-                   }(),
+                   WrongWayRound(Terminal(80, 25), true, false),
                    "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
                    "input is a terminal open for writing only, so no key can be read there; give "
                    "it the terminal to read from (0</dev/tty, not 0>/dev/tty) or run it on a "
                    "desktop"},
         ReasonCase{"OutputReadOnly",
                    {},
-                   [] {
-                       TerminalFound terminal = Terminal(80, 25);
-                       terminal.outputWritable = false;
-                       return terminal;
-                   }(),
+                   WrongWayRound(Terminal(80, 25), false, true),
                    "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
                    "output is a terminal open for reading only, so nothing can be drawn there; "
                    "give it the terminal to write to (1>/dev/tty, not 1</dev/tty) or run it on a "
