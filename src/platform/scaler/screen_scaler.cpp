@@ -13,20 +13,20 @@
 namespace {
 
 #if defined(__wasm_simd128__)
-// WebAssembly's compiler leaves the byte loops below nearly scalar: spelled
+// WebAssembly's compiler leaves the byte loop below nearly scalar: spelled
 // out in its SIMD, eight bytes a multiply, the page's scaling takes half the
-// time. (x * (256 - w) + y * w) / 256 for sixteen bytes, their weights in
-// two halves of eight; at most 255 * 256, which fits 16 bits.
-v128_t BlendSixteen(v128_t x, v128_t y, v128_t lowWeights, v128_t highWeights) {
+// time. (x * (256 - w) + y * w) / 256 for sixteen bytes; at most 255 * 256,
+// which fits 16 bits.
+v128_t BlendSixteen(v128_t x, v128_t y, v128_t weights) {
     const v128_t whole = wasm_i16x8_splat(256);
-    auto half = [&](v128_t first, v128_t second, v128_t weights) {
+    auto half = [&](v128_t first, v128_t second) {
         return wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_mul(first, wasm_i16x8_sub(whole, weights)),
                                              wasm_i16x8_mul(second, weights)),
                               8);
     };
     return wasm_u8x16_narrow_i16x8(
-        half(wasm_u16x8_extend_low_u8x16(x), wasm_u16x8_extend_low_u8x16(y), lowWeights),
-        half(wasm_u16x8_extend_high_u8x16(x), wasm_u16x8_extend_high_u8x16(y), highWeights));
+        half(wasm_u16x8_extend_low_u8x16(x), wasm_u16x8_extend_low_u8x16(y)),
+        half(wasm_u16x8_extend_high_u8x16(x), wasm_u16x8_extend_high_u8x16(y)));
 }
 
 uint8_t BlendByte(uint8_t a, uint8_t b, uint32_t weight) {
@@ -42,30 +42,14 @@ void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, ui
     int bytes = pixels * 4;
     int i = 0;
     for (; i + 16 <= bytes; i += 16) {
-        wasm_v128_store(target + i, BlendSixteen(wasm_v128_load(a + i), wasm_v128_load(b + i),
-                                                 weights, weights));
+        wasm_v128_store(target + i,
+                        BlendSixteen(wasm_v128_load(a + i), wasm_v128_load(b + i), weights));
     }
     for (; i < bytes; ++i) {
         target[i] = BlendByte(a[i], b[i], weight);
     }
 }
 
-void BlendColumns(const uint32_t* first, const uint32_t* second, const uint16_t* byteWeights,
-                  uint32_t* out, int pixels) {
-    const auto* a = reinterpret_cast<const uint8_t*>(first);
-    const auto* b = reinterpret_cast<const uint8_t*>(second);
-    auto* target = reinterpret_cast<uint8_t*>(out);
-    int bytes = pixels * 4;
-    int i = 0;
-    for (; i + 16 <= bytes; i += 16) {
-        wasm_v128_store(target + i, BlendSixteen(wasm_v128_load(a + i), wasm_v128_load(b + i),
-                                                 wasm_v128_load(byteWeights + i),
-                                                 wasm_v128_load(byteWeights + i + 8)));
-    }
-    for (; i < bytes; ++i) {
-        target[i] = BlendByte(a[i], b[i], byteWeights[i]);
-    }
-}
 #else
 #if defined(__x86_64__)
 #define DUSKHORIZON_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
@@ -88,18 +72,6 @@ DUSKHORIZON_VECTOR_CLONES void BlendRows(const uint32_t* upper, const uint32_t* 
     }
 }
 
-// The same with a weight for each byte.
-DUSKHORIZON_VECTOR_CLONES void BlendColumns(const uint32_t* first, const uint32_t* second,
-                                            const uint16_t* byteWeights, uint32_t* out,
-                                            int pixels) {
-    const auto* __restrict a = reinterpret_cast<const uint8_t*>(first);
-    const auto* __restrict b = reinterpret_cast<const uint8_t*>(second);
-    const uint16_t* __restrict weights = byteWeights;
-    auto* __restrict target = reinterpret_cast<uint8_t*>(out);
-    for (int i = 0; i < pixels * 4; ++i) {
-        target[i] = static_cast<uint8_t>((a[i] * (256 - weights[i]) + b[i] * weights[i]) >> 8);
-    }
-}
 #endif
 
 // The source's rows, each pixel read as its colour: indexed through the
@@ -123,6 +95,15 @@ struct XrgbRows {
     const uint32_t* screen;
     int width;
 };
+
+// A blend of two pixels as BlendRows blends them, the four bytes in two
+// pairs, each byte's sum of products in 16 bits of its own.
+uint32_t BlendPixel(uint32_t first, uint32_t second, uint32_t weight) {
+    uint32_t keep = 256 - weight;
+    uint32_t evenBytes = ((first & 0x00FF00FFu) * keep + (second & 0x00FF00FFu) * weight) >> 8;
+    uint32_t oddBytes = (first >> 8 & 0x00FF00FFu) * keep + (second >> 8 & 0x00FF00FFu) * weight;
+    return (evenBytes & 0x00FF00FFu) | (oddBytes & 0xFF00FF00u);
+}
 
 // A row at a whole multiple of its width: each pixel `Factor` times.
 template <int Factor, typename Row>
@@ -187,13 +168,20 @@ void ScreenScaler::Resize(int width, int height) {
     area = FourByThreeArea(width, height);
     columns_ = AxisSamples(sourceWidth, area.width);
     wholeColumns_ = area.width % sourceWidth == 0 ? area.width / sourceWidth : 0;
-    columnByteWeights_.resize(4 * columns_.size());
+    columnRuns_.clear();
+    columnSeams_.clear();
     for (size_t x = 0; x < columns_.size(); ++x) {
-        std::fill_n(columnByteWeights_.begin() + static_cast<std::ptrdiff_t>(4 * x), 4,
-                    columns_[x].weight);
+        const AxisSample& sample = columns_[x];
+        auto at = static_cast<uint16_t>(x);
+        if (sample.weight != 0) {
+            columnSeams_.push_back({at, sample});
+        } else if (!columnRuns_.empty() && columnRuns_.back().source == sample.first &&
+                   columnRuns_.back().start + columnRuns_.back().count == at) {
+            ++columnRuns_.back().count;
+        } else {
+            columnRuns_.push_back({sample.first, at, 1});
+        }
     }
-    firstColumns_.assign(columns_.size(), 0);
-    secondColumns_.assign(columns_.size(), 0);
     rows_ = AxisSamples(sourceHeight, area.height);
     for (auto& cache : rowCache_) {
         cache.assign(static_cast<size_t>(area.width), 0);
@@ -228,12 +216,13 @@ const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const SourceRows& rows) {
         default:
             break;
     }
-    for (size_t x = 0; x < columns_.size(); ++x) {
-        firstColumns_[x] = pixels[columns_[x].first];
-        secondColumns_[x] = pixels[columns_[x].second];
+    for (const ColumnRun& run : columnRuns_) {
+        std::fill_n(out + run.start, run.count, uint32_t{pixels[run.source]});
     }
-    BlendColumns(firstColumns_.data(), secondColumns_.data(), columnByteWeights_.data(), out,
-                 area.width);
+    for (const ColumnSeam& seam : columnSeams_) {
+        out[seam.at] = BlendPixel(pixels[seam.sample.first], pixels[seam.sample.second],
+                                  seam.sample.weight);
+    }
     return out;
 }
 

@@ -56,11 +56,19 @@ struct ScreenScaler {
     const uint32_t* ScaledRow(int sourceRow, const SourceRows& rows);
 
     std::vector<AxisSample> columns_;
-    // Where the width is no whole multiple: each column's two source pixels,
-    // and the second's weight once for each of its bytes.
-    std::vector<uint16_t> columnByteWeights_;
-    std::vector<uint32_t> firstColumns_;
-    std::vector<uint32_t> secondColumns_;
+    // Where the width is no whole multiple: runs of columns of one source
+    // pixel each, and the columns at the seams between them, which blend two.
+    struct ColumnRun {
+        uint16_t source;
+        uint16_t start;
+        uint16_t count;
+    };
+    struct ColumnSeam {
+        uint16_t at;
+        AxisSample sample;
+    };
+    std::vector<ColumnRun> columnRuns_;
+    std::vector<ColumnSeam> columnSeams_;
     int wholeColumns_ = 0;  // > 0: the width is this whole multiple of the source's
     std::vector<AxisSample> rows_;
     std::vector<uint32_t> rowCache_[2];
