@@ -253,9 +253,11 @@ class WebMachine : public PresentedMachine {
         Page& page = ThePage();
         page.runOver = true;
         page.waiting.clear();
-        page.text.Changed();
-        OnBlinkAfterTheRun(nullptr);
+        // The page lays the text screen out anew for the run's end (larger
+        // on a narrow screen) before it is drawn.
         web_run_ended(code);
+        page.layoutChanged = true;
+        OnBlinkAfterTheRun(nullptr);
     }
 
   private:
