@@ -18,12 +18,14 @@
 #                        build-package/, then check it (tools/check_package.sh)
 #   tools/dev.sh web [PORT]
 #                        build the web page into build/web/ (Emscripten, into
-#                        build-web/, with the native build's tools) and serve
-#                        it on 127.0.0.1 at PORT (8070, or any free one),
-#                        until Ctrl+C
+#                        build-web/, with the native build's tools), and the
+#                        page as one file, build/web/duskhorizon.html, that
+#                        runs opened from disk; serve build/web on 127.0.0.1
+#                        at PORT (8070, or any free one), until Ctrl+C
 #   tools/dev.sh web-test
 #                        build the page, then run its tests in headless
-#                        Chromium (tests/web)
+#                        Chromium, and the one file's in Firefox on an Xvfb
+#                        of their own too (tests/web)
 # Installs the Debian packages each command needs when they are missing
 # (needs root or sudo; apt's own output goes to build-logs/apt.log),
 # configures into build/ and builds; executables land in build/bin/.
@@ -40,7 +42,7 @@ check_packages=(clang-16 clang-format-16 g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 web_packages=(emscripten)
-web_test_packages=(emscripten chromium)
+web_test_packages=(emscripten chromium firefox-esr x11-apps)
 apt_log=build-logs/apt.log
 
 step() { echo "dev.sh: $*"; }
@@ -248,7 +250,7 @@ case "${1:-}" in
         step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
         step "running the page's tests"
-        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
+        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs tests/web/one_file_test.mjs
         ;;
     *)
         echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package|web [PORT]|web-test" >&2

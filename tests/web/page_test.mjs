@@ -6,86 +6,44 @@
 //
 //   node --test tests/web/page_test.mjs   (after tools/dev.sh web-test has built the page)
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { readPng } from './png.mjs';
 import {
   exitCode,
   figures,
   firstPicture,
   launchBrowser,
   openPage,
-  repository,
   servePage,
   shownScreen,
   until,
 } from './page_session.mjs';
+import {
+  CellHeight,
+  CellWidth,
+  CursorRow,
+  everyBlockChecked,
+  farewellCells,
+  headlessReference,
+  PictureHeight,
+  PictureWidth,
+  pictureColour,
+  PulsingEntry,
+  stillPicturePoints,
+  TextColours,
+  TextHeight,
+  TextWidth,
+  wrongStillPoints,
+} from './screens.mjs';
 
-const capture = process.env.DUSKHORIZON_CAPTURE ?? join(repository, 'build/bin/duskhorizon-capture');
-
-const PictureWidth = 320;
-const PictureHeight = 200;
-const TextWidth = 720;
-const TextHeight = 400;
-const CellWidth = 9;
-const CellHeight = 16;
-const PulsingEntry = 8;
-const FarewellRows = 16;
-const CursorRow = 17; // from 1
-
-// The VGA's 16 text colours, as every VGA shows them.
-const TextColours = [
-  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa, 0x555555,
-  0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-].map((hex) => [hex >> 16, (hex >> 8) & 0xff, hex & 0xff]);
-const Black = TextColours[0];
+const LightGrey = TextColours[7];
 
 // A phone held upright: 390 x 844 CSS pixels, three screen pixels each.
 const Phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-const LightGrey = TextColours[7];
 
 let server;
 let browser;
 let reference; // the same program on the headless machine: frames 1 to 3, the farewell's cells
-
-// Frames 1 to 3 and the farewell screen as compiled in, from the capture tool.
-function headlessReference() {
-  const folder = mkdtempSync(join(tmpdir(), 'duskhorizon-page-test-'));
-  try {
-    const frames = [1, 2, 3].map((frame) => join(folder, `frame-${frame}.png`));
-    const run = spawnSync(capture, ['--key', '5:a', ...frames.flatMap((file, i) => ['--png', `${i + 1}:${file}`])]);
-    assert.equal(run.status, 0, `${capture}: ${run.stderr}`);
-    assert.equal(spawnSync(capture, ['--dump-artwork', folder]).status, 0);
-    return {
-      frames: frames.map((file) => readPng(readFileSync(file))),
-      farewell: readFileSync(join(folder, 'farewell.bin')),
-    };
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
-// Pixels of the title picture (assets/title.png) over the clouds, in its
-// own colours that neither pulse nor fade, each among neighbours of its own
-// colour, so scaling cannot blend them; as frame 1 shows them.
-function stillPicturePoints({ frames }) {
-  const title = readPng(readFileSync(join(repository, 'assets/title.png')));
-  const steady = (entry) => entry !== 0 && entry !== PulsingEntry && (entry < 9 || entry > 49);
-  const points = [];
-  for (let y = 2; y < PictureHeight - 2; y += 3) {
-    for (let x = 2; x < PictureWidth - 2; x += 3) {
-      const entry = title.entryAt(x, y);
-      const still = steady(entry) &&
-        [-1, 0, 1].every((dy) => [-1, 0, 1].every((dx) => title.entryAt(x + dx, y + dy) === entry));
-      if (still) points.push({ x, y, colour: frames[0].colourAt(x, y) });
-    }
-  }
-  return points;
-}
 
 // Pixels of the clouds: they change from frame to frame, the pulse aside.
 function cloudPoints({ frames }) {
@@ -99,7 +57,6 @@ function cloudPoints({ frames }) {
   return points;
 }
 
-const pictureColour = (screen, { x, y }) => screen.colourAt(x + 0.5, y + 0.5, PictureWidth, PictureHeight);
 
 // Every colour shown inside a cell (from 0), a pixel's margin off its edges,
 // where the scaling blends it with its neighbours.
@@ -111,33 +68,6 @@ function cellColours(screen, column, row) {
     }
   }
   return colours;
-}
-
-// The farewell's blocks as shown: each shows its cell's foreground where it
-// covers the cell, its background elsewhere (a full block all over, a half
-// block in its half). Only the cells whose columns are `shownColumns` (all
-// of them unless told); counts the cells checked, by character.
-const BlockCovers = { 0xdb: [true, true], 0xdf: [true, false], 0xdc: [false, true], 0x20: [false, false] };
-const everyBlockChecked = (checked, times) =>
-  Object.keys(BlockCovers).every((character) => checked[character] > times);
-
-function checkFarewellCells(screen, shownColumns = () => true) {
-  const { farewell } = reference;
-  const checked = {};
-  for (let row = 0; row < FarewellRows; row++) {
-    for (let column = 0; column < 80; column++) {
-      const [character, attribute] = farewell.subarray(2 * (row * 80 + column), 2 * (row * 80 + column) + 2);
-      if (!BlockCovers[character] || attribute & 0x80 || !shownColumns(column)) continue; // blinking: either colour by now
-      const colours = [TextColours[(attribute >> 4) & 7], TextColours[attribute & 15]];
-      BlockCovers[character].forEach((covered, half) => {
-        const shown = screen.colourAt(column * CellWidth + CellWidth / 2, row * CellHeight + 4 + 8 * half,
-          TextWidth, TextHeight);
-        assert.deepEqual(shown, colours[Number(covered)], `cell ${column + 1},${row + 1}, half ${half}`);
-      });
-      checked[character] = (checked[character] ?? 0) + 1;
-    }
-  }
-  return checked;
 }
 
 const isBlack = (colour) => colour.every((level) => level === 0);
@@ -267,7 +197,7 @@ test("the picture shows at 4:3 in the palette's colours", async () => {
   await withPage({}, async (page) => {
     await firstPicture(page);
     const screen = await shownScreen(page);
-    const wrong = points.filter((point) => pictureColour(screen, point).join() !== point.colour.join());
+    const wrong = wrongStillPoints(screen, points);
     assert.deepEqual(wrong.slice(0, 5).map((p) => [p.x, p.y, p.colour, pictureColour(screen, p)]), []);
   });
 });
@@ -292,7 +222,8 @@ test('a key ends the run: the farewell screen in its colours, the cursor blinkin
     await page.keyboard.press('a');
     await endedWith(page, 0);
 
-    const checked = checkFarewellCells(await shownScreen(page));
+    const { wrong, checked } = farewellCells(reference.farewell, await shownScreen(page));
+    assert.deepEqual(wrong, []);
     assert.ok(everyBlockChecked(checked, 10), JSON.stringify(checked));
 
     // The cursor shows and hides in the first cell of row 17; the rest of
@@ -348,7 +279,9 @@ test('on a phone the picture is centred and the farewell readable, upright and o
         const screen = await shownScreen(page);
         const shown = shownFrom(screen);
         for (let column = 0; column < 80; column++) if (shown(column)) columns.add(column);
-        assert.ok(everyBlockChecked(checkFarewellCells(screen, shown), 2));
+        const { wrong, checked } = farewellCells(reference.farewell, screen, shown);
+        assert.deepEqual(wrong, [], `scrolled to the ${end}`);
+        assert.ok(everyBlockChecked(checked, 2), JSON.stringify(checked));
       }
       assert.equal(columns.size, 80);
     });
