@@ -1,6 +1,7 @@
 #include "screen_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -117,6 +118,25 @@ const uint32_t* ExpandRow(const Row& pixels, int width, uint32_t* out) {
     return out;
 }
 
+// For finding what changed: eight indexed pixels at once, and whether any
+// of them is `entry` (the classic test for a zero byte, after an xor).
+constexpr uint64_t EveryByte = 0x0101010101010101u;
+
+uint64_t EightPixels(const uint8_t* pixels) {
+    uint64_t eight;
+    std::memcpy(&eight, pixels, sizeof eight);
+    return eight;
+}
+
+bool HasEntry(uint64_t eight, uint8_t entry) {
+    uint64_t zeroWhereEntry = eight ^ (EveryByte * entry);
+    return ((zeroWhereEntry - EveryByte) & ~zeroWhereEntry & (EveryByte << 7)) != 0;
+}
+
+// Past this many palette entries changed (a fade), every pixel is taken as
+// changed rather than looked for.
+constexpr size_t MostChangedEntriesFollowed = 8;
+
 void FillBlack(uint32_t* row, int count) {
     std::fill(row, row + count, 0u);
 }
@@ -186,10 +206,49 @@ void ScreenScaler::Resize(int width, int height) {
     for (auto& cache : rowCache_) {
         cache.assign(static_cast<size_t>(area.width), 0);
     }
+    // The output columns that read source column c or any to its right
+    // start at firstReading_[c]; those that read c or any to its left end at
+    // lastReading_[c]. Samples run left to right, so the output columns
+    // between show a run of source columns (none, where the output is
+    // narrower and skips them).
+    firstReading_.assign(static_cast<size_t>(sourceWidth), area.width);
+    lastReading_.assign(static_cast<size_t>(sourceWidth), -1);
+    for (int x = 0; x < area.width; ++x) {
+        const AxisSample& sample = columns_[static_cast<size_t>(x)];
+        for (int column : {sample.first, sample.weight != 0 ? sample.second : sample.first}) {
+            firstReading_[column] = std::min(firstReading_[column], x);
+            lastReading_[column] = std::max(lastReading_[column], x);
+        }
+    }
+    for (int column = sourceWidth - 2; column >= 0; --column) {
+        firstReading_[column] = std::min(firstReading_[column], firstReading_[column + 1]);
+    }
+    for (int column = 1; column < sourceWidth; ++column) {
+        lastReading_[column] = std::max(lastReading_[column], lastReading_[column - 1]);
+    }
+    // Where each source column's runs and seams start, for scaling part of a row.
+    firstRunOf_.resize(static_cast<size_t>(sourceWidth) + 1);
+    firstSeamOf_.resize(static_cast<size_t>(sourceWidth) + 1);
+    size_t run = 0;
+    size_t seam = 0;
+    for (int column = 0; column <= sourceWidth; ++column) {
+        while (run < columnRuns_.size() && columnRuns_[run].source < column) {
+            ++run;
+        }
+        while (seam < columnSeams_.size() && columnSeams_[seam].sample.first < column) {
+            ++seam;
+        }
+        firstRunOf_[static_cast<size_t>(column)] = run;
+        firstSeamOf_[static_cast<size_t>(column)] = seam;
+    }
+    // At most 64 blocks a row, each a whole number of eight columns.
+    blockColumns_ = 8 * ((sourceWidth + 511) / 512);
+    changedBlocks_.assign(static_cast<size_t>(sourceHeight), 0);
+    Forget();
 }
 
 template <typename SourceRows>
-const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const SourceRows& rows) {
+const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const SourceRows& rows, uint64_t blocks) {
     for (int slot = 0; slot < 2; ++slot) {
         if (cachedRow_[slot] == sourceRow) {
             return rowCache_[slot].data();
@@ -200,6 +259,15 @@ const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const SourceRows& rows) {
     cachedRow_[slot] = sourceRow;
     uint32_t* out = rowCache_[slot].data();
     const auto pixels = rows(sourceRow);
+    if (blocks != ~uint64_t{0}) {
+        ForEachSpan(blocks, [&](int /*from*/, int /*to*/, int firstColumn, int lastColumn) {
+            ScaleAcross(pixels, out, firstRunOf_[static_cast<size_t>(firstColumn)],
+                        firstRunOf_[static_cast<size_t>(lastColumn + 1)],
+                        firstSeamOf_[static_cast<size_t>(std::max(firstColumn - 1, 0))],
+                        firstSeamOf_[static_cast<size_t>(lastColumn + 1)]);
+        });
+        return out;
+    }
     switch (wholeColumns_) {
         case 1:
             return ExpandRow<1>(pixels, sourceWidth, out);
@@ -216,14 +284,22 @@ const uint32_t* ScreenScaler::ScaledRow(int sourceRow, const SourceRows& rows) {
         default:
             break;
     }
-    for (const ColumnRun& run : columnRuns_) {
+    ScaleAcross(pixels, out, 0, columnRuns_.size(), 0, columnSeams_.size());
+    return out;
+}
+
+template <typename Row>
+void ScreenScaler::ScaleAcross(const Row& pixels, uint32_t* out, size_t firstRun, size_t endRun,
+                               size_t firstSeam, size_t endSeam) const {
+    for (size_t i = firstRun; i < endRun; ++i) {
+        const ColumnRun& run = columnRuns_[i];
         std::fill_n(out + run.start, run.count, uint32_t{pixels[run.source]});
     }
-    for (const ColumnSeam& seam : columnSeams_) {
-        out[seam.at] = BlendPixel(pixels[seam.sample.first], pixels[seam.sample.second],
-                                  seam.sample.weight);
+    for (size_t i = firstSeam; i < endSeam; ++i) {
+        const ColumnSeam& seam = columnSeams_[i];
+        out[seam.at] =
+            BlendPixel(pixels[seam.sample.first], pixels[seam.sample.second], seam.sample.weight);
     }
-    return out;
 }
 
 template <typename SourceRows>
@@ -258,4 +334,130 @@ void ScreenScaler::Draw(const uint8_t* screen, const uint32_t* palette, uint32_t
 
 void ScreenScaler::Draw(const uint32_t* screen, uint32_t* output, int pitch) {
     DrawRows(XrgbRows{screen, sourceWidth}, output, pitch);
+}
+
+ScreenArea ScreenScaler::DrawChanges(const uint8_t* screen, const uint32_t* palette,
+                                     uint32_t* output, int pitch) {
+    std::vector<uint8_t> changedEntries;
+    if (!shownScreen_.empty()) {
+        for (int entry = 0; entry < 256; ++entry) {
+            if (palette[entry] != shownPalette_[static_cast<size_t>(entry)]) {
+                changedEntries.push_back(static_cast<uint8_t>(entry));
+            }
+        }
+    }
+    bool whole = shownScreen_.empty() || changedEntries.size() > MostChangedEntriesFollowed;
+    if (!whole) {
+        FindChangedBlocks(screen, changedEntries);
+    }
+    shownScreen_.assign(screen, screen + sourceWidth * sourceHeight);
+    std::copy_n(palette, shownPalette_.size(), shownPalette_.begin());
+    if (whole) {
+        Draw(screen, palette, output, pitch);
+        return {0, 0, outputWidth, outputHeight};
+    }
+    return DrawChangedRows(screen, palette, output, pitch);
+}
+
+// A pixel changed colour where its entry did, or the entry of its colour.
+void ScreenScaler::FindChangedBlocks(const uint8_t* screen,
+                                     const std::vector<uint8_t>& changedEntries) {
+    bool entryChanged[256] = {};
+    for (uint8_t entry : changedEntries) {
+        entryChanged[entry] = true;
+    }
+    for (int y = 0; y < sourceHeight; ++y) {
+        const uint8_t* now = screen + y * sourceWidth;
+        const uint8_t* shown = shownScreen_.data() + y * sourceWidth;
+        uint64_t blocks = 0;
+        for (int block = 0; block * blockColumns_ < sourceWidth; ++block) {
+            int x = block * blockColumns_;
+            int end = std::min(x + blockColumns_, sourceWidth);
+            bool changed = false;
+            for (; !changed && x + 8 <= end; x += 8) {
+                uint64_t eight = EightPixels(now + x);
+                changed = eight != EightPixels(shown + x) ||
+                          std::any_of(changedEntries.begin(), changedEntries.end(),
+                                      [&](uint8_t entry) { return HasEntry(eight, entry); });
+            }
+            for (; !changed && x < end; ++x) {
+                changed = now[x] != shown[x] || entryChanged[now[x]];
+            }
+            if (changed) {
+                blocks |= uint64_t{1} << block;
+            }
+        }
+        changedBlocks_[static_cast<size_t>(y)] = blocks;
+    }
+}
+
+// Calls span(from, to, firstColumn, lastColumn) with the output columns,
+// from the 4:3 area's left, that show each run of `blocks` (the changed
+// blocks of a source row), and the source columns of that run.
+template <typename Span>
+void ScreenScaler::ForEachSpan(uint64_t blocks, Span span) const {
+    while (blocks != 0) {
+        int first = std::countr_zero(blocks);
+        int count = std::countr_one(blocks >> first);
+        blocks = first + count >= 64 ? 0 : blocks & ~uint64_t{0} << (first + count);
+        int from = firstReading_[static_cast<size_t>(first * blockColumns_)];
+        int to = lastReading_[static_cast<size_t>(
+            std::min((first + count) * blockColumns_, sourceWidth) - 1)];
+        if (from <= to) {
+            span(from, to, first * blockColumns_,
+                 std::min((first + count) * blockColumns_, sourceWidth) - 1);
+        }
+    }
+}
+
+// Each output row whose source rows changed, in the output columns that
+// show their changed blocks; the rest of the output is as it was.
+ScreenArea ScreenScaler::DrawChangedRows(const uint8_t* screen, const uint32_t* palette,
+                                         uint32_t* output, int pitch) {
+    IndexedRows rows{screen, palette, sourceWidth};
+    // A source row is read by the output rows of its neighbours too: scaled
+    // across wherever any of them changed.
+    auto around = [&](int row) {
+        uint64_t blocks = changedBlocks_[static_cast<size_t>(row)];
+        if (row > 0) {
+            blocks |= changedBlocks_[static_cast<size_t>(row - 1)];
+        }
+        if (row + 1 < sourceHeight) {
+            blocks |= changedBlocks_[static_cast<size_t>(row + 1)];
+        }
+        return blocks;
+    };
+    cachedRow_[0] = cachedRow_[1] = -1;
+    int left = area.width, right = 0, top = area.height, bottom = 0;
+    for (int y = 0; y < area.height; ++y) {
+        const AxisSample& sample = rows_[static_cast<size_t>(y)];
+        uint64_t blocks = changedBlocks_[sample.first];
+        if (sample.weight != 0) {
+            blocks |= changedBlocks_[sample.second];
+        }
+        if (blocks == 0) {
+            continue;
+        }
+        const uint32_t* upper = ScaledRow(sample.first, rows, around(sample.first));
+        const uint32_t* lower =
+            sample.weight != 0 ? ScaledRow(sample.second, rows, around(sample.second)) : nullptr;
+        uint32_t* target = output + (area.top + y) * pitch + area.left;
+        ForEachSpan(blocks, [&](int from, int to, int /*firstColumn*/, int /*lastColumn*/) {
+            int pixels = to - from + 1;
+            if (lower == nullptr) {
+                std::memcpy(target + from, upper + from,
+                            static_cast<size_t>(pixels) * sizeof(uint32_t));
+            } else {
+                BlendRows(upper + from, lower + from, sample.weight, target + from, pixels);
+            }
+            left = std::min(left, from);
+            right = std::max(right, to + 1);
+        });
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    if (bottom == 0) {
+        return {0, 0, 0, 0};
+    }
+    return {area.left + left, area.top + top, right - left, bottom - top};
 }
