@@ -1,15 +1,8 @@
 #include "typed_keys.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 #include <vector>
 
-#include "host_io.h"
-#include "host_signals.h"
-#include "host_wait.h"
 #include "platform/core/machine.h"
 
 namespace {
@@ -19,6 +12,13 @@ constexpr auto EscTimeout = std::chrono::milliseconds(50);
 constexpr size_t MostKeptAnswers = 64;
 
 }  // namespace
+
+TypedKeys::TypedKeys(TerminalHost& host, std::function<void(BiosKey)> typed)
+    : host_(host), typed_(std::move(typed)) {}
+
+void TypedKeys::PushTypedKey(BiosKey key) {
+    PushKeystroke(key.character, key.scanCode);
+}
 
 // Parses `bytes` up to the suspend key, keeping what follows it; true
 // where it came.
@@ -33,38 +33,29 @@ bool TypedKeys::Parse(std::string_view bytes, int suspendKey, std::vector<BiosKe
     return true;
 }
 
-bool TypedKeys::Read(std::string_view early, int suspendKey) {
+bool TypedKeys::Read(int suspendKey) {
     std::vector<BiosKey> keys;
-    std::string waiting = std::move(afterSuspend_);
-    afterSuspend_.clear();
-    waiting.append(early);
+    std::string waiting = std::exchange(afterSuspend_, {});
     bool suspend = false;
     if (!waiting.empty()) {
         suspend = Parse(waiting, suspendKey, keys);
-        lastInput_ = Clock::now();
+        lastInput_ = host_.Now();
     }
     char bytes[256];
-    while (!suspend && !inputEnded_ && InForeground(STDIN_FILENO)) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, 0) <= 0) {
+    while (!suspend) {
+        size_t n = host_.Read(bytes, sizeof bytes, host_.Now());
+        if (n == 0) {
             break;
         }
-        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            inputEnded_ = true;
-            NoteHangUp();
-            break;
-        }
-        if (n > 0) {
-            suspend = Parse(std::string_view(bytes, static_cast<size_t>(n)), suspendKey, keys);
-            lastInput_ = Clock::now();
-        }
+        suspend = Parse(std::string_view(bytes, n), suspendKey, keys);
+        lastInput_ = host_.Now();
     }
-    if (!suspend && HasPendingKey(parser_) && Clock::now() - lastInput_ >= EscTimeout) {
+    if (!suspend && HasPendingKey(parser_) && host_.Now() - lastInput_ >= EscTimeout &&
+        !(holdUnfinished_ && MayBeAnswer(parser_))) {
         FlushTerminalKeys(parser_, keys);
     }
     for (const BiosKey& key : keys) {
-        PushKeystroke(key.character, key.scanCode);
+        typed_(key);
     }
     std::vector<TerminalAnswer>& answers = parser_.answers;
     if (answers.size() > MostKeptAnswers) {
@@ -75,8 +66,4 @@ bool TypedKeys::Read(std::string_view early, int suspendKey) {
 
 std::vector<TerminalAnswer> TypedKeys::TakeAnswers() {
     return std::exchange(parser_.answers, {});
-}
-
-void TypedKeys::Wait(int milliseconds) {
-    WaitForHost(Clock::now() + std::chrono::milliseconds(milliseconds));
 }

@@ -1,11 +1,8 @@
 #include "terminal_questions.h"
 
-#include <unistd.h>
-
 #include <string_view>
 
-#include "host_io.h"
-#include "terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace {
 
@@ -89,6 +86,7 @@ TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers) {
                 told.sixel = ListsField(answer.text, SixelAttribute);
                 break;
             case TerminalAnswer::CellSize:
+            case TerminalAnswer::WindowCells:
                 break;  // asked for apart, when the picture is fitted
             case TerminalAnswer::Setting:
                 told.trueColour = told.trueColour ||
@@ -105,30 +103,32 @@ TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers) {
     return told;
 }
 
-TerminalTold AskTerminal(int input, int output, bool askPictureKinds, int wait,
-                         std::string& typed) {
-    pid_t foreground = tcgetpgrp(input);
-    if (!isatty(input) || (foreground != -1 && foreground != getpgrp())) {
-        return {};
+bool CellsAnswerTold(const TerminalAnswer& answer, CellsTold& told) {
+    if (answer.kind != TerminalAnswer::CellSize && answer.kind != TerminalAnswer::WindowCells) {
+        return false;
     }
-    WriteAll(output, TerminalQuestions(askPictureKinds));
-    TerminalKeyParser parser;
-    std::vector<BiosKey> keys;  // parsed again where they are wanted, from `typed`
-    auto fenceCame = [&parser] {
-        return !parser.answers.empty() && parser.answers.back().kind == TerminalAnswer::Attributes;
-    };
-    ReadBytesUntil(input, wait, [&](char byte) {
-        // An answer is the pending bytes and this one: they are no keys.
-        size_t answerBytes = parser.pending.size() + 1;
-        size_t answersBefore = parser.answers.size();
-        typed += byte;
-        ParseTerminalKeys(parser, std::string_view(&byte, 1), keys);
-        if (parser.answers.size() > answersBefore) {
-            typed.erase(typed.size() - answerBytes);
+    int fields[2] = {0, 0};
+    int count = 0;
+    for (char c : answer.text) {
+        if (c == ';' && count == 0 && fields[0] > 0) {
+            ++count;
+        } else if (c >= '0' && c <= '9' && fields[count] < 100000) {
+            fields[count] = fields[count] * 10 + (c - '0');
+        } else {
+            return false;
         }
-        return fenceCame();
-    });
-    return WhatAnswersTell(parser.answers);
+    }
+    if (count != 1 || fields[0] <= 0 || fields[1] <= 0) {
+        return false;
+    }
+    if (answer.kind == TerminalAnswer::CellSize) {
+        told.height = fields[0];
+        told.width = fields[1];
+    } else {
+        told.rows = fields[0];
+        told.columns = fields[1];
+    }
+    return true;
 }
 
 bool WorthAskingPictureKinds(const char* term) {
