@@ -1,13 +1,11 @@
 #include "host_console.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "host_io.h"
 #include "platform/core/platform.h"
-#include "platform/shared/bios_keys.h"
 #include "platform/shared/console_text.h"
 #include "platform/shared/standard_colours.h"
 #include "platform/shared/text_encoding.h"
@@ -346,18 +344,22 @@ void HostConsoleView::Finish() {
     console.Finish(TextMemoryView(), CursorRow());
 }
 
-void WaitForTypedKey() {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 50) <= 0) {
-        return;
-    }
-    char byte;
-    if (read(STDIN_FILENO, &byte, 1) != 1) {
-        NoteBreak();  // the end of input: nothing more can come
-        return;
-    }
-    std::optional<BiosKey> key = byte == '\n' ? KeyForName("enter") : KeyForCharacter(byte);
-    if (key) {
-        PushKeystroke(key->character, key->scanCode);
-    }
+void TellingConsoleView::Written(std::string_view bytes) {
+    HostConsoleView::Written(bytes);
+    textChanged_();
+}
+
+void TellingConsoleView::Cleared() {
+    HostConsoleView::Cleared();
+    textChanged_();
+}
+
+void TellingConsoleView::TextWritten(int offset, int count) {
+    HostConsoleView::TextWritten(offset, count);
+    textChanged_();
+}
+
+void TellingConsoleView::CursorPlaced() {
+    HostConsoleView::CursorPlaced();
+    textChanged_();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/machine.h"
@@ -115,6 +116,18 @@ class HostConsoleView : public ConsoleView {
     HostConsole console;
 };
 
-// Waits a little for a key typed into the terminal, line by line (the
-// console's keyboard while no display reads keys).
-void WaitForTypedKey();
+// The host console of a machine that draws text mode itself (the window):
+// `textChanged` hears of every change to text memory and the cursor.
+class TellingConsoleView : public HostConsoleView {
+  public:
+    TellingConsoleView(int outputFd, std::function<void()> textChanged)
+        : HostConsoleView(outputFd), textChanged_(std::move(textChanged)) {}
+
+    void Written(std::string_view bytes) override;
+    void Cleared() override;
+    void TextWritten(int offset, int count) override;
+    void CursorPlaced() override;
+
+  private:
+    std::function<void()> textChanged_;
+};

@@ -11,6 +11,7 @@
 #include "host_signals.h"
 #include "host_wait.h"
 #include "platform/core/machine.h"
+#include "platform/shared/bios_keys.h"
 
 namespace {
 
@@ -79,4 +80,20 @@ std::vector<TerminalAnswer> TypedKeys::TakeAnswers() {
 
 void TypedKeys::Wait(int milliseconds) {
     WaitForHost(Clock::now() + std::chrono::milliseconds(milliseconds));
+}
+
+void WaitForTypedKey() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 50) <= 0) {
+        return;
+    }
+    char byte;
+    if (read(STDIN_FILENO, &byte, 1) != 1) {
+        NoteBreak();  // the end of input: nothing more can come
+        return;
+    }
+    std::optional<BiosKey> key = byte == '\n' ? KeyForName("enter") : KeyForCharacter(byte);
+    if (key) {
+        PushKeystroke(key->character, key->scanCode);
+    }
 }

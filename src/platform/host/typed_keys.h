@@ -41,3 +41,7 @@ class TypedKeys {
     Clock::time_point lastInput_ = Clock::now();
     bool inputEnded_ = false;
 };
+
+// Waits a little for a key typed into the terminal, line by line (the
+// console's keyboard while no display reads keys).
+void WaitForTypedKey();

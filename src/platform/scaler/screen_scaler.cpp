@@ -67,7 +67,8 @@ void BlendColumns(const uint32_t* first, const uint32_t* second, const uint16_t*
     }
 }
 #else
-#if defined(__x86_64__)
+// Windows' loader has no ifunc to choose between clones: SSE2 alone there.
+#if defined(__x86_64__) && !defined(_WIN32)
 #define DUSKHORIZON_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
 #else
 #define DUSKHORIZON_VECTOR_CLONES

@@ -10,6 +10,7 @@
 #include "platform/host/host_signals.h"
 #include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
+#include "platform/host/typed_keys.h"
 
 namespace {
 

@@ -107,34 +107,6 @@ std::unique_ptr<FramedWindow> CreateFramedWindow(std::string& why) {
 // kept hidden for the machine, which takes it when it is built.
 FramedWindow* probedWindow = nullptr;
 
-// The host console, which tells of every change to text memory and the
-// cursor: where the window shows text mode, it draws them.
-class WindowConsoleView : public HostConsoleView {
-  public:
-    WindowConsoleView(int outputFd, std::function<void()> textChanged)
-        : HostConsoleView(outputFd), textChanged_(std::move(textChanged)) {}
-
-    void Written(std::string_view bytes) override {
-        HostConsoleView::Written(bytes);
-        textChanged_();
-    }
-    void Cleared() override {
-        HostConsoleView::Cleared();
-        textChanged_();
-    }
-    void TextWritten(int offset, int count) override {
-        HostConsoleView::TextWritten(offset, count);
-        textChanged_();
-    }
-    void CursorPlaced() override {
-        HostConsoleView::CursorPlaced();
-        textChanged_();
-    }
-
-  private:
-    std::function<void()> textChanged_;
-};
-
 class WindowMachine : public PresentedMachine {
   public:
     // The terminal the program was started from stays the console, and is
@@ -437,7 +409,7 @@ class WindowMachine : public PresentedMachine {
     SdlVideo video_;
     TerminalKeyboard keyboard_;
     TypedKeys typed_;
-    WindowConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
+    TellingConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
     FrameObserver* observer_;
     bool startsFullScreen_;

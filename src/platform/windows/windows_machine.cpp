@@ -1,0 +1,292 @@
+#include "windows_machine.h"
+
+#include <windows.h>
+
+#include <timeapi.h>  // after windows.h, which it needs
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "console_session.h"
+#include "desktop_window.h"
+#include "platform/core/platform.h"
+#include "platform/display/dac_colours.h"
+#include "platform/display/presented_machine.h"
+#include "platform/display/text_presenter.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_io.h"
+#include "platform/host/picture_refusal.h"
+#include "platform/scaler/screen_scaler.h"
+#include "windows_keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the kept text screen looks for a key: well within a refresh.
+constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
+// While nothing else comes, a wait for a key still looks this often.
+constexpr DWORD InputNap = 5;
+
+constexpr char NoConsolePicture[] =
+    "duskhorizon: --terminal: this build draws the picture in its window only";
+
+// Windows' timers tick every 15.6 ms unless asked for milliseconds: the 70 Hz
+// refreshes, 14.3 ms apart, need them for the program's life.
+struct MillisecondTimers {
+    MillisecondTimers() { timeBeginPeriod(1); }
+    MillisecondTimers(const MillisecondTimers&) = delete;
+    MillisecondTimers& operator=(const MillisecondTimers&) = delete;
+    ~MillisecondTimers() { timeEndPeriod(1); }
+};
+
+bool Held(int virtualKey) {
+    return (GetKeyState(virtualKey) & 0x8000) != 0;
+}
+
+KeyModifiers ModifiersHeld() {
+    return {Held(VK_CONTROL), Held(VK_MENU)};
+}
+
+class WindowsMachine : public PresentedMachine {
+  public:
+    explicit WindowsMachine(WindowsChoice choice) : choice_(choice) {
+        console_.console.isTerminal = session_.IsConsole();
+        console_.console.colours =
+            session_.TakesEscapes() ? TerminalColours::TrueColour : TerminalColours::NoEscapes;
+    }
+
+    ConsoleView& Console() override { return console_; }
+
+    // Mode 13h is the window: where it cannot be opened, the mode is not taken.
+    bool TakesMode(uint8_t mode) override {
+        if (mode == GraphicsMode) {
+            OpenWindow();
+            return window_ != nullptr;
+        }
+        return true;
+    }
+
+    void ModeChanged(uint8_t mode) override {
+        textMode_ = mode != GraphicsMode;
+        if (!textMode_) {
+            return;
+        }
+        if (TextModeInWindow()) {
+            ShowTextMode();
+        } else {
+            CloseWindow();
+        }
+    }
+
+    void PollInput() override {
+        AnswerHost();
+        display_.PresentIfDue();
+    }
+
+    void WaitForInput() override {
+        WaitForHost(Clock::now() + std::chrono::milliseconds(InputNap));
+        PollInput();
+    }
+
+    void Sleep(uint16_t milliseconds) override { display_.Sleep(milliseconds); }
+    uint64_t Milliseconds() override { return HostMilliseconds(); }
+
+    void Ending(int code) override {
+        if (KeepsTextScreen(code)) {
+            KeepTextScreenUntilDismissed();
+        }
+        CloseWindow();
+        session_.DiscardTyped();
+        console_.Finish();
+        if (!windowFailure_.empty()) {
+            SayWhyNoPicture(WindowFailedReason(windowFailure_));
+        } else if (!choice_.window) {
+            SayWhyNoPicture(NoConsolePicture);
+        }
+    }
+
+  private:
+    PacedPresenter& Presenter() override { return display_; }
+
+    // Everything the host has to say, without waiting: the window's
+    // messages, the console's keys and breaks, the blink's phase.
+    void AnswerHost() {
+        HandleWindowMessages();
+        if (window_) {
+            window_->HidePointerAtRest();
+        }
+        session_.ReadKeys();
+        NoteBlinkPhase();
+        breaks_.ActOn();
+    }
+
+    // Until `when`, or sooner: a message for the window, a key in the
+    // console or a break ends the wait at once.
+    void WaitForHost(Clock::time_point when) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        HANDLE handles[2] = {breaks_.Event(), session_.Input()};
+        DWORD count = handles[1] ? 2 : 1;
+        MsgWaitForMultipleObjectsEx(count, handles, static_cast<DWORD>(left.count()), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+
+    HostWaiting Waiting() {
+        auto wait = [this](Clock::time_point when) { WaitForHost(when); };
+        return {Clock::now, wait, wait, {}};
+    }
+
+    void OpenWindow() {
+        if (window_ || !choice_.window) {
+            return;
+        }
+        window_ = DesktopWindow::Open(
+            {[this] { CloseAsked(); },
+             [this](unsigned virtualKey, bool repeat) { KeyDown(virtualKey, repeat); },
+             [this](wchar_t character) { Typed(character); }, [this] { display_.Changed(); }},
+            windowFailure_);
+        if (window_) {
+            window_->Show(choice_.fullScreen);
+            display_.Show();
+        }
+    }
+
+    void CloseWindow() {
+        display_.Hide();
+        window_.reset();
+    }
+
+    void CloseAsked() {
+        closeAsked_ = true;
+        NoteBreak();
+    }
+
+    void KeyDown(unsigned virtualKey, bool repeat) {
+        KeyModifiers modifiers = ModifiersHeld();
+        if (IsFullScreenToggle(virtualKey, modifiers)) {
+            if (!repeat) {
+                ToggleFullScreen();
+            }
+        } else if (IsBreakKey(virtualKey, modifiers)) {
+            NoteBreak();
+        } else if (std::optional<BiosKey> bios = BiosKeyForVirtualKey(virtualKey, modifiers)) {
+            PushKeystroke(bios->character, bios->scanCode);
+        }
+        keptScreenDismissed_ = keptScreenDismissed_ || (!repeat && !IsModifierKey(virtualKey) &&
+                                                        !IsFullScreenToggle(virtualKey, modifiers));
+    }
+
+    // Control characters (Enter's, Ctrl+C's) give nothing: their keys did.
+    void Typed(wchar_t character) {
+        for (const BiosKey& key : BiosKeysForCharacter(character)) {
+            PushKeystroke(key.character, key.scanCode);
+        }
+    }
+
+    void ToggleFullScreen() {
+        window_->ToggleFullScreen();
+        display_.Changed();
+    }
+
+    bool Present(bool /*wholeScreen*/) {
+        if (!window_) {
+            return false;
+        }
+        WindowPixels frame = window_->Begin();
+        if (!frame.pixels) {
+            return false;
+        }
+        if (textMode_) {
+            text_.Draw(Clock::now(), frame.pixels, frame.width, frame.height, frame.pitch);
+        } else {
+            if (frame.width != scaler_.outputWidth || frame.height != scaler_.outputHeight) {
+                scaler_.Resize(frame.width, frame.height);
+            }
+            colours_ = DacColours<uint32_t>(DacView(), Xrgb);
+            scaler_.Draw(GraphicsMemoryView(), colours_.data(), frame.pixels, frame.pitch);
+        }
+        window_->Put();
+        return true;
+    }
+
+    // --- Text mode in the window --------------------------------------------
+    // Where there is no console (started from Explorer, or with its output
+    // redirected), text mode shows in the window as a VGA shows it, and the
+    // text screen the run ends on stays there, as on DOS, until a key or a
+    // close. From a console, the console shows it.
+
+    bool TextModeInWindow() const { return !console_.console.isTerminal; }
+
+    void ShowTextMode() {
+        if (window_) {
+            text_.Restart(Clock::now());
+            display_.Changed();
+        }
+    }
+
+    void TextChanged() {
+        if (textMode_ && window_) {
+            text_.Changed();
+            display_.Changed();
+        }
+    }
+
+    void NoteBlinkPhase() {
+        if (textMode_ && window_ && text_.Due(Clock::now())) {
+            display_.Changed();
+        }
+    }
+
+    // Not after a close of the window or of the console.
+    bool KeepsTextScreen(int code) const {
+        return TextModeInWindow() && textMode_ && code >= 0 && !closeAsked_ && !breaks_.Closed();
+    }
+
+    void KeepTextScreenUntilDismissed() {
+        if (!window_) {
+            OpenWindow();  // a refusal at start-up, before any mode was set
+            ShowTextMode();
+        }
+        if (!window_) {
+            return;
+        }
+        keptScreenDismissed_ = false;
+        while (!keptScreenDismissed_ && !closeAsked_ && !breaks_.Closed()) {
+            AnswerHost();
+            display_.PresentIfDue();
+            WaitForHost(Clock::now() + KeptScreenNap);
+        }
+    }
+
+    // -------------------------------------------------------------------------
+
+    // Destroyed from the last: the window goes before the console is given back.
+    ConsoleSession session_;
+    ConsoleBreaks breaks_;
+    MillisecondTimers timers_;
+    TellingConsoleView console_{1, [this] { TextChanged(); }};
+    WindowsChoice choice_;
+    std::unique_ptr<DesktopWindow> window_;
+    ScreenScaler scaler_;
+    std::array<uint32_t, DacEntries> colours_{};
+    bool textMode_ = true;  // the mode found at start-up
+    bool closeAsked_ = false;
+    bool keptScreenDismissed_ = false;
+    TextPresenter text_;
+    std::string windowFailure_;  // Windows' reason, where mode 13h found no window
+    PacedPresenter display_{[this](bool wholeScreen) { return Present(wholeScreen); },
+                            [this] { AnswerHost(); }, Waiting()};
+};
+
+}  // namespace
+
+std::unique_ptr<Machine> MakeWindowsMachine(WindowsChoice choice) {
+    return std::make_unique<WindowsMachine>(choice);
+}
