@@ -24,6 +24,12 @@
 #   tools/dev.sh web-test
 #                        build the page, then run its tests in headless
 #                        Chromium (tests/web)
+#   tools/dev.sh windows build the Windows program with MinGW-w64 (into
+#                        build-windows/, with the native build's tools) and
+#                        zip it: build-windows/duskhorizon-VERSION-windows-x64.zip
+#   tools/dev.sh windows-test
+#                        build it, then run it under Wine: its window on an
+#                        Xvfb, its console in tmux, its capture tool's trace
 # Installs the Debian packages each command needs when they are missing
 # (needs root or sudo; apt's own output goes to build-logs/apt.log),
 # configures into build/ and builds; executables land in build/bin/.
@@ -41,6 +47,8 @@ fuzz_packages=(clang-16 libclang-rt-16-dev)
 package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 web_packages=(emscripten)
 web_test_packages=(emscripten chromium)
+windows_packages=(g++-mingw-w64-x86-64-posix)
+windows_test_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 apt_log=build-logs/apt.log
 
 step() { echo "dev.sh: $*"; }
@@ -168,6 +176,17 @@ build_page() {  # NATIVE_CMAKE_ARGUMENTS...
         -DDUSKHORIZON_PAGE_DIR="$PWD/build/web"
 }
 
+# The Windows program and its zip, after the native tree whose tools its
+# build runs (NATIVE CMAKE ARGUMENTS): MinGW-w64's build in build-windows/,
+# the zip dated by the last commit to what it is built from.
+build_windows() {  # NATIVE_CMAKE_ARGUMENTS...
+    configure_and_build build "$@"
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct -- . ':(exclude)docs' 2>/dev/null || date +%s)
+    export SOURCE_DATE_EPOCH
+    configure_and_build build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+        -DDUSKHORIZON_HOST_TOOLS="$PWD/build/bin"
+}
+
 case "${1:-}" in
     run)
         install_missing_packages "${program_packages[@]}"
@@ -250,8 +269,20 @@ case "${1:-}" in
         step "running the page's tests"
         node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
         ;;
+    windows)
+        install_missing_packages "${program_packages[@]}" "${windows_packages[@]}"
+        build_windows -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF
+        step "built $(ls build-windows/duskhorizon-*-windows-x64.zip)"
+        ;;
+    windows-test)
+        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
+            "${windows_test_packages[@]}"
+        build_windows "${everything[@]}"  # the native tree holds the test
+        step "running build/bin/duskhorizon-wine-test"
+        build/bin/duskhorizon-wine-test
+        ;;
     *)
-        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package|web [PORT]|web-test" >&2
+        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package|web [PORT]|web-test|windows|windows-test" >&2
         exit 2
         ;;
 esac

@@ -19,6 +19,8 @@ bool ModeOf(HANDLE handle, DWORD& mode) {
 std::atomic<int> breaksWaiting{0};
 std::atomic<bool> consoleClosed{false};
 HANDLE breakEvent = nullptr;
+HANDLE paintedConsole = nullptr;
+ConsolePainter* painter = nullptr;
 HANDLE runEnded = nullptr;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
@@ -62,11 +64,18 @@ void PushKeys(const KEY_EVENT_RECORD& key) {
     }
 }
 
+// Wine gives a program started from a Unix terminal a console of its own
+// too, but that console is the terminal it was started from.
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace
 
 bool LetGoOfAConsoleOfOurOwn() {
     DWORD processes[2];
-    if (GetConsoleProcessList(processes, 2) != 1) {
+    if (GetConsoleProcessList(processes, 2) != 1 || UnderWine()) {
         return false;
     }
     return FreeConsole() != 0;
@@ -77,9 +86,16 @@ ConsoleSession::ConsoleSession()
     if (ModeOf(output_, outputMode_)) {
         outputTaken_ = true;
         outputCodePage_ = GetConsoleOutputCP();
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        outputAttributes_ = GetConsoleScreenBufferInfo(output_, &info) ? info.wAttributes : 0x07;
         SetConsoleOutputCP(CP_UTF8);
-        escapes_ = SetConsoleMode(output_, outputMode_ | ENABLE_PROCESSED_OUTPUT |
-                                               ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+        escapes_ = CarriesOutEscapes();
+        if (!escapes_) {
+            SetConsoleMode(output_, outputMode_ | ENABLE_PROCESSED_OUTPUT);
+            painter_ = std::make_unique<ConsolePainter>(output_);
+            painter = painter_.get();
+            paintedConsole = output_;
+        }
     }
     if (ModeOf(input_, inputMode_)) {
         inputTaken_ = true;
@@ -95,9 +111,36 @@ ConsoleSession::~ConsoleSession() {
         SetConsoleCP(inputCodePage_);
     }
     if (outputTaken_) {
+        painter = nullptr;
+        paintedConsole = nullptr;
+        SetConsoleTextAttribute(output_, outputAttributes_);
         SetConsoleMode(output_, outputMode_);
         SetConsoleOutputCP(outputCodePage_);
     }
+}
+
+// Wine's console takes the virtual-terminal mode and still shows the
+// sequences as text: a reset of the colours, which moves no cursor where it
+// is carried out, tells. Where it moved the cursor, it is rubbed out again.
+bool ConsoleSession::CarriesOutEscapes() {
+    CONSOLE_SCREEN_BUFFER_INFO before, after;
+    if (!SetConsoleMode(
+            output_, outputMode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+        !GetConsoleScreenBufferInfo(output_, &before)) {
+        return false;
+    }
+    constexpr char Reset[] = "\x1b[m";
+    DWORD written = 0;
+    WriteFile(output_, Reset, sizeof Reset - 1, &written, nullptr);
+    GetConsoleScreenBufferInfo(output_, &after);
+    if (after.dwCursorPosition.X == before.dwCursorPosition.X &&
+        after.dwCursorPosition.Y == before.dwCursorPosition.Y) {
+        return true;
+    }
+    DWORD blanked = 0;
+    FillConsoleOutputCharacterW(output_, L' ', sizeof Reset - 1, before.dwCursorPosition, &blanked);
+    SetConsoleCursorPosition(output_, before.dwCursorPosition);
+    return false;
 }
 
 void ConsoleSession::ReadKeys() {
@@ -149,4 +192,12 @@ void ConsoleBreaks::ActOn() {
 
 bool ConsoleBreaks::Closed() const {
     return consoleClosed;
+}
+
+bool WriteToConsole(HANDLE handle, std::string_view bytes) {
+    if (!painter || handle != paintedConsole) {
+        return false;
+    }
+    painter->Write(bytes);
+    return true;
 }

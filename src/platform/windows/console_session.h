@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "console_painter.h"
+
 // Started from Explorer, a console program gets a console window of its
 // own, which nobody reads: the program lets go of it at once (the window
 // closes), and shows its text screen in its own window instead. True where
@@ -24,8 +28,9 @@ class ConsoleSession {
     ~ConsoleSession();
 
     bool IsConsole() const { return outputTaken_; }
-    // The console's virtual-terminal mode is on: colours and cursor moves
-    // as escape sequences (Windows 10 and later).
+    // The console carries out escape sequences itself, in its
+    // virtual-terminal mode (Windows 10 and later). Where it does not, what
+    // goes to it is painted with the console API (WriteToConsole).
     bool TakesEscapes() const { return escapes_; }
     // The console's input, to wait on; null where there is none.
     HANDLE Input() const { return inputTaken_ ? input_ : nullptr; }
@@ -37,6 +42,8 @@ class ConsoleSession {
     void DiscardTyped();
 
   private:
+    bool CarriesOutEscapes();
+
     HANDLE input_;
     HANDLE output_;
     bool inputTaken_ = false;
@@ -46,7 +53,13 @@ class ConsoleSession {
     DWORD outputMode_ = 0;
     UINT inputCodePage_ = 0;
     UINT outputCodePage_ = 0;
+    WORD outputAttributes_ = 0;
+    std::unique_ptr<ConsolePainter> painter_;
 };
+
+// Writes `bytes` to `handle` where it is the console of a ConsoleSession
+// that paints escape sequences itself: true then, false for any other handle.
+bool WriteToConsole(HANDLE handle, std::string_view bytes);
 
 // Ctrl+C and Ctrl+Break in the console, and its closing, as the console's
 // handler thread reports them: noted for the main thread, whose wait they

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "console_session.h"
 #include "platform/host/host_io.h"
 
 namespace {
@@ -18,6 +19,9 @@ HANDLE HandleOf(int fd) {
 
 void WriteAll(int fd, std::string_view bytes) {
     HANDLE handle = HandleOf(fd);
+    if (WriteToConsole(handle, bytes)) {
+        return;
+    }
     while (!bytes.empty() && handle != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
         if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||

@@ -56,8 +56,11 @@ class WindowsMachine : public PresentedMachine {
   public:
     explicit WindowsMachine(WindowsChoice choice) : choice_(choice) {
         console_.console.isTerminal = session_.IsConsole();
-        console_.console.colours =
-            session_.TakesEscapes() ? TerminalColours::TrueColour : TerminalColours::NoEscapes;
+        // A console painted with the console API has the 16 colours of
+        // text mode, which its own palette shows as a VGA does by default.
+        console_.console.colours = !session_.IsConsole()     ? TerminalColours::NoEscapes
+                                   : session_.TakesEscapes() ? TerminalColours::TrueColour
+                                                             : TerminalColours::Sixteen;
     }
 
     ConsoleView& Console() override { return console_; }

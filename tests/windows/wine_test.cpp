@@ -1,0 +1,304 @@
+// The Windows build (tools/dev.sh windows) under Wine: its window on an
+// Xvfb of the suite's own, with no window manager, and its console as Wine
+// shows one on a tmux pane; its capture tool's trace. Wine runs in a prefix
+// of the suite's own, made first (its first start takes seconds), and its
+// server is ended with the suite. Run by .ci/run (needs wine, Xvfb, tmux and
+// xdotool). DUSKHORIZON_WINDOWS_BIN names another folder of the .exe files.
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool, Status) would break its headers.
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "artwork/artwork.h"
+#include "desktop/x_server.h"
+#include "platform/shared/console_text.h"
+#include "tmux/tmux_session.h"
+
+namespace {
+
+std::string WindowsBin() {
+    const char* named = std::getenv("DUSKHORIZON_WINDOWS_BIN");
+    return named && *named ? named : DUSKHORIZON_WINDOWS_BIN;
+}
+
+std::string Exe(const std::string& name) {
+    return WindowsBin() + "/" + name + ".exe";
+}
+
+// An X server and a Wine prefix of the suite's own.
+class Wine : public testing::Environment {
+  public:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(Exe("duskhorizon")))
+            << Exe("duskhorizon") << " is missing: tools/dev.sh windows builds it";
+        server = std::make_unique<XServer>();
+        std::string why;
+        ASSERT_TRUE(server->Start("1280x1024x24", why)) << why;
+        display = server->Connection();
+        prefix = Shell("mktemp -d /tmp/duskhorizon-wine.XXXXXX");
+        prefix.erase(prefix.find_last_not_of('\n') + 1);
+        environment = "WINEPREFIX=" + prefix + " WINEDEBUG=-all DISPLAY=" + server->Name();
+        // The prefix made, and its server gone again, before any test's clock runs.
+        Shell(environment + " wineboot --init >/dev/null 2>&1; " + environment +
+              " wineserver --wait");
+    }
+    void TearDown() override {
+        Shell(environment + " wineserver --kill");
+        std::filesystem::remove_all(prefix);
+        display = nullptr;
+        server.reset();
+    }
+
+    static inline Display* display = nullptr;
+    static inline std::string environment;  // for `env`: the prefix and the display
+
+  private:
+    std::unique_ptr<XServer> server;
+    std::string prefix;
+};
+
+Window ProgramWindow() {
+    return FindWindow(Wine::display, DefaultRootWindow(Wine::display), "Dusk Horizon");
+}
+
+XWindowAttributes Attributes(Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(Wine::display, window, &attributes)) {
+        attributes = XWindowAttributes{};
+    }
+    return attributes;
+}
+
+testing::AssertionResult WaitForWindow(Window& window) {
+    return Eventually("the program's window on the screen", [&] {
+        window = ProgramWindow();
+        return testing::AssertionResult(window != 0 && Attributes(window).map_state == IsViewable);
+    });
+}
+
+// The title at 4:3 filling the window, in the embedded palette's colours.
+testing::AssertionResult WaitForThePicture(Window window) {
+    return Eventually("the picture at 4:3 filling the window", [window] {
+        XWindowAttributes attributes = Attributes(window);
+        if (attributes.width * 3 != attributes.height * 4) {
+            return testing::AssertionFailure()
+                   << "the window is " << attributes.width << " x " << attributes.height;
+        }
+        WindowImage image = TakeImage(Wine::display, window);
+        if (!image) {
+            return testing::AssertionFailure() << "the window cannot be read";
+        }
+        return ShowsThePicture(image.get(), {0, 0, attributes.width, attributes.height});
+    });
+}
+
+void PressKey(Window window, const std::string& key) {
+    Shell("env " + Wine::environment + " xdotool key --window " + std::to_string(window) + " " +
+          key + " 2>/dev/null");
+}
+
+// What the console writes where it is a file: the farewell as plain text.
+std::string PlainFarewell() {
+    std::vector<uint8_t> text(4000);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        text[i] = ' ';
+        text[i + 1] = 0x07;
+    }
+    std::copy(FarewellScreen, FarewellScreen + FarewellScreenBytes, text.begin());
+    return TextScreenAsPlainText(text.data(), 80, 25, 17);
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// The program as Explorer starts it, as far as Wine can: no console, its
+// output in a file (the run's console), no input.
+class StartedWithoutAConsole {
+  public:
+    StartedWithoutAConsole() {
+        output_ = std::filesystem::temp_directory_path() /
+                  ("duskhorizon-wine-output-" + std::to_string(getpid()));
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_RDWR);
+            int output = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(null, STDIN_FILENO);
+            dup2(output, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            std::string command = "exec env " + Wine::environment + " wine " + Exe("duskhorizon");
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~StartedWithoutAConsole() {
+        if (pid_ > 0 && code_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove(output_);
+    }
+    StartedWithoutAConsole(const StartedWithoutAConsole&) = delete;
+    StartedWithoutAConsole& operator=(const StartedWithoutAConsole&) = delete;
+
+    // The exit code, or -1 when it runs on past Patience.
+    int WaitForExit() {
+        Eventually("the program's end", [&] {
+            int status;
+            if (code_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            return testing::AssertionResult(code_ >= 0);
+        });
+        return code_;
+    }
+    std::string Output() const { return ReadFile(output_); }
+
+  private:
+    std::filesystem::path output_;
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
+TEST(Wine, TheCaptureToolsTraceIsTheGoldenRun) {
+    std::string folder = Shell("mktemp -d /tmp/duskhorizon-wine-capture.XXXXXX");
+    folder.erase(folder.find_last_not_of('\n') + 1);
+    std::string code = Shell("env " + Wine::environment + " wine " + Exe("duskhorizon-capture") +
+                             " --key 90:a --trace " + folder + "/trace.jsonl >" + folder +
+                             "/text.txt 2>/dev/null; echo $?");
+    EXPECT_EQ(code, "0\n");
+    EXPECT_EQ(ReadFile(folder + "/trace.jsonl"),
+              ReadFile(DUSKHORIZON_SOURCE_DIR "/tests/golden/key_at_frame_90.jsonl"));
+    EXPECT_EQ(WithoutCarriageReturns(ReadFile(folder + "/text.txt")), PlainFarewell());
+    std::filesystem::remove_all(folder);
+}
+
+// Without a console, the farewell stays in the window, as on DOS, until a
+// key; the run's console (a file here) gets it as plain text.
+TEST(Wine, TheWindowShowsTheTitleAtFourByThreeAndAKeyBringsTheFarewell) {
+    StartedWithoutAConsole program;
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    EXPECT_TRUE(WaitForThePicture(window));
+    PressKey(window, "a");
+    EXPECT_TRUE(Eventually("the farewell in the window",
+                           [&] { return ShowsTheFarewell(Wine::display, window); }));
+    PressKey(window, "b");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.Output(), PlainFarewell());
+}
+
+// Ctrl+C in the window and a close of it (as a desktop asks) are each a
+// Ctrl-Break: "^C" and 255 at once, nothing kept in the window.
+TEST(Wine, CtrlCOrAClosedWindowEndsItWith255) {
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "the window closed" : "Ctrl+C");
+        StartedWithoutAConsole program;
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        ASSERT_TRUE(WaitForThePicture(window));
+        if (close) {
+            SendClose(Wine::display, window);
+        } else {
+            PressKey(window, "ctrl+c");
+        }
+        EXPECT_EQ(program.WaitForExit(), 255);
+        EXPECT_NE(program.Output().find("^C"), std::string::npos) << program.Output();
+    }
+}
+
+// Alt+Enter: the picture at 4:3 in the middle of the whole screen, then the
+// window back at its own size.
+TEST(Wine, AltEnterTogglesFullScreen) {
+    StartedWithoutAConsole program;
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    PressKey(window, "alt+Return");
+    EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen", [window] {
+        XWindowAttributes attributes = Attributes(window);
+        WindowImage image = TakeImage(Wine::display, window);
+        if (attributes.width != 1280 || attributes.height != 1024 || !image) {
+            return testing::AssertionFailure()
+                   << "the window is " << attributes.width << " x " << attributes.height;
+        }
+        return ShowsThePicture(image.get(), {0, 32, 1280, 960});
+    }));
+    PressKey(window, "alt+Return");
+    EXPECT_TRUE(WaitForThePicture(window));
+    PressKey(window, "ctrl+c");
+    EXPECT_EQ(program.WaitForExit(), 255);
+}
+
+// Wine draws its console's cells on the terminal in colours of its own
+// choosing: the console's black background sometimes as the terminal's
+// default, sometimes as colour 0; its light grey likewise. As the console
+// holds them, both are its defaults.
+std::vector<std::vector<ShownCell>> AsTheConsoleHoldsIt(std::vector<std::vector<ShownCell>> shown) {
+    for (std::vector<ShownCell>& row : shown) {
+        for (ShownCell& cell : row) {
+            cell.background = cell.background == 0 ? -1 : cell.background;
+            cell.foreground = cell.foreground == 7 ? -1 : cell.foreground;
+        }
+    }
+    return shown;
+}
+
+// Started from a console (Wine's, on a tmux pane): the window, and the
+// farewell left in the console in its 16 colours with the prompt below.
+// Wine's console shows escape sequences as text, so the program paints
+// with the console API there, as on Windows before 10.
+TEST(Wine, FromAConsoleTheFarewellStaysThereInColour) {
+    TmuxSession program("wine " + Exe("duskhorizon"), Wine::environment, 100, 30);
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    PressKey(window, "a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_TRUE(program.TerminalSettingsKept());
+    EXPECT_TRUE(Eventually("the farewell in the pane", [&] {
+        return ShowsFarewell(AsTheConsoleHoldsIt(ParseCapture(program.Capture())),
+                             TerminalColours::Sixteen);
+    }));
+}
+
+// Keys typed in the console (ReadConsoleInputW) are the program's, and so
+// is Ctrl+C there (the console's handler): "^C" and 255.
+TEST(Wine, KeysAndCtrlCInTheConsoleAreTheProgramsOwn) {
+    for (const char* key : {"x", "C-c"}) {
+        SCOPED_TRACE(key);
+        TmuxSession program("wine " + Exe("duskhorizon"), Wine::environment, 100, 30);
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        ASSERT_TRUE(WaitForThePicture(window));
+        program.Tmux(std::string("send-keys -t run ") + key);
+        bool ctrlC = std::string(key) == "C-c";
+        EXPECT_EQ(program.WaitForExit(), ctrlC ? 255 : 0);
+        EXPECT_TRUE(program.TerminalSettingsKept());
+        if (ctrlC) {
+            EXPECT_TRUE(Eventually("^C in the pane", [&] {
+                std::string text = program.Tmux("capture-pane -p -t run");
+                return testing::AssertionResult(text.find("^C") != std::string::npos) << text;
+            }));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new Wine);
+    return RUN_ALL_TESTS();
+}
