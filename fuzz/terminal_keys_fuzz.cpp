@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/host/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 namespace {
 

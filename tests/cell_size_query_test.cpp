@@ -1,20 +1,25 @@
 // Asking the terminal for its cell size, and what it answers and draws: the
-// questions sent, the answers found among keys typed meanwhile, and nothing
-// read past the answers. The test
-// plays the terminal on the far side of a pseudo-terminal.
+// questions sent, the answers found among keys typed meanwhile (through a
+// scripted terminal), and the sizes a pty tells (a pty's far side plays the
+// terminal).
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/host/host_io.h"
-#include "platform/host/terminal_questions.h"
+#include "platform/terminal/terminal_conversation.h"
+#include "platform/terminal/terminal_questions.h"
+#include "scripted_terminal.h"
 
 namespace {
 
+// A pty whose far side stands for the terminal, for the sizes it tells.
 class FakeTerminal {
   public:
     FakeTerminal() {
@@ -33,52 +38,48 @@ class FakeTerminal {
 
     int Near() const { return near_; }
 
-    // What the terminal sends, there to be read on the near side when this
-    // returns.
-    void Send(const std::string& bytes) {
-        ASSERT_EQ(write(far_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        while (Waiting(near_) < bytes.size()) {
-            usleep(1000);
-        }
-    }
-    // What came from the near side, once `length` bytes have come or a
-    // second has passed.
-    std::string SentToTerminal(size_t length) {
-        for (int tries = 0; tries < 1000 && Waiting(far_) < length; ++tries) {
-            usleep(1000);
-        }
-        return ReadAll(far_);
-    }
-    std::string LeftUnread() { return ReadAll(near_); }
-
   private:
-    static size_t Waiting(int fd) {
-        int count = 0;
-        ioctl(fd, FIONREAD, &count);
-        return static_cast<size_t>(count);
-    }
-    static std::string ReadAll(int fd) {
-        std::string bytes(Waiting(fd), '\0');
-        if (!bytes.empty()) {
-            ssize_t n = read(fd, bytes.data(), bytes.size());
-            bytes.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
-        }
-        return bytes;
-    }
-
     int far_ = -1;
     int near_ = -1;
 };
 
 constexpr char Attributes[] = "\x1b[?64;1;2;6;22c";
 
-TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
+// The keys `bytes` hold, as the terminal's keys parse them.
+std::vector<BiosKey> KeysIn(std::string_view bytes) {
+    TerminalKeyParser parser;
+    std::vector<BiosKey> keys;
+    ParseTerminalKeys(parser, bytes, keys);
+    FlushTerminalKeys(parser, keys);
+    return keys;
+}
+
+// A terminal that has sent `sent` (answers, keys) by the time it is asked,
+// whatever it would answer itself.
+struct Conversing {
+    explicit Conversing(const std::string& sent) {
+        terminal.answersNever = true;
+        terminal.Type(sent, terminal.start);
+    }
+    ScriptedTerminal terminal{RealTerminal("XTerm")};
+    std::vector<BiosKey> keys;
+    TerminalConversation conversation{terminal, [this](BiosKey key) { keys.push_back(key); }};
+
+    // The keys typed so far, once the Esc timeout has passed.
+    std::vector<BiosKey> Typed() {
+        terminal.Wait(terminal.Now() + std::chrono::milliseconds(60), false);
+        conversation.ReadKeys(-1, [](const TerminalAnswer&) {});
+        return keys;
+    }
+};
+
+TEST(CellSizeQuery, FindsTheAnswerAmongKeys) {
     struct Case {
         const char* name;
         std::string sent;  // all there is before the wait ends
         bool told = false;
         int width = 0, height = 0;
-        std::string typed = "", unread = "";
+        std::string typed = "";
     };
     const std::string answer = "\x1b[6;13;6t";
     const Case cases[] = {
@@ -88,24 +89,23 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
          .width = 6,
          .height = 13},
         {.name = "keys and sequences before it",
-         .sent = "ab\x1b[A\x1b[5~\x1b" + answer + Attributes,
+         .sent = "ab\x1b[A\x1b[5~" + answer + Attributes,
          .told = true,
          .width = 6,
          .height = 13,
-         .typed = "ab\x1b[A\x1b[5~\x1b"},
-        {.name = "keys after the answers stay unread",
+         .typed = "ab\x1b[A\x1b[5~"},
+        {.name = "keys after the answers stay keys",
          .sent = answer + Attributes + "q\x1b[B",
          .told = true,
          .width = 6,
          .height = 13,
-         .unread = "q\x1b[B"},
+         .typed = "q\x1b[B"},
         {.name = "a key between the answers",
          .sent = answer + "x" + Attributes + "y",
          .told = true,
          .width = 6,
          .height = 13,
-         .typed = "x",
-         .unread = "y"},
+         .typed = "xy"},
         {.name = "large cells",
          .sent = "\x1b[6;1080;1920t" + std::string(Attributes),
          .told = true,
@@ -113,16 +113,10 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
          .height = 1080},
         {.name = "no cell size but the attributes",
          .sent = std::string(Attributes) + "q",
-         .unread = "q"},
-        {.name = "too few fields",
-         .sent = "\x1b[6;13t" + std::string(Attributes),
-         .typed = "\x1b[6;13t"},
-        {.name = "another report",
-         .sent = "\x1b[4;390;600t" + std::string(Attributes),
-         .typed = "\x1b[4;390;600t"},
-        {.name = "no cell of zero pixels",
-         .sent = "\x1b[6;0;6t" + std::string(Attributes),
-         .typed = "\x1b[6;0;6t"},
+         .typed = "q"},
+        {.name = "too few fields", .sent = "\x1b[6;13t" + std::string(Attributes)},
+        {.name = "another report", .sent = "\x1b[4;390;600t" + std::string(Attributes)},
+        {.name = "no cell of zero pixels", .sent = "\x1b[6;0;6t" + std::string(Attributes)},
         // Without the attributes, only the end of the wait ends the reading.
         {.name = "the answer without the attributes",
          .sent = answer + "k",
@@ -131,75 +125,69 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeysAndReadsNothingAfterIt) {
          .height = 13,
          .typed = "k"},
         {.name = "no answer", .sent = ""},
-        {.name = "an answer cut short", .sent = "\x1b[6;1", .typed = "\x1b[6;1"},
+        {.name = "an answer cut short", .sent = "\x1b[6;1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeTerminal terminal;
-        terminal.Send(c.sent);
+        Conversing conversing(c.sent);
         int width = 0, height = 0;
-        std::string typed = "before";
-        EXPECT_EQ(AskCellPixelSize(terminal.Near(), terminal.Near(), 30, width, height, typed),
+        EXPECT_EQ(conversing.conversation.AskCellPixelSize(std::chrono::milliseconds(30), -1, width,
+                                                           height),
                   c.told);
-        const std::string question = "\x1b[16t\x1b[c";
-        EXPECT_EQ(terminal.SentToTerminal(question.size()), question);
+        EXPECT_EQ(conversing.terminal.Written(), CellSizeQuestion);
         if (c.told) {
             EXPECT_EQ(width, c.width);
             EXPECT_EQ(height, c.height);
         }
-        EXPECT_EQ(typed, "before" + c.typed);
-        EXPECT_EQ(terminal.LeftUnread(), c.unread);
+        EXPECT_EQ(conversing.Typed(), KeysIn(c.typed));
     }
 }
 
 // The questions as the picture starts: what the answers tell, found among
-// keys typed meanwhile, which stay keys; nothing after the fence read.
+// keys typed meanwhile, which stay keys.
 TEST(TerminalQuestions, TellWhatTheTerminalAnswersAndDraws) {
     struct Case {
         const char* name;
         std::string sent;
         bool answered, answersStatus, trueColour, sixel, kittyGraphics;
-        std::string typed, unread;
+        std::string typed;
     };
     const std::string status = "\x1b[0n";
     const std::string fence = "\x1b[?62;22c";
     const Case cases[] = {
         {"xterm: the colour said back with colons", status + "\x1bP1$r0;38:2::1:2:3m\x1b\\" + fence,
-         true, true, true, false, false, "", ""},
+         true, true, true, false, false, ""},
         {"the colour said back with semicolons", status + "\x1bP1$r38;2;1;2;3m\x1b\\" + fence, true,
-         true, true, false, false, "", ""},
+         true, true, false, false, ""},
         {"the colour said back as the nearest of 256", "\x1bP1$r0;38;5;16m\x1b\\" + fence, true,
-         false, false, false, false, "", ""},
+         false, false, false, false, ""},
         {"another colour said back", "\x1bP1$r0;38;2;1;2;30m\x1b\\" + fence, true, false, false,
-         false, false, "", ""},
+         false, false, ""},
         {"RGB named", "\x1bP1+r524742=382F382F38\x1b\\" + fence, true, false, true, false, false,
-         "", ""},
-        {"Tc named", "\x1bP1+r5463\x1b\\" + fence, true, false, true, false, false, "", ""},
+         ""},
+        {"Tc named", "\x1bP1+r5463\x1b\\" + fence, true, false, true, false, false, ""},
         {"sixel listed, keys between the answers", "a" + status + "b\x1b[?63;1;4;22c" + "q", true,
-         true, false, true, false, "ab", "q"},
-        {"kitty graphics", "\x1b_Gi=31;OK\x1b\\" + fence, true, false, false, false, true, "", ""},
+         true, false, true, false, "abq"},
+        {"kitty graphics", "\x1b_Gi=31;OK\x1b\\" + fence, true, false, false, false, true, ""},
         {"kitty graphics refused", "\x1b_Gi=31;ENOTSUP\x1b\\" + fence, true, false, false, false,
-         false, "", ""},
+         false, ""},
         {"a key's sequence before the answers", "\x1b[A" + status + fence, true, true, false, false,
-         false, "\x1b[A", ""},
-        {"no fence: the wait ends it", status + "k", false, true, false, false, false, "k", ""},
-        {"nothing at all", "", false, false, false, false, false, "", ""},
+         false, "\x1b[A"},
+        {"no fence: the wait ends it", status + "k", false, true, false, false, false, "k"},
+        {"nothing at all", "", false, false, false, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeTerminal terminal;
-        terminal.Send(c.sent);
-        std::string typed = "before";
-        TerminalTold told = AskTerminal(terminal.Near(), terminal.Near(), true, 30, typed);
-        const std::string questions = TerminalQuestions(true);
-        EXPECT_EQ(terminal.SentToTerminal(questions.size()), questions);
+        Conversing conversing(c.sent);
+        TerminalTold told =
+            conversing.conversation.AskWhatItDraws(true, std::chrono::milliseconds(30), -1);
+        EXPECT_EQ(conversing.terminal.Written(), TerminalQuestions(true));
         EXPECT_EQ(told.answered, c.answered);
         EXPECT_EQ(told.answersStatus, c.answersStatus);
         EXPECT_EQ(told.trueColour, c.trueColour);
         EXPECT_EQ(told.sixel, c.sixel);
         EXPECT_EQ(told.kittyGraphics, c.kittyGraphics);
-        EXPECT_EQ(typed, "before" + c.typed);
-        EXPECT_EQ(terminal.LeftUnread(), c.unread);
+        EXPECT_EQ(conversing.Typed(), KeysIn(c.typed));
     }
 }
 
@@ -212,16 +200,17 @@ TEST(TerminalQuestions, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
     EXPECT_EQ(TerminalQuestions(false), "\x1b[5n\x1b[c");
 }
 
-TEST(CellSizeQuery, APipeIsNotAsked) {
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
+// From the background nothing is asked: the answer would go to whatever
+// runs in the foreground.
+TEST(CellSizeQuery, NothingIsAskedFromTheBackground) {
+    Conversing conversing("");
+    conversing.terminal.foreground = false;
     int width = 0, height = 0;
-    std::string typed;
-    EXPECT_FALSE(AskCellPixelSize(pipeEnds[0], pipeEnds[1], 30, width, height, typed));
-    close(pipeEnds[1]);
-    char byte;
-    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);  // nothing was written
-    close(pipeEnds[0]);
+    EXPECT_FALSE(
+        conversing.conversation.AskCellPixelSize(std::chrono::milliseconds(30), -1, width, height));
+    EXPECT_FALSE(
+        conversing.conversation.AskWhatItDraws(true, std::chrono::milliseconds(30), -1).answered);
+    EXPECT_EQ(conversing.terminal.Written(), "");
 }
 
 TEST(CellSizeQuery, PixelSizeAsTheTerminalTellsIt) {

@@ -9,9 +9,9 @@
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "headless_run.h"
+#include "platform/core/console_text.h"
 #include "platform/core/machine.h"
 #include "platform/core/platform.h"
-#include "platform/shared/console_text.h"
 
 namespace {
 

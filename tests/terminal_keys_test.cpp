@@ -1,6 +1,6 @@
 // Terminal keys: the bytes a terminal sends for keys, read in pieces of any
 // size, become the keystrokes the desktop window gives for the same keys.
-#include "platform/host/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -227,18 +227,37 @@ TEST(TerminalKeysTest, BytesAfterTheTimeoutAreNewKeys) {
     EXPECT_EQ(Describe(keys), Describe({Named("esc"), Char('['), Char('A')}));
 }
 
-TEST(TerminalKeysTest, TimeoutDropsAnUnfinishedSequence) {
-    const std::string_view unfinished[] = {"\x1b[", "\x1bO", "\x1b[1;5", "\x1b[[", "\xe2\x96"};
-    for (std::string_view bytes : unfinished) {
+// At the Esc timeout, ESC and one byte is an Alt key typed alone (Esc, then
+// the key); anything longer cut short is never keys, nor is its rest when
+// that comes later (an answer split by a slow link): the keys typed after
+// it are.
+TEST(TerminalKeysTest, TimeoutGivesAltKeysAndDropsAnUnfinishedSequenceWithItsRest) {
+    struct Case {
+        std::string_view bytes, later;
+        std::vector<BiosKey> keys;
+    };
+    const Case cases[] = {
+        {"\x1b[", "A", {Named("esc"), Char('['), Char('A')}},
+        {"\x1bO", "A", {Named("esc"), Char('O'), Char('A')}},
+        {"\x1bP", "A", {Named("esc"), Char('P'), Char('A')}},
+        {"\x1b_", "A", {Named("esc"), Char('_'), Char('A')}},
+        {"\x1b[1;5", "Cx", {Char('x')}},
+        {"\x1b[?62;", "22cx", {Char('x')}},
+        {"\x1b[[", "Ax", {Char('x')}},
+        {"\x1bP1$r0;38", ":2::1:2:3m\x1b\\x", {Char('x')}},
+        {"\x1b_Gi=31", ";OK\x1b\\x", {Char('x')}},
+        {"\xe2\x96", "A", {Char('A')}},
+    };
+    for (const Case& c : cases) {
         TerminalKeyParser parser;
         std::vector<BiosKey> keys;
-        ParseTerminalKeys(parser, bytes, keys);
+        ParseTerminalKeys(parser, c.bytes, keys);
         EXPECT_TRUE(HasPendingKey(parser)) << Describe(keys);
         FlushTerminalKeys(parser, keys);
         EXPECT_FALSE(HasPendingKey(parser));
-        // What comes next starts afresh.
-        ParseTerminalKeys(parser, "A", keys);
-        EXPECT_EQ(Describe(keys), Describe({Char('A')})) << "after " << bytes.size() << " bytes";
+        ParseTerminalKeys(parser, c.later, keys);
+        EXPECT_EQ(Describe(keys), Describe(c.keys)) << "after " << c.bytes.size() << " bytes";
+        EXPECT_TRUE(parser.answers.empty());
     }
 }
 
@@ -252,8 +271,9 @@ TEST(TerminalKeysTest, EndlessSequenceDoesNotGrowThePendingBytes) {
     EXPECT_LT(parser.pending.size(), 100u);
 }
 
-// Sequences at and past the longest the parser holds (32 bytes), each with
-// a key after it: an over-long one is dropped whole whatever the reads.
+// Sequences at and past the longest the parser holds (256 bytes for a CSI,
+// 32 for an SS3), each with a key after it: an over-long one is dropped
+// whole whatever the reads.
 TEST(TerminalKeysTest, OverLongSequencesAreDroppedWholeHoweverTheyAreRead) {
     struct LongCase {
         const char* label;
@@ -261,18 +281,19 @@ TEST(TerminalKeysTest, OverLongSequencesAreDroppedWholeHoweverTheyAreRead) {
         std::vector<BiosKey> keys;
     };
     const LongCase cases[] = {
-        {"CSI of 32 bytes", "\x1b[1" + std::string(28, ';') + "Ax", {Named("up"), Char('x')}},
-        {"CSI of 33 bytes", "\x1b[1" + std::string(29, ';') + "Ax", {Char('x')}},
-        {"CSI of 43 bytes", "\x1b[" + std::string(40, '1') + "Ax", {Char('x')}},
-        {"CSI of 43 bytes with intermediates",
-         "\x1b[" + std::string(20, '1') + std::string(20, ' ') + "Ax",
+        {"CSI of 256 bytes", "\x1b[1" + std::string(252, ';') + "Ax", {Named("up"), Char('x')}},
+        {"CSI of 257 bytes", "\x1b[1" + std::string(253, ';') + "Ax", {Char('x')}},
+        {"CSI of 303 bytes", "\x1b[" + std::string(300, '1') + "Ax", {Char('x')}},
+        {"CSI of 303 bytes with intermediates",
+         "\x1b[" + std::string(150, '1') + std::string(150, ' ') + "Ax",
          {Char('x')}},
+        {"SS3 of 32 bytes", "\x1bO" + std::string(29, '2') + "Px", {Named("f1"), Char('x')}},
         {"SS3 of 43 bytes", "\x1bO" + std::string(40, '2') + "Px", {Char('x')}},
         {"SS3 of 41 bytes broken by a blank",
          "\x1bO" + std::string(38, '2') + " Px",
          {Char(' '), Char('P'), Char('x')}},
-        {"CSI of 43 bytes broken by ESC",
-         "\x1b[" + std::string(40, '1') + "\x1b[B",
+        {"CSI of 303 bytes broken by ESC",
+         "\x1b[" + std::string(300, '1') + "\x1b[B",
          {Named("down")}},
     };
     for (const LongCase& c : cases) {
@@ -331,13 +352,29 @@ TEST(TerminalKeysTest, AnswersComeApartFromTheKeysAroundThemHoweverTheyAreRead) 
          {Answer(A::Graphics, "i=31;OK")}},
         {"a string broken off by a key's ESC", "\x1bP1$r0m\x1bx", {Char('x')}, {}},
         {"an over-long string, then a key",
-         "\x1bP1$r" + std::string(40, '1') + "m\x1b\\k",
+         "\x1bP1$r" + std::string(1100, '1') + "m\x1b\\k",
          {Char('k')},
          {}},
         {"an over-long string ended by BEL",
-         "\x1b_G" + std::string(40, 'i') + "\a\x1b[0n",
+         "\x1b_G" + std::string(1100, 'i') + "\a\x1b[0n",
          {},
          {Answer(A::Status)}},
+        {"XTerm's attributes, 35 bytes",
+         "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cq",
+         {Char('q')},
+         {Answer(A::Attributes, "64;1;2;6;9;15;16;17;18;21;22;28")}},
+        {"Windows Terminal's attributes, 45 bytes",
+         "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42;52c",
+         {},
+         {Answer(A::Attributes, "61;4;6;7;14;21;22;23;24;28;32;42;52")}},
+        {"attributes of 255 bytes",
+         "\x1b[?4" + std::string(251, ';') + "c",
+         {},
+         {Answer(A::Attributes, "4" + std::string(251, ';'))}},
+        {"a setting of 1000 bytes",
+         "\x1bP1$r" + std::string(993, '1') + "m\x1b\\",
+         {},
+         {Answer(A::Setting, std::string(993, '1') + "m")}},
         {"every answer, keys between",
          "\x1b[0n1\x1bP1$rm\x1b\\2\x1b_Gi=1;OK\x1b\\3\x1b[?1;4c",
          {Char('1'), Char('2'), Char('3')},

@@ -28,7 +28,7 @@
 
 #include "artwork/artwork.h"
 #include "desktop/x_server.h"
-#include "platform/shared/console_text.h"
+#include "platform/core/console_text.h"
 #include "platform/shared/text_encoding.h"
 #include "tmux/tmux_session.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 std::string Shell(const std::string& command);
 std::string ReadFile(const std::filesystem::path& path);

@@ -11,9 +11,9 @@
 #include "artwork/artwork.h"
 #include "capture_options.h"
 #include "output_file.h"
+#include "platform/core/console_text.h"
 #include "platform/core/platform.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/shared/console_text.h"
 #include "recording.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "bare_terminal_machine.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,44 +18,22 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
-#include "platform/host/host_wait.h"
-#include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
-#include "platform/host/terminal_colours.h"
-#include "platform/host/terminal_questions.h"
-#include "platform/host/typed_keys.h"
+#include "platform/host/posix_terminal_host.h"
 #include "platform/shared/vga_colour.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_conversation.h"
+#include "platform/terminal/terminal_waiting.h"
 #include "terminal_modes.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int LongestNapMilliseconds = 10;
+constexpr auto LongestNap = std::chrono::milliseconds(10);
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
-constexpr int CellAnswerMilliseconds = 100;
-// Before the terminal goes back (a Ctrl+Z, the end), how long the answers on
-// their way are waited for, so that they reach the program and not the
-// shell.
-constexpr auto LastAnswerPatience = std::chrono::seconds(1);
-
-volatile std::sig_atomic_t resized = 0;
-volatile std::sig_atomic_t suspendAsked = 0;
-volatile std::sig_atomic_t continued = 0;
-
-void NoteResize(int) {
-    resized = 1;
-    WakeHostWait();
-}
-void NoteSuspend(int) {
-    suspendAsked = 1;
-    WakeHostWait();
-}
-void NoteContinue(int) {
-    continued = 1;
-    WakeHostWait();
-}
+constexpr auto CellAnswerWait = std::chrono::milliseconds(100);
 
 class BareTerminalMachine : public PresentedMachine {
   public:
@@ -85,7 +63,7 @@ class BareTerminalMachine : public PresentedMachine {
     }
 
     void WaitForInput() override {
-        TypedKeys::Wait(LongestNapMilliseconds);
+        host_.Wait(host_.Now() + LongestNap, modes_.KeyboardTaken());
         PollInput();
     }
 
@@ -104,12 +82,18 @@ class BareTerminalMachine : public PresentedMachine {
         ending_ = true;
         signals_.EndingBegins();
         HidePicture();
-        TakeTheAnswersOnTheirWay();
+        bool allCame = TakeTheAnswersOnTheirWay();
+        // The farewell shows while a link that stalls still brings answers.
+        console_.Finish();
+        if (!allCame) {
+            conversation_.DropUpToTheLastAnswer(ours_);
+        }
         // What was typed meanwhile is dropped, as the window drops it, so
         // that the shell runs none of it.
-        modes_.DiscardTyped();
+        if (modes_.KeyboardTaken()) {
+            host_.DiscardInput();
+        }
         modes_.GiveKeyboardBack();
-        console_.Finish();
     }
 
   private:
@@ -129,7 +113,7 @@ class BareTerminalMachine : public PresentedMachine {
             }
         });
         display_.Show();
-        if (InForeground(STDIN_FILENO)) {
+        if (host_.InForeground()) {
             PutPictureUp();
         }
     }
@@ -156,51 +140,22 @@ class BareTerminalMachine : public PresentedMachine {
     // picture's first frame.
     void AskTheTerminal() {
         asked_ = true;
-        TerminalTold told =
-            AskTerminal(STDIN_FILENO, STDOUT_FILENO, WorthAskingPictureKinds(std::getenv("TERM")),
-                        CellAnswerMilliseconds, typedEarly_);
+        TerminalTold told = conversation_.AskWhatItDraws(
+            WorthAskingPictureKinds(std::getenv("TERM")), CellAnswerWait, modes_.SuspendKey());
         fence_.Start(told.answersStatus);
         trueColour_ = trueColour_ || told.trueColour;
-        if (told.kittyGraphics) {
-            encoder_ = MakeKittyEncoder();
-        } else if (told.sixel) {
-            encoder_ = MakeSixelEncoder(MakeHalfBlockEncoder(trueColour_));
-        } else {
-            encoder_ = MakeHalfBlockEncoder(trueColour_);
-        }
+        encoder_ = ChoosePictureEncoder(told, trueColour_);
     }
 
     // Before the keyboard goes back (a Ctrl+Z, the end): the answers still
     // on their way are read here, not by whoever reads the terminal next
-    // (the shell, which would take them for a command typed), up to that of
-    // one more question asked after all that was sent. Not a status
-    // question: a Ctrl+C typed flushes the questions still queued for the
-    // terminal, so how many answers are to come is not known; the
-    // attributes' answer, which comes after them all, tells. Only while the
-    // terminal is the program's: once the shell has it back (a SIGTSTP sent
-    // to a script's job), what comes is the shell's. A Ctrl+Z typed among
-    // them is this one's.
-    void TakeTheAnswersOnTheirWay() {
-        auto ours = [this] { return modes_.KeyboardTaken() && InForeground(STDIN_FILENO); };
-        if (!fence_.On() || !ours()) {
-            fence_.Forget();
-            return;
-        }
-        WriteAll(STDOUT_FILENO, AttributesQuestion);
-        attributesCame_ = false;
-        takingLastAnswers_ = true;
-        Clock::time_point until = Clock::now() + LastAnswerPatience;
-        while (!attributesCame_ && ours()) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0 ||
-                (input.revents & POLLIN) == 0) {
-                break;
-            }
-            ReadKeys();
-        }
-        takingLastAnswers_ = false;
+    // (TerminalConversation). Only while the terminal is the program's: once
+    // the shell has it back (a SIGTSTP sent to a script's job), what comes
+    // is the shell's. A Ctrl+Z typed among them is this one's.
+    bool TakeTheAnswersOnTheirWay() {
         fence_.Forget();
+        return conversation_.TakeTheAnswersOnTheirWay(
+            ours_, [this](const TerminalAnswer& answer) { NoteAnswer(answer); });
     }
 
     void TakePictureDown() {
@@ -213,7 +168,7 @@ class BareTerminalMachine : public PresentedMachine {
 
     void FitPicture() {
         int columns = 80, rows = 25;
-        TerminalSize(STDOUT_FILENO, columns, rows);
+        host_.CellCount(columns, rows);
         encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
         display_.Changed();
     }
@@ -224,12 +179,11 @@ class BareTerminalMachine : public PresentedMachine {
     // taken for keys). Where it tells nothing, the default.
     CellShape CellShapeOfTerminal(int columns, int rows) {
         int width = 0, height = 0;
-        if (TerminalPixelSize(STDOUT_FILENO, width, height)) {
+        if (host_.PixelSize(width, height)) {
             return {std::max(width * CellUnitsPerPixel / columns, 1),
                     std::max(height * CellUnitsPerPixel / rows, 1)};
         }
-        if (AskCellPixelSize(STDIN_FILENO, STDOUT_FILENO, CellAnswerMilliseconds, width, height,
-                             typedEarly_)) {
+        if (conversation_.AskCellPixelSize(CellAnswerWait, modes_.SuspendKey(), width, height)) {
             return {width * CellUnitsPerPixel, height * CellUnitsPerPixel};
         }
         return {};
@@ -244,20 +198,18 @@ class BareTerminalMachine : public PresentedMachine {
     }
 
     void ActOnTerminalSignals() {
-        if (suspendAsked) {
-            suspendAsked = 0;
+        HostEvents events = host_.TakeEvents();
+        if (events.suspendAsked) {
             Suspend(false);
         }
-        if (continued) {
-            continued = 0;
+        if (events.continued) {
             // Stopped by a signal we could not see coming (SIGSTOP): the
             // shell has written over the picture meanwhile.
-            if (modes_.InPicture() && InForeground(STDIN_FILENO)) {
+            if (modes_.InPicture() && host_.InForeground()) {
                 Redraw();
             }
         }
-        if (resized) {
-            resized = 0;
+        if (events.resized) {
             if (modes_.InPicture()) {
                 Redraw();
             }
@@ -274,7 +226,7 @@ class BareTerminalMachine : public PresentedMachine {
         if (ending_) {
             return;
         }
-        if (!InForeground(STDIN_FILENO)) {
+        if (!host_.InForeground()) {
             if (modes_.KeyboardTaken() || modes_.InPicture()) {
                 SignalHandler neverStop(SIGTTOU, SIG_IGN);
                 TakePictureDown();
@@ -299,19 +251,12 @@ class BareTerminalMachine : public PresentedMachine {
         {
             SignalHandler neverStop(SIGTTOU, SIG_IGN);
             TakePictureDown();
-            TakeTheAnswersOnTheirWay();
+            if (!TakeTheAnswersOnTheirWay()) {
+                conversation_.DropUpToTheLastAnswer(ours_);
+            }
             modes_.GiveKeyboardBack();
         }
-        {
-            SignalHandler stopNow(SIGTSTP, SIG_DFL);
-            if (wholeJob) {
-                kill(0, SIGTSTP);
-            } else {
-                raise(SIGTSTP);
-            }
-            // Here again after SIGCONT.
-        }
-        continued = 0;
+        host_.StopForJobControl(wholeJob);
         FollowTheForeground();
     }
 
@@ -340,13 +285,8 @@ class BareTerminalMachine : public PresentedMachine {
         Clock::time_point began = Clock::now();
         auto sendUntilTaken = [this, until = began + VgaRefreshPeriod / 2] {
             SendBacklog();
-            while (!backlog_.empty() && errno == EAGAIN) {
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-                if (left.count() <= 0) {
-                    break;
-                }
-                pollfd output{modes_.PictureOutput(), POLLOUT, 0};
-                poll(&output, 1, static_cast<int>(left.count()));
+            while (!backlog_.empty() && errno == EAGAIN && host_.Now() < until) {
+                host_.WaitToWrite(until);
                 SendBacklog();
             }
         };
@@ -369,13 +309,14 @@ class BareTerminalMachine : public PresentedMachine {
         if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
             backlog_ += FrameFence::Question;
             fence_.Asked(Clock::now());
+            conversation_.StatusAsked();
         }
         sendUntilTaken();
         return true;
     }
 
     // As much as the terminal takes now; the rest waits for the next refresh.
-    void SendBacklog() { backlog_.erase(0, WriteWhatFits(modes_.PictureOutput(), backlog_)); }
+    void SendBacklog() { backlog_.erase(0, host_.WriteWhatFits(backlog_)); }
 
     // --- Keys -------------------------------------------------------------------
 
@@ -385,40 +326,38 @@ class BareTerminalMachine : public PresentedMachine {
         if (!modes_.KeyboardTaken()) {
             return;
         }
-        bool suspendTyped = typed_.Read(typedEarly_, modes_.SuspendKey());
-        typedEarly_.clear();
-        for (const TerminalAnswer& answer : typed_.TakeAnswers()) {
-            if (answer.kind == TerminalAnswer::Status) {
-                fence_.Answered(Clock::now());
-            }
-            attributesCame_ = attributesCame_ || answer.kind == TerminalAnswer::Attributes;
-        }
-        if (suspendTyped && !takingLastAnswers_) {
+        bool suspendTyped = conversation_.ReadKeys(
+            modes_.SuspendKey(), [this](const TerminalAnswer& answer) { NoteAnswer(answer); });
+        if (suspendTyped) {
             Suspend(true);
+        }
+    }
+
+    void NoteAnswer(const TerminalAnswer& answer) {
+        if (answer.kind == TerminalAnswer::Status) {
+            fence_.Answered(Clock::now());
         }
     }
 
     // Made first, so destroyed last: the terminal as it was found comes back
     // after everything else has gone.
     TerminalModes modes_;
-    SignalHandler resize_{SIGWINCH, NoteResize};
-    SignalHandler suspend_{SIGTSTP, NoteSuspend};
-    SignalHandler continue_{SIGCONT, NoteContinue};
+    PosixTerminalHost host_{STDIN_FILENO, modes_.PictureOutput(), true};
     HostSignals signals_;
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
     bool trueColour_;
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
-    TypedKeys typed_;
-    std::string typedEarly_;  // keys that came while the terminal was asked its cell size
+    TerminalConversation conversation_{host_};
+    // The terminal is the program's to read: its answers are not the shell's.
+    std::function<bool()> ours_ = [this] { return modes_.KeyboardTaken() && host_.InForeground(); };
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;
-    bool attributesCame_ = false;     // the last question's answer
-    bool takingLastAnswers_ = false;  // a Ctrl+Z typed meanwhile is the one acted on
     PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
-                            [this] { AnswerHost(); }, SleepingWaiting()};
+                            [this] { AnswerHost(); },
+                            WaitingOn(host_, [this] { return modes_.KeyboardTaken(); })};
 };
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/terminal/terminal_questions.h"
 #include "terminal_picture.h"
 
 class PictureEncoder {
@@ -70,3 +71,9 @@ std::unique_ptr<PictureEncoder> MakeKittyEncoder();
 // then be in CellUnitsPerPixel; where it is less than a pixel a side (the
 // cells' pixels unknown), `withoutPixels` draws the picture instead.
 std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels);
+
+// The way of drawing that the terminal's answers to the questions asked at
+// the start (terminal_questions.h) show it takes, the best first: kitty
+// graphics, then sixel images, then half blocks, in 24-bit colour with
+// `trueColour`.
+std::unique_ptr<PictureEncoder> ChoosePictureEncoder(const TerminalTold& told, bool trueColour);

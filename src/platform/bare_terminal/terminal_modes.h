@@ -20,8 +20,6 @@ class TerminalModes {
     void TakeKeyboard() { keyboard_.Take(); }
     void GiveKeyboardBack() { keyboard_.GiveBack(); }
     bool KeyboardTaken() const { return keyboard_.Taken(); }
-    // What was typed and not read yet goes (TerminalKeyboard::DiscardTyped).
-    void DiscardTyped() { keyboard_.DiscardTyped(); }
     int SuspendKey() const { return keyboard_.SuspendKey(); }
 
     // The alternate screen, cleared, cursor hidden.

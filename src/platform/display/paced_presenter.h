@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "host_refreshes.h"
+#include "platform/shared/host_waiting.h"
 #include "platform/shared/refresh_clock.h"
 
 // Measuring from outside: what a benchmark learns of each refresh drawn.
@@ -25,20 +26,6 @@ struct FrameObserver {
     // The run has ended, and its text screen stays on the display until a
     // key or a close.
     virtual void TextScreenKept() {}
-};
-
-// How a host waits. Every member is needed but `forHostRefresh`.
-struct HostWaiting {
-    using Clock = RefreshClock::Clock;
-    std::function<Clock::time_point()> now;
-    // Until `when`: the refresh a whole-screen write waits for.
-    std::function<void(Clock::time_point when)> until;
-    // One nap of a sleep, until `when` (or a little later).
-    std::function<void(Clock::time_point when)> nap;
-    // Where the host has refreshes of its own (a browser's animation
-    // frames): until the next of them, and when it began. Each whole-screen
-    // write then waits for these instead, and each shows the frame due.
-    std::function<Clock::time_point()> forHostRefresh;
 };
 
 class PacedPresenter {

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "host_io.h"
+#include "platform/core/console_text.h"
 #include "platform/core/platform.h"
-#include "platform/shared/console_text.h"
+#include "platform/shared/bios_keys.h"
 #include "platform/shared/standard_colours.h"
 #include "platform/shared/text_encoding.h"
 #include "platform/shared/vga_colour.h"
@@ -362,4 +364,18 @@ void TellingConsoleView::TextWritten(int offset, int count) {
 void TellingConsoleView::CursorPlaced() {
     HostConsoleView::CursorPlaced();
     textChanged_();
+}
+
+void WaitForTypedKey(TerminalHost& host) {
+    char byte;
+    if (host.Read(&byte, 1, host.Now() + std::chrono::milliseconds(50)) != 1) {
+        if (host.InputEnded()) {
+            NoteBreak();  // the end of input: nothing more can come
+        }
+        return;
+    }
+    std::optional<BiosKey> key = byte == '\n' ? KeyForName("enter") : KeyForCharacter(byte);
+    if (key) {
+        PushKeystroke(key->character, key->scanCode);
+    }
 }

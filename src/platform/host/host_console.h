@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "platform/core/machine.h"
-#include "terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_host.h"
 
 // The shortest SGR sequence that turns the colours of attribute `from` into
 // those of `to` on a terminal that shows `colours`; `start` is the console's
@@ -131,3 +132,7 @@ class TellingConsoleView : public HostConsoleView {
   private:
     std::function<void()> textChanged_;
 };
+
+// Waits a little for a key typed into the terminal, line by line (the
+// console's keyboard while no display reads keys).
+void WaitForTypedKey(TerminalHost& host);

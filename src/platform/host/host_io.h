@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
+
+#include "platform/terminal/terminal_host.h"
 
 // Writes all of `bytes`, waiting while the descriptor is full; stops early
 // only where nothing can be written at all (the console never fails the
@@ -16,10 +16,12 @@ void WriteAll(int fd, std::string_view bytes);
 // A terminal that has hung up (EIO) ends the run (NoteHangUp).
 size_t WriteWhatFits(int fd, std::string_view bytes);
 
-// The most cells a terminal can show: an 8K screen in a font of 4 x 8
-// pixels has 1920 x 540. Any pty can claim more (up to 65535 x 65535).
-inline constexpr int LargestTerminalColumns = 2000;
-inline constexpr int LargestTerminalRows = 1000;
+// The terminal read or written has hung up (an end of input, EIO): the run
+// ends at the next HostSignals::ActOn, as with SIGHUP. Async-signal-safe.
+void NoteHangUp();
+// Whether one has been noted since the last ForgetHangUp.
+bool HangUpNoted();
+void ForgetHangUp();
 
 // The size of the terminal at `fd` in cells, no larger than the largest a
 // terminal can show; false when it is no terminal or tells no size.
@@ -28,19 +30,6 @@ bool TerminalSize(int fd, int& columns, int& rows);
 // The size in pixels of the text area of the terminal at `fd`, where it
 // tells it along with its cells (xterm and tmux do); false where it does not.
 bool TerminalPixelSize(int fd, int& width, int& height);
-
-// Reads `input` one byte at a time, so that whatever follows an answer
-// stays unread for the keys, handing each byte to `take` until it returns
-// true, the input ends or `wait` milliseconds have gone by.
-void ReadBytesUntil(int input, int wait, const std::function<bool(char)>& take);
-
-// Asks the terminal at `output` for the size of its cells in pixels and
-// reads its answer from `input`, waiting at most `wait` milliseconds: true
-// with the size where it answered. Bytes read that are no part of the
-// answers (keys typed meanwhile) are appended to `typed`; nothing after the
-// answers is read. A program in the background asks nothing: reading the
-// terminal would stop it.
-bool AskCellPixelSize(int input, int output, int wait, int& width, int& height, std::string& typed);
 
 // The terminal at `fd` is the program's to read and to change: its process
 // group is the terminal's foreground, or the terminal is not the one whose

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "host_io.h"
 #include "host_wait.h"
 #include "platform/core/machine.h"
 
@@ -149,6 +150,7 @@ HostSignals::HostSignals() {
     endingSignal = 0;
     endingBegun = 0;
     endedTheRun = false;
+    ForgetHangUp();
     Install(SIGINT, NoteInterrupt, &foundInterrupt);
     for (size_t i = 0; i < std::size(EndingSignals); ++i) {
         Install(EndingSignals[i], NoteEnding, &foundEnding[i]);
@@ -163,7 +165,7 @@ HostSignals::~HostSignals() {
 }
 
 void HostSignals::ActOn() {
-    if (endingSignal == 0 && !endingBegun && TerminalHungUp()) {
+    if (endingSignal == 0 && !endingBegun && (HangUpNoted() || TerminalHungUp())) {
         endingSignal = SIGHUP;
     }
     if (endingSignal != 0) {
@@ -184,12 +186,6 @@ bool HostSignals::EndedTheRun() const {
 
 void HostSignals::EndingBegins() {
     endingBegun = 1;
-}
-
-void NoteHangUp() {
-    if (!endingBegun) {
-        endingSignal = SIGHUP;
-    }
 }
 
 void EndHostNow(int code, const char* line) {

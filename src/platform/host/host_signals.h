@@ -43,10 +43,6 @@ class HostSignals {
     void EndingBegins();
 };
 
-// The terminal read or written has hung up (an end of input, EIO): the run
-// ends at the next ActOn, as with SIGHUP. Nothing once the ending has begun.
-void NoteHangUp();
-
 // Ends the process now, from wherever it is (a library about to end it
 // itself, say): the host put back as in an emergency, then `line` on
 // standard error, then `code`.

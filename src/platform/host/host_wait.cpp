@@ -16,7 +16,6 @@ using Clock = std::chrono::steady_clock;
 // waits: a signal that comes just before a wait begins still ends it.
 int wakeRead = -1;
 volatile int wakeWrite = -1;
-int inputToWatch = -1;
 
 void DrainWakes() {
     char bytes[64];
@@ -44,11 +43,7 @@ void WakeHostWait() {
     }
 }
 
-void WakeOnInput(int fd) {
-    inputToWatch = fd;
-}
-
-void WaitForHost(Clock::time_point until) {
+void WaitForHostOrInput(Clock::time_point until, int input) {
     PrepareHostWait();
     auto left = until - Clock::now();
     if (left <= Clock::duration::zero()) {
@@ -60,8 +55,8 @@ void WaitForHost(Clock::time_point until) {
         static_cast<long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
     // Input is not the program's while it is in the background.
-    bool watchInput = inputToWatch >= 0 && InForeground(inputToWatch);
-    pollfd watched[2] = {{wakeRead, POLLIN, 0}, {inputToWatch, POLLIN, 0}};
+    bool watchInput = input >= 0 && InForeground(input);
+    pollfd watched[2] = {{wakeRead, POLLIN, 0}, {input, POLLIN, 0}};
     int polled = ppoll(watched, watchInput ? 2 : 1, &timeout, nullptr);
     if (polled > 0 && (watched[0].revents & POLLIN)) {
         DrainWakes();

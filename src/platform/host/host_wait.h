@@ -14,9 +14,6 @@ void PrepareHostWait();
 // handler of ours calls it.
 void WakeHostWait();
 
-// Waits until `until`, a WakeHostWait, or something to read at the
-// descriptor given to WakeOnInput.
-void WaitForHost(std::chrono::steady_clock::time_point until);
-
-// Input at `fd` ends the waits from now on; -1: no input does.
-void WakeOnInput(int fd);
+// Waits until `until`, a WakeHostWait, or something to read at `input`
+// (-1: none) while it is the program's to read.
+void WaitForHostOrInput(std::chrono::steady_clock::time_point until, int input);

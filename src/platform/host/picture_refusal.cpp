@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "host_io.h"
-#include "terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace {
 

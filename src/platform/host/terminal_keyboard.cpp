@@ -6,7 +6,6 @@
 #include <csignal>
 
 #include "host_io.h"
-#include "host_wait.h"
 
 namespace {
 
@@ -76,14 +75,6 @@ void TerminalKeyboard::Take() {
     SetModes(taken);
     taken_ = true;
     emergencyTaken = 1;
-    WakeOnInput(STDIN_FILENO);  // a key is answered at once, Ctrl+Z above all
-}
-
-void TerminalKeyboard::DiscardTyped() {
-    if (taken_ && InForeground(STDIN_FILENO)) {
-        SignalHandler neverStop(SIGTTOU, SIG_IGN);
-        tcflush(STDIN_FILENO, TCIFLUSH);
-    }
 }
 
 void TerminalKeyboard::GiveBack() {
@@ -94,5 +85,4 @@ void TerminalKeyboard::GiveBack() {
     SetModes(found_);
     taken_ = false;
     emergencyTaken = 0;
-    WakeOnInput(-1);
 }

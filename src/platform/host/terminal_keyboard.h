@@ -25,9 +25,6 @@ class TerminalKeyboard {
     // the foreground: from the background the terminal would stop the
     // program. Call again when the program is continued.
     void Take();
-    // What has been typed and not read yet is dropped, so that the shell
-    // does not take it for a command: the program had the keyboard.
-    void DiscardTyped();
     // Wherever the program is: giving the terminal back never stops it.
     void GiveBack();
     bool Taken() const { return taken_; }

@@ -10,6 +10,7 @@
 struct BiosKey {
     uint8_t character;
     uint8_t scanCode;
+    bool operator==(const BiosKey&) const = default;
 };
 
 // A printable ASCII character (with Shift where it needs it) on a US layout.

@@ -8,9 +8,9 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
-#include "platform/host/host_waiting.h"
 #include "platform/host/picture_refusal.h"
-#include "platform/host/typed_keys.h"
+#include "platform/host/posix_terminal_host.h"
+#include "platform/terminal/terminal_waiting.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ class TextOnlyMachine : public Machine {
 
     void PollInput() override { signals_.ActOn(); }
     void WaitForInput() override {
-        WaitForTypedKey();
+        WaitForTypedKey(host_);
         signals_.ActOn();
     }
     void Sleep(uint16_t milliseconds) override {
-        SleepAnswering(milliseconds, [this] { signals_.ActOn(); });
+        SleepAnswering(host_, milliseconds, [this] { signals_.ActOn(); });
     }
     uint64_t Milliseconds() override { return HostMilliseconds(); }
     // After the console's own words ("VGA REQUIRED"), which it explains.
@@ -46,6 +46,7 @@ class TextOnlyMachine : public Machine {
     std::string whyNoPicture_;
     bool refused_ = false;
     HostConsoleView console_{STDOUT_FILENO};
+    PosixTerminalHost host_{STDIN_FILENO, STDOUT_FILENO, false};
     HostSignals signals_;
 };
 

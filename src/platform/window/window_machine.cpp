@@ -22,10 +22,11 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
-#include "platform/host/host_waiting.h"
+#include "platform/host/posix_terminal_host.h"
 #include "platform/host/terminal_keyboard.h"
-#include "platform/host/typed_keys.h"
 #include "platform/scaler/screen_scaler.h"
+#include "platform/terminal/terminal_waiting.h"
+#include "platform/terminal/typed_keys.h"
 #include "sdl_keys.h"
 #include "window_frame.h"
 
@@ -155,9 +156,9 @@ class WindowMachine : public PresentedMachine {
         if (window_ && SDL_WaitEventTimeout(&event, 5)) {
             Handle(event);
         } else if (!window_ && keyboard_.Taken()) {
-            TypedKeys::Wait(50);  // read with the rest of the input
+            host_.Wait(host_.Now() + std::chrono::milliseconds(50), true);  // read with the rest
         } else if (!window_) {
-            WaitForTypedKey();
+            WaitForTypedKey(host_);
         }
         PollInput();
     }
@@ -171,7 +172,9 @@ class WindowMachine : public PresentedMachine {
             KeepTextScreenUntilDismissed();
         }
         CloseWindow();
-        keyboard_.DiscardTyped();
+        if (keyboard_.Taken()) {
+            host_.DiscardInput();
+        }
         keyboard_.GiveBack();
         console_.Finish();
         if (!windowFailure_.empty()) {
@@ -408,7 +411,8 @@ class WindowMachine : public PresentedMachine {
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
     TerminalKeyboard keyboard_;
-    TypedKeys typed_;
+    PosixTerminalHost host_{STDIN_FILENO, STDOUT_FILENO, false};
+    TypedKeys typed_{host_};
     TellingConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
     FrameObserver* observer_;
@@ -431,7 +435,7 @@ class WindowMachine : public PresentedMachine {
                                 NoteBlinkPhase();
                                 signals_.ActOn();
                             },
-                            SleepingWaiting()};
+                            WaitingOn(host_, [this] { return keyboard_.Taken(); })};
 };
 
 bool IsRealDisplayDriver(const char* driver) {

@@ -53,12 +53,17 @@ struct TerminalKeyParser {
 
 // Appends one BiosKey per complete key in `bytes` (after what is pending) to
 // `keys`, and each answer to `parser.answers`; an unfinished sequence at the
-// end stays pending. A sequence longer than 32 bytes is dropped whole,
-// however its bytes are split into reads. ESC P and ESC _ begin strings (the
-// answers DCS and APC), never Alt+P or Alt+_.
+// end stays pending. A sequence longer than its kind's bound (256 bytes for
+// a CSI, 1024 for a DCS or APC string, 32 for an SS3) is dropped whole,
+// however its bytes are split into reads. ESC P and ESC _ followed by more
+// begin strings (the answers DCS and APC).
 void ParseTerminalKeys(TerminalKeyParser& parser, std::string_view bytes,
                        std::vector<BiosKey>& keys);
 // No more bytes came within the Esc timeout: a lone pending ESC becomes the
-// Esc key; an unfinished sequence is dropped.
+// Esc key, and ESC with one byte more Esc and that byte's key (an Alt key
+// typed alone: Alt+[, Alt+Shift+P, Alt+_); a longer unfinished sequence is
+// dropped, and so is its rest if it comes after all: it is never keys.
 void FlushTerminalKeys(TerminalKeyParser& parser, std::vector<BiosKey>& keys);
 bool HasPendingKey(const TerminalKeyParser& parser);
+// What is pending could be the start of an answer (a CSI, DCS or APC).
+bool MayBeAnswer(const TerminalKeyParser& parser);

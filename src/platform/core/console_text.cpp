@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/platform.h"
-#include "text_encoding.h"
+#include "platform/shared/text_encoding.h"
 
 namespace {
 

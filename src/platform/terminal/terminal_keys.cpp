@@ -13,9 +13,15 @@ constexpr char Esc = '\x1b';
 // What a parse step returns when the key's bytes have not all come yet.
 constexpr size_t NeedMore = 0;
 
-// A sequence that runs on past this without ending is garbage (or a flood of
-// parameters): it is swallowed rather than held on to.
-constexpr size_t LongestSequence = 32;
+// A sequence that runs on past its kind's bound without ending is garbage
+// (or a flood of parameters): it is swallowed rather than held on to. The
+// bounds of the answers' kinds leave room for the longest any terminal
+// sends: attribute lists of twenty and more numbers (Windows Terminal's
+// run to 45 bytes), settings said back in full, capabilities with their
+// values, graphics answers with their messages. Keys are short.
+constexpr size_t LongestCsi = 256;      // keys, and the status, attributes, cell size
+constexpr size_t LongestString = 1024;  // DCS and APC: settings, capabilities, graphics
+constexpr size_t LongestSs3 = 32;       // keys alone
 
 struct NumberedKey {
     int number;
@@ -139,13 +145,14 @@ size_t SkipParameters(std::string_view bytes, size_t at, bool intermediatesToo) 
 // bytes it takes, NeedMore, or, when another byte breaks it off, the bytes
 // before that one (swallowed; the breaking byte starts the next key).
 // `complete` tells whether it is a whole sequence to look up. One longer than
-// LongestSequence is dropped whole: when its end has not come yet, the parser
+// `longest` is dropped whole: when its end has not come yet, the parser
 // goes on dropping it as it comes (`dropping`).
-size_t SequenceLength(std::string_view bytes, size_t finalAt, TerminalKeyParser& parser,
-                      decltype(TerminalKeyParser::dropping) dropping, bool& complete) {
+size_t SequenceLength(std::string_view bytes, size_t finalAt, size_t longest,
+                      TerminalKeyParser& parser, decltype(TerminalKeyParser::dropping) dropping,
+                      bool& complete) {
     complete = false;
     if (finalAt == bytes.size()) {
-        if (bytes.size() < LongestSequence) {
+        if (bytes.size() < longest) {
             return NeedMore;
         }
         parser.dropping = dropping;
@@ -154,7 +161,7 @@ size_t SequenceLength(std::string_view bytes, size_t finalAt, TerminalKeyParser&
     if (!IsFinalByte(bytes[finalAt])) {
         return finalAt;
     }
-    complete = finalAt < LongestSequence;
+    complete = finalAt < longest;
     return finalAt + 1;
 }
 
@@ -197,8 +204,8 @@ size_t ParseCsi(TerminalKeyParser& parser, std::string_view bytes, std::vector<B
     }
     size_t finalAt = SkipParameters(bytes, 2, true);
     bool complete;
-    size_t length =
-        SequenceLength(bytes, finalAt, parser, TerminalKeyParser::DroppingCsi, complete);
+    size_t length = SequenceLength(bytes, finalAt, LongestCsi, parser,
+                                   TerminalKeyParser::DroppingCsi, complete);
     if (complete) {
         std::string_view parameters = bytes.substr(2, finalAt - 2);
         if (std::optional<TerminalAnswer> answer = CsiAnswer(parameters, bytes[finalAt])) {
@@ -232,7 +239,7 @@ std::optional<TerminalAnswer> StringAnswer(char introducer, std::string_view bod
 // Bytes from ESC P (a device control string) or ESC _ (an application
 // program command), up to the string terminator ESC \ or a BEL. Any other
 // byte after an ESC ends the string there without an answer, and starts the
-// next key. An answer is taken from a whole string of LongestSequence bytes
+// next key. An answer is taken from a whole string of LongestString bytes
 // at most.
 size_t ParseString(TerminalKeyParser& parser, std::string_view bytes) {
     for (size_t at = 2; at < bytes.size(); ++at) {
@@ -245,7 +252,7 @@ size_t ParseString(TerminalKeyParser& parser, std::string_view bytes) {
         }
         bool terminated = byte == '\a' || bytes[at + 1] == '\\';
         size_t end = byte == Esc && terminated ? at + 2 : at + 1;
-        if (terminated && end <= LongestSequence) {
+        if (terminated && end <= LongestString) {
             if (std::optional<TerminalAnswer> answer =
                     StringAnswer(bytes[1], bytes.substr(2, at - 2))) {
                 parser.answers.push_back(std::move(*answer));
@@ -253,7 +260,7 @@ size_t ParseString(TerminalKeyParser& parser, std::string_view bytes) {
         }
         return end;
     }
-    if (bytes.size() < LongestSequence) {
+    if (bytes.size() < LongestString) {
         return NeedMore;
     }
     parser.dropping = bytes.back() == Esc ? TerminalKeyParser::DroppingStringEscape
@@ -266,8 +273,8 @@ size_t ParseString(TerminalKeyParser& parser, std::string_view bytes) {
 size_t ParseSs3(TerminalKeyParser& parser, std::string_view bytes, std::vector<BiosKey>& keys) {
     size_t finalAt = SkipParameters(bytes, 2, false);
     bool complete;
-    size_t length =
-        SequenceLength(bytes, finalAt, parser, TerminalKeyParser::DroppingSs3, complete);
+    size_t length = SequenceLength(bytes, finalAt, LongestSs3, parser,
+                                   TerminalKeyParser::DroppingSs3, complete);
     if (complete) {
         if (std::optional<BiosKey> key = Ss3Key(bytes[finalAt])) {
             keys.push_back(*key);
@@ -400,14 +407,39 @@ void ParseTerminalKeys(TerminalKeyParser& parser, std::string_view bytes,
 }
 
 void FlushTerminalKeys(TerminalKeyParser& parser, std::vector<BiosKey>& keys) {
-    if (parser.pending == std::string_view(&Esc, 1)) {
-        PushNamed(keys, "esc");
-    }
-    parser.pending.clear();
+    std::string_view pending = parser.pending;
     parser.afterCarriageReturn = false;
-    parser.dropping = TerminalKeyParser::NotDropping;
+    if (pending.empty() || pending[0] != Esc) {
+        parser.pending.clear();  // a character cut short
+        return;
+    }
+    if (pending.size() <= 2) {
+        // A lone ESC is the Esc key; ESC and one more, an Alt key alone
+        // (Alt+[, Alt+Shift+O, Alt+Shift+P, Alt+_), which is Esc and that key.
+        PushNamed(keys, "esc");
+        std::string alone(pending.substr(1));
+        parser.pending.clear();
+        if (!alone.empty()) {
+            ParseKey(parser, alone, keys);
+        }
+        return;
+    }
+    // A sequence cut short is never keys, and neither is the rest of it
+    // when that comes after all (an answer split by a slow link).
+    char introducer = pending[1];
+    parser.dropping = introducer == '['       ? TerminalKeyParser::DroppingCsi
+                      : introducer == 'O'     ? TerminalKeyParser::DroppingSs3
+                      : pending.back() == Esc ? TerminalKeyParser::DroppingStringEscape
+                                              : TerminalKeyParser::DroppingString;
+    parser.pending.clear();
 }
 
 bool HasPendingKey(const TerminalKeyParser& parser) {
-    return !parser.pending.empty() || parser.dropping != TerminalKeyParser::NotDropping;
+    return !parser.pending.empty();
+}
+
+bool MayBeAnswer(const TerminalKeyParser& parser) {
+    std::string_view pending = parser.pending;
+    return pending.size() >= 2 && pending[0] == Esc &&
+           (pending[1] == '[' || pending[1] == 'P' || pending[1] == '_');
 }

@@ -1,11 +1,8 @@
 #include "terminal_questions.h"
 
-#include <unistd.h>
-
 #include <string_view>
 
-#include "host_io.h"
-#include "terminal_colours.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace {
 
@@ -105,30 +102,27 @@ TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers) {
     return told;
 }
 
-TerminalTold AskTerminal(int input, int output, bool askPictureKinds, int wait,
-                         std::string& typed) {
-    pid_t foreground = tcgetpgrp(input);
-    if (!isatty(input) || (foreground != -1 && foreground != getpgrp())) {
-        return {};
+bool CellSizeTold(const TerminalAnswer& answer, int& width, int& height) {
+    if (answer.kind != TerminalAnswer::CellSize) {
+        return false;
     }
-    WriteAll(output, TerminalQuestions(askPictureKinds));
-    TerminalKeyParser parser;
-    std::vector<BiosKey> keys;  // parsed again where they are wanted, from `typed`
-    auto fenceCame = [&parser] {
-        return !parser.answers.empty() && parser.answers.back().kind == TerminalAnswer::Attributes;
-    };
-    ReadBytesUntil(input, wait, [&](char byte) {
-        // An answer is the pending bytes and this one: they are no keys.
-        size_t answerBytes = parser.pending.size() + 1;
-        size_t answersBefore = parser.answers.size();
-        typed += byte;
-        ParseTerminalKeys(parser, std::string_view(&byte, 1), keys);
-        if (parser.answers.size() > answersBefore) {
-            typed.erase(typed.size() - answerBytes);
+    int fields[2] = {0, 0};
+    int count = 0;
+    for (char c : answer.text) {
+        if (c == ';' && count == 0 && fields[0] > 0) {
+            ++count;
+        } else if (c >= '0' && c <= '9' && fields[count] < 100000) {
+            fields[count] = fields[count] * 10 + (c - '0');
+        } else {
+            return false;
         }
-        return fenceCame();
-    });
-    return WhatAnswersTell(parser.answers);
+    }
+    if (count != 1 || fields[0] <= 0 || fields[1] <= 0) {
+        return false;
+    }
+    height = fields[0];
+    width = fields[1];
+    return true;
 }
 
 bool WorthAskingPictureKinds(const char* term) {

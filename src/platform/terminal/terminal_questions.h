@@ -31,12 +31,13 @@ std::string TerminalQuestions(bool askPictureKinds);
 // What `answers` tell, in whatever order they came.
 TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers);
 
-// Sends the questions to `output` and reads the answers from `input` up to
-// the fence, waiting at most `wait` milliseconds. Keys typed meanwhile
-// (the bytes of no answer) are appended to `typed`; nothing after the fence
-// is read. A program in the background asks nothing: reading the terminal
-// would stop it.
-TerminalTold AskTerminal(int input, int output, bool askPictureKinds, int wait, std::string& typed);
+// "CSI 16 t" asks for the cell size, answered "CSI 6 ; height ; width t";
+// the attributes follow as the fence.
+inline constexpr std::string_view CellSizeQuestion = "\x1b[16t\x1b[c";
+
+// The cell size in pixels that a CellSize answer tells: false where its text
+// is no "height;width" of two sizes above 0.
+bool CellSizeTold(const TerminalAnswer& answer, int& width, int& height);
 
 // Where the terminal could draw more than its TERM tells: not the Linux
 // console, whose escapes differ and which draws neither images nor 24-bit
