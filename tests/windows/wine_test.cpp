@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "artwork/artwork.h"
 #include "desktop/x_server.h"
-#include "platform/core/console_text.h"
 #include "tmux/tmux_session.h"
 
 namespace {
@@ -67,23 +65,12 @@ class Wine : public testing::Environment {
     std::string prefix;
 };
 
-Window ProgramWindow() {
-    return FindWindow(Wine::display, DefaultRootWindow(Wine::display), "Dusk Horizon");
-}
-
 XWindowAttributes Attributes(Window window) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(Wine::display, window, &attributes)) {
-        attributes = XWindowAttributes{};
-    }
-    return attributes;
+    return AttributesOf(Wine::display, window);
 }
 
 testing::AssertionResult WaitForWindow(Window& window) {
-    return Eventually("the program's window on the screen", [&] {
-        window = ProgramWindow();
-        return testing::AssertionResult(window != 0 && Attributes(window).map_state == IsViewable);
-    });
+    return WaitForWindow(Wine::display, "Dusk Horizon", window);
 }
 
 // The title at 4:3 filling the window, in the embedded palette's colours.
@@ -105,17 +92,6 @@ testing::AssertionResult WaitForThePicture(Window window) {
 void PressKey(Window window, const std::string& key) {
     Shell("env " + Wine::environment + " xdotool key --window " + std::to_string(window) + " " +
           key + " 2>/dev/null");
-}
-
-// What the console writes where it is a file: the farewell as plain text.
-std::string PlainFarewell() {
-    std::vector<uint8_t> text(4000);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        text[i] = ' ';
-        text[i + 1] = 0x07;
-    }
-    std::copy(FarewellScreen, FarewellScreen + FarewellScreenBytes, text.begin());
-    return TextScreenAsPlainText(text.data(), 80, 25, 17);
 }
 
 std::string WithoutCarriageReturns(std::string text) {
@@ -253,6 +229,34 @@ std::vector<std::vector<ShownCell>> AsTheConsoleHoldsIt(std::vector<std::vector<
         }
     }
     return shown;
+}
+
+void MovePointer(int x, int y) {
+    Shell("env " + Wine::environment + " xdotool mousemove " + std::to_string(x) + " " +
+          std::to_string(y));
+}
+
+// Over the still picture the pointer hides; moved, it shows again.
+TEST(Wine, ThePointerLeavesThePictureWhileTheMouseIsStill) {
+    StartedWithoutAConsole program;
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    XWindowAttributes place = Attributes(window);
+    int x = place.x + place.width / 2, y = place.y + place.height / 2;
+    MovePointer(x, y);
+    EXPECT_TRUE(Eventually("the pointer hidden over the still picture",
+                           [] { return testing::AssertionResult(!PointerShown(Wine::display)); }));
+    // Kept moving, it shows, however slowly the checks come round.
+    int step = 0;
+    EXPECT_TRUE(Eventually("the pointer shown as the mouse moves", [&] {
+        MovePointer(x + ++step % 2 * 8, y);
+        return testing::AssertionResult(PointerShown(Wine::display));
+    }));
+    EXPECT_TRUE(Eventually("the pointer hidden once the mouse rests",
+                           [] { return testing::AssertionResult(!PointerShown(Wine::display)); }));
+    PressKey(window, "ctrl+c");
+    EXPECT_EQ(program.WaitForExit(), 255);
 }
 
 // Started from a console (Wine's, on a tmux pane): the window, and the

@@ -14,13 +14,11 @@
 #include "console_session.h"
 #include "desktop_window.h"
 #include "platform/core/platform.h"
-#include "platform/display/dac_colours.h"
 #include "platform/display/presented_machine.h"
-#include "platform/display/text_presenter.h"
+#include "platform/display/window_screen.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/picture_refusal.h"
-#include "platform/scaler/screen_scaler.h"
 #include "windows_keys.h"
 
 namespace {
@@ -75,8 +73,8 @@ class WindowsMachine : public PresentedMachine {
     }
 
     void ModeChanged(uint8_t mode) override {
-        textMode_ = mode != GraphicsMode;
-        if (!textMode_) {
+        screen_.SetTextMode(mode != GraphicsMode);
+        if (!screen_.TextMode()) {
             return;
         }
         if (TextModeInWindow()) {
@@ -206,15 +204,7 @@ class WindowsMachine : public PresentedMachine {
         if (!frame.pixels) {
             return false;
         }
-        if (textMode_) {
-            text_.Draw(Clock::now(), frame.pixels, frame.width, frame.height, frame.pitch);
-        } else {
-            if (frame.width != scaler_.outputWidth || frame.height != scaler_.outputHeight) {
-                scaler_.Resize(frame.width, frame.height);
-            }
-            colours_ = DacColours<uint32_t>(DacView(), Xrgb);
-            scaler_.Draw(GraphicsMemoryView(), colours_.data(), frame.pixels, frame.pitch);
-        }
+        screen_.Draw(frame.pixels, frame.width, frame.height, frame.pitch);
         window_->Put();
         return true;
     }
@@ -229,27 +219,17 @@ class WindowsMachine : public PresentedMachine {
 
     void ShowTextMode() {
         if (window_) {
-            text_.Restart(Clock::now());
-            display_.Changed();
+            screen_.TextModeShown();
         }
     }
 
-    void TextChanged() {
-        if (textMode_ && window_) {
-            text_.Changed();
-            display_.Changed();
-        }
-    }
-
-    void NoteBlinkPhase() {
-        if (textMode_ && window_ && text_.Due(Clock::now())) {
-            display_.Changed();
-        }
-    }
+    void TextChanged() { screen_.TextChanged(window_ != nullptr); }
+    void NoteBlinkPhase() { screen_.NoteBlinkPhase(window_ != nullptr); }
 
     // Not after a close of the window or of the console.
     bool KeepsTextScreen(int code) const {
-        return TextModeInWindow() && textMode_ && code >= 0 && !closeAsked_ && !breaks_.Closed();
+        return TextModeInWindow() && screen_.TextMode() && code >= 0 && !closeAsked_ &&
+               !breaks_.Closed();
     }
 
     void KeepTextScreenUntilDismissed() {
@@ -277,15 +257,12 @@ class WindowsMachine : public PresentedMachine {
     TellingConsoleView console_{1, [this] { TextChanged(); }};
     WindowsChoice choice_;
     std::unique_ptr<DesktopWindow> window_;
-    ScreenScaler scaler_;
-    std::array<uint32_t, DacEntries> colours_{};
-    bool textMode_ = true;  // the mode found at start-up
     bool closeAsked_ = false;
     bool keptScreenDismissed_ = false;
-    TextPresenter text_;
     std::string windowFailure_;  // Windows' reason, where mode 13h found no window
     PacedPresenter display_{[this](bool wholeScreen) { return Present(wholeScreen); },
                             [this] { AnswerHost(); }, Waiting()};
+    WindowScreen screen_{display_};  // after the presenter, which it tells of changes
 };
 
 }  // namespace
