@@ -5,6 +5,12 @@
 // server is ended with the suite. Run by .ci/run (needs wine, Xvfb, tmux and
 // xdotool). DUSKHORIZON_WINDOWS_BIN names another folder of the .exe files.
 #include <gtest/gtest.h>
+
+// Before Xlib, whose macros (None, Bool, Status) would break them.
+#include "platform/bare_terminal/picture_screen.h"
+#include "platform/core/platform.h"
+#include "platform/windows/console_picture.h"
+
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -15,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,6 +303,113 @@ TEST(Wine, KeysAndCtrlCInTheConsoleAreTheProgramsOwn) {
                 return testing::AssertionResult(text.find("^C") != std::string::npos) << text;
             }));
         }
+    }
+}
+
+// Wine's console shows escape sequences as text, so the picture cannot be
+// drawn there: "VGA REQUIRED", the reason, and 1.
+TEST(Wine, TerminalInAConsoleWithoutEscapesSaysWhyNot) {
+    TmuxSession program("wine " + Exe("duskhorizon") + " --terminal", Wine::environment, 100, 30);
+    EXPECT_EQ(program.WaitForExit(), 1);
+    EXPECT_TRUE(Eventually("the refusal and its reason in the pane", [&] {
+        std::string text = program.Tmux("capture-pane -p -t run");
+        return testing::AssertionResult(
+                   text.find("VGA REQUIRED") != std::string::npos &&
+                   text.find("--terminal: this console takes no escape sequences") !=
+                       std::string::npos)
+               << text;
+    }));
+}
+
+// The picture in a console that carries out escape sequences, as a
+// terminal shows the bytes it is sent (tmux standing in for Windows
+// Terminal, which Wine has no part of): the whole frame at 4:3, black
+// around it, and again whole at a new size.
+class ConsolePictureBytes {
+  public:
+    ConsolePictureBytes()
+        : picture_([this](std::string_view bytes) { sent += bytes; },
+                   [this](int& columns, int& rows) {
+                       columns = columns_;
+                       rows = rows_;
+                       return true;
+                   }) {
+        for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
+            screen_[static_cast<size_t>(i)] = static_cast<uint8_t>(i % ScreenWidth / 2 + i / 6400);
+        }
+        for (int entry = 0; entry < DacEntries; ++entry) {
+            dac_[3 * entry] = static_cast<uint8_t>(entry % 64);
+            dac_[3 * entry + 1] = static_cast<uint8_t>(entry / 4 % 64);
+            dac_[3 * entry + 2] = static_cast<uint8_t>(63 - entry % 64);
+        }
+    }
+    void Resize(int columns, int rows) {
+        columns_ = columns;
+        rows_ = rows;
+    }
+    void Draw() { picture_.Draw(screen_.data(), dac_.data()); }
+    ConsolePicture& Picture() { return picture_; }
+
+    std::string sent;
+
+  private:
+    int columns_ = 100;
+    int rows_ = 30;
+    std::vector<uint8_t> screen_ = std::vector<uint8_t>(ScreenWidth * ScreenHeight);
+    std::vector<uint8_t> dac_ = std::vector<uint8_t>(DacBytes);
+    ConsolePicture picture_;
+};
+
+// What a terminal of `columns` x `rows` shows of `bytes`.
+std::vector<std::vector<ShownCell>> ShownOn(const std::string& bytes, int columns, int rows) {
+    std::string folder = Shell("mktemp -d /tmp/duskhorizon-console-picture.XXXXXX");
+    folder.erase(folder.find_last_not_of('\n') + 1);
+    std::ofstream(folder + "/bytes") << bytes;
+    TmuxSession pane("cat " + folder + "/bytes", "", columns, rows);
+    EXPECT_EQ(pane.WaitForExit(), 0);
+    std::vector<std::vector<ShownCell>> shown = ParseCapture(pane.Capture());
+    std::filesystem::remove_all(folder);
+    return shown;
+}
+
+TEST(ConsolePicture, IsAWholeFrameAtFourByThreeAndWholeAgainAtANewSize) {
+    ConsolePictureBytes console;
+    console.Picture().PutUp();
+    console.Draw();
+    ASSERT_EQ(console.sent.rfind(EnterPictureBytes, 0), 0u);
+    EXPECT_TRUE(AWholeFrame(ShownOn(console.sent, 100, 30), 100, 30));
+
+    size_t drawn = console.sent.size();
+    console.Draw();
+    EXPECT_EQ(console.sent.size(), drawn) << "a frame that changed nothing sent bytes";
+
+    console.Resize(60, 20);
+    console.Draw();
+    std::string resized = console.sent.substr(drawn);
+    ASSERT_EQ(resized.rfind(ClearPictureBytes, 0), 0u);
+    EXPECT_TRUE(AWholeFrame(ShownOn(EnterPictureBytes + resized, 60, 20), 60, 20));
+
+    console.Picture().TakeDown();
+    EXPECT_TRUE(console.sent.ends_with(LeavePictureBytes));
+    size_t left = console.sent.size();
+    console.Picture().TakeDown();
+    EXPECT_EQ(console.sent.size(), left) << "the console's screen given back twice";
+}
+
+TEST(ConsolePicture, NeedsAConsoleWhereTheTitleCanBeMadeOut) {
+    struct Case {
+        int columns, rows;
+        bool told, fits;
+    };
+    for (Case size : {Case{40, 15, true, true}, Case{39, 15, true, false},
+                      Case{40, 14, true, false}, Case{200, 60, false, false}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        EXPECT_EQ(ConsolePicture::Fits([size](int& columns, int& rows) {
+                      columns = size.columns;
+                      rows = size.rows;
+                      return size.told;
+                  }),
+                  size.fits);
     }
 }
 

@@ -6,16 +6,10 @@
 #include <climits>
 #include <csignal>
 
+#include "picture_screen.h"
 #include "platform/host/host_io.h"
 
 namespace {
-
-constexpr char EnterPictureBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// A synchronized update cut short (a frame half sent when the program
-// ended, or flushed by a Ctrl+Z or Ctrl+C typed) is closed too, or the
-// terminal would wait for its end; so is an image's string (ST first).
-constexpr char LeavePictureBytes[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char ClearBytes[] = "\x1b[0m\x1b[2J";
 
 volatile std::sig_atomic_t emergencyInPicture = 0;
 
@@ -67,5 +61,5 @@ void TerminalModes::LeavePicture(std::string_view unsent) {
 
 void TerminalModes::ClearPicture(std::string_view unsent) {
     WriteAll(STDOUT_FILENO, unsent);
-    WriteAll(STDOUT_FILENO, ClearBytes);
+    WriteAll(STDOUT_FILENO, ClearPictureBytes);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "console_picture.h"
 #include "console_session.h"
 #include "desktop_window.h"
 #include "platform/core/platform.h"
@@ -30,8 +31,7 @@ constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
 // While nothing else comes, a wait for a key still looks this often.
 constexpr DWORD InputNap = 5;
 
-constexpr char NoConsolePicture[] =
-    "duskhorizon: --terminal: this build draws the picture in its window only";
+constexpr char TerminalAsked[] = "duskhorizon: --terminal: ";
 
 // Windows' timers tick every 15.6 ms unless asked for milliseconds: the 70 Hz
 // refreshes, 14.3 ms apart, need them for the program's life.
@@ -41,6 +41,17 @@ struct MillisecondTimers {
     MillisecondTimers& operator=(const MillisecondTimers&) = delete;
     ~MillisecondTimers() { timeEndPeriod(1); }
 };
+
+// The console's cells are its font's shape, where it tells it.
+CellShape ConsoleCellShape() {
+    CONSOLE_FONT_INFOEX font{};
+    font.cbSize = sizeof font;
+    if (GetCurrentConsoleFontEx(GetStdHandle(STD_OUTPUT_HANDLE), FALSE, &font) &&
+        font.dwFontSize.X > 0 && font.dwFontSize.Y > 0) {
+        return {font.dwFontSize.X, font.dwFontSize.Y};
+    }
+    return {};
+}
 
 bool Held(int virtualKey) {
     return (GetKeyState(virtualKey) & 0x8000) != 0;
@@ -63,13 +74,20 @@ class WindowsMachine : public PresentedMachine {
 
     ConsoleView& Console() override { return console_; }
 
-    // Mode 13h is the window: where it cannot be opened, the mode is not taken.
+    // Mode 13h is the window, or where none can be opened (or none is
+    // asked for), the console itself; where neither can show it, the mode
+    // is not taken.
     bool TakesMode(uint8_t mode) override {
-        if (mode == GraphicsMode) {
-            OpenWindow();
-            return window_ != nullptr;
+        if (mode != GraphicsMode) {
+            return true;
         }
-        return true;
+        if (choice_.window) {
+            OpenWindow();
+            if (window_) {
+                return true;
+            }
+        }
+        return ShowConsolePicture();
     }
 
     void ModeChanged(uint8_t mode) override {
@@ -81,6 +99,7 @@ class WindowsMachine : public PresentedMachine {
             ShowTextMode();
         } else {
             CloseWindow();
+            HideConsolePicture();
         }
     }
 
@@ -102,12 +121,14 @@ class WindowsMachine : public PresentedMachine {
             KeepTextScreenUntilDismissed();
         }
         CloseWindow();
+        HideConsolePicture();
         session_.DiscardTyped();
         console_.Finish();
         if (!windowFailure_.empty()) {
             SayWhyNoPicture(WindowFailedReason(windowFailure_));
-        } else if (!choice_.window) {
-            SayWhyNoPicture(NoConsolePicture);
+        }
+        if (!choice_.window && !consoleRefusal_.empty()) {
+            SayWhyNoPicture(TerminalAsked + consoleRefusal_);
         }
     }
 
@@ -197,6 +218,10 @@ class WindowsMachine : public PresentedMachine {
     }
 
     bool Present(bool /*wholeScreen*/) {
+        if (consolePicture_.Up()) {
+            consolePicture_.Draw(GraphicsMemoryView(), DacView());
+            return true;
+        }
         if (!window_) {
             return false;
         }
@@ -208,6 +233,40 @@ class WindowsMachine : public PresentedMachine {
         window_->Put();
         return true;
     }
+
+    // --- The picture in the console --------------------------------------------
+
+    bool ShowConsolePicture() {
+        if (!session_.TakesEscapes()) {
+            consoleRefusal_ = session_.IsConsole()
+                                  ? "this console takes no escape sequences (Windows 10 and "
+                                    "later draw the picture in theirs)"
+                                  : "there is no console to draw in";
+            return false;
+        }
+        if (!ConsolePicture::Fits(ConsoleSize)) {
+            consoleRefusal_ = "the console is smaller than " +
+                              std::to_string(SmallestPictureColumns) + " x " +
+                              std::to_string(SmallestPictureRows);
+            return false;
+        }
+        // What the program writes to the console meanwhile waits for the
+        // picture to go; the bell still rings.
+        console_.console.Hold([] { WriteAll(1, "\a"); });
+        consolePicture_.PutUp();
+        display_.Show();
+        return true;
+    }
+
+    void HideConsolePicture() {
+        if (consolePicture_.Up()) {
+            display_.Hide();
+            consolePicture_.TakeDown();
+            console_.console.Release();
+        }
+    }
+
+    static bool ConsoleSize(int& columns, int& rows) { return TerminalSize(1, columns, rows); }
 
     // --- Text mode in the window --------------------------------------------
     // Where there is no console (started from Explorer, or with its output
@@ -255,6 +314,10 @@ class WindowsMachine : public PresentedMachine {
     ConsoleBreaks breaks_;
     MillisecondTimers timers_;
     TellingConsoleView console_{1, [this] { TextChanged(); }};
+    // Before the console's modes go back: its own screen comes back first.
+    ConsolePicture consolePicture_{[](std::string_view bytes) { WriteAll(1, bytes); }, ConsoleSize,
+                                   ConsoleCellShape()};
+    std::string consoleRefusal_;  // why the console could not show mode 13h
     WindowsChoice choice_;
     std::unique_ptr<DesktopWindow> window_;
     bool closeAsked_ = false;
