@@ -13,6 +13,10 @@
 //   frames-per-second N          frames sent on while the animation ran
 //   most-frames-queued N         frames in the queue at once, at most
 //   most-bytes-queued N
+//   shell-read N                 bytes the terminal sent after the program
+//                                ended, which sshd would hand to the shell:
+//                                read as a shell would, up to a second after
+//                                the queue has gone out
 // A frame is what ends with the end of a synchronized update (CSI ? 2026 l).
 #include <poll.h>
 #include <pty.h>
@@ -36,6 +40,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view FrameEnd = "\x1b[?2026l";
+// How long after the last byte has gone out the reader standing for the
+// shell goes on reading: far longer than the terminal takes to answer.
+constexpr auto ShellReadsFor = std::chrono::seconds(1);
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -102,6 +109,8 @@ int main(int argc, char** argv) {
     double allowance = 0;
     int code = -1;
     bool programOpen = true;
+    size_t shellRead = 0;
+    Clock::time_point queueOut{};
     for (;;) {
         Clock::time_point now = Clock::now();
         allowance = std::min(allowance + rate * Seconds(now - lastSent), rate / 50);
@@ -128,7 +137,11 @@ int main(int argc, char** argv) {
             }
         }
         if (!programOpen && link.queue.empty()) {
-            break;
+            if (queueOut == Clock::time_point{}) {
+                queueOut = now;
+            } else if (now - queueOut >= ShellReadsFor) {
+                break;
+            }
         }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {master, POLLIN, 0}};
         int wait = link.queue.empty() ? 20 : 1;
@@ -138,6 +151,9 @@ int main(int argc, char** argv) {
         char bytes[65536];
         if (fds[0].revents & POLLIN) {
             ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n > 0 && !programOpen) {
+                shellRead += static_cast<size_t>(n);  // the shell's now
+            }
             if (n > 0 && programOpen) {
                 // A key: anything that does not begin with ESC, as the
                 // terminal's answers all do.
@@ -163,7 +179,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    Clock::time_point lastByte = Clock::now();
+    Clock::time_point lastByte = queueOut;
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSANOW, &found);
     }
@@ -175,6 +191,7 @@ int main(int argc, char** argv) {
                      animation > 0 ? (animationFramesSent - 1) / animation : 0.0);
         std::fprintf(report, "most-frames-queued %zu\n", mostFrames);
         std::fprintf(report, "most-bytes-queued %zu\n", mostBytes);
+        std::fprintf(report, "shell-read %zu\n", shellRead);
         std::fclose(report);
     }
     return code;
