@@ -1,13 +1,5 @@
 #include "terminal_modes.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <climits>
-#include <csignal>
-
-#include "platform/host/host_io.h"
-
 namespace {
 
 constexpr char EnterPictureBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
@@ -17,55 +9,28 @@ constexpr char EnterPictureBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char LeavePictureBytes[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char ClearBytes[] = "\x1b[0m\x1b[2J";
 
-volatile std::sig_atomic_t emergencyInPicture = 0;
-
-void RestoreInEmergency() {
-    if (emergencyInPicture) {
-        ssize_t ignored = write(STDOUT_FILENO, LeavePictureBytes, sizeof LeavePictureBytes - 1);
-        (void)ignored;
-    }
-}
-
-int OpenOwnOutput() {
-    char name[PATH_MAX];
-    if (ttyname_r(STDOUT_FILENO, name, sizeof name) == 0) {
-        int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            return fd;
-        }
-    }
-    return STDOUT_FILENO;
-}
-
 }  // namespace
-
-TerminalModes::TerminalModes() : pictureOutput_(OpenOwnOutput()), emergency_(RestoreInEmergency) {
-    emergencyInPicture = 0;
-}
 
 TerminalModes::~TerminalModes() {
     if (inPicture_) {
         LeavePicture({});
     }
-    if (pictureOutput_ != STDOUT_FILENO) {
-        close(pictureOutput_);
-    }
 }
 
 void TerminalModes::EnterPicture() {
-    WriteAll(STDOUT_FILENO, EnterPictureBytes);
+    host_.WriteAll(EnterPictureBytes);
     inPicture_ = true;
-    emergencyInPicture = 1;
+    host_.PutBackInAnEmergency(LeavePictureBytes);
 }
 
 void TerminalModes::LeavePicture(std::string_view unsent) {
-    WriteAll(STDOUT_FILENO, unsent);
-    WriteAll(STDOUT_FILENO, LeavePictureBytes);
+    host_.WriteAll(unsent);
+    host_.WriteAll(LeavePictureBytes);
     inPicture_ = false;
-    emergencyInPicture = 0;
+    host_.PutBackInAnEmergency({});
 }
 
 void TerminalModes::ClearPicture(std::string_view unsent) {
-    WriteAll(STDOUT_FILENO, unsent);
-    WriteAll(STDOUT_FILENO, ClearBytes);
+    host_.WriteAll(unsent);
+    host_.WriteAll(ClearBytes);
 }

@@ -1,10 +1,13 @@
 #include "posix_terminal_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 
 #include "host_io.h"
@@ -36,10 +39,36 @@ int PollMilliseconds(TerminalHost::Clock::time_point until) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+int OpenOwnOutput() {
+    char name[PATH_MAX];
+    if (ttyname_r(STDOUT_FILENO, name, sizeof name) == 0) {
+        int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            return fd;
+        }
+    }
+    return STDOUT_FILENO;
+}
+
+// The bytes that put the screen back, where a signal handler can reach them.
+constexpr size_t MostEmergencyBytes = 256;
+char emergencyBytes[MostEmergencyBytes];
+volatile std::sig_atomic_t emergencyLength = 0;
+
+void PutBackNow() {
+    if (emergencyLength > 0) {
+        ssize_t ignored =
+            write(STDOUT_FILENO, emergencyBytes, static_cast<size_t>(emergencyLength));
+        (void)ignored;
+    }
+}
+
 }  // namespace
 
-PosixTerminalHost::PosixTerminalHost(int input, int output, bool jobControl)
-    : input_(input), output_(output) {
+PosixTerminalHost::PosixTerminalHost(bool jobControl)
+    : jobControl_(jobControl),
+      input_(STDIN_FILENO),
+      output_(jobControl ? OpenOwnOutput() : STDOUT_FILENO) {
     if (jobControl) {
         resized = 0;
         suspendAsked = 0;
@@ -47,6 +76,38 @@ PosixTerminalHost::PosixTerminalHost(int input, int output, bool jobControl)
         resize_ = std::make_unique<SignalHandler>(SIGWINCH, NoteResize);
         suspend_ = std::make_unique<SignalHandler>(SIGTSTP, NoteSuspend);
         continue_ = std::make_unique<SignalHandler>(SIGCONT, NoteContinue);
+    }
+}
+
+PosixTerminalHost::~PosixTerminalHost() {
+    if (keyboard_ && keyboard_->Taken()) {
+        keyboard_->GiveBack();
+    }
+    if (output_ != STDOUT_FILENO) {
+        close(output_);
+    }
+}
+
+void PosixTerminalHost::TakeKeyboard() {
+    if (!keyboard_) {
+        keyboard_ = std::make_unique<TerminalKeyboard>(jobControl_);
+    }
+    keyboard_->Take();
+}
+
+void PosixTerminalHost::GiveKeyboardBack() {
+    if (keyboard_) {
+        keyboard_->GiveBack();
+    }
+}
+
+void PosixTerminalHost::PutBackInAnEmergency(std::string_view bytes) {
+    emergencyLength = 0;
+    size_t length = std::min(bytes.size(), MostEmergencyBytes);
+    std::copy_n(bytes.data(), length, emergencyBytes);
+    emergencyLength = static_cast<std::sig_atomic_t>(length);
+    if (!emergency_) {
+        emergency_ = std::make_unique<EmergencyRestore>(PutBackNow);
     }
 }
 

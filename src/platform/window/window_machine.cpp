@@ -23,7 +23,6 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/posix_terminal_host.h"
-#include "platform/host/terminal_keyboard.h"
 #include "platform/scaler/screen_scaler.h"
 #include "platform/terminal/terminal_waiting.h"
 #include "platform/terminal/typed_keys.h"
@@ -144,7 +143,7 @@ class WindowMachine : public PresentedMachine {
     // the shell.
     WindowMachine(FrameObserver* observer, bool fullScreen)
         : observer_(observer), startsFullScreen_(fullScreen) {
-        keyboard_.Take();
+        host_.TakeKeyboard();
     }
 
     ConsoleView& Console() override { return console_; }
@@ -183,7 +182,7 @@ class WindowMachine : public PresentedMachine {
         SDL_Event event;
         if (window_ && SDL_WaitEventTimeout(&event, 5)) {
             Handle(event);
-        } else if (!window_ && keyboard_.Taken()) {
+        } else if (!window_ && host_.KeyboardTaken()) {
             host_.Wait(host_.Now() + std::chrono::milliseconds(50), true);  // read with the rest
         } else if (!window_) {
             WaitForTypedKey(host_);
@@ -200,10 +199,10 @@ class WindowMachine : public PresentedMachine {
             KeepTextScreenUntilDismissed();
         }
         CloseWindow();
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             host_.DiscardInput();
         }
-        keyboard_.GiveBack();
+        host_.GiveKeyboardBack();
         console_.Finish();
         if (!windowFailure_.empty()) {
             SayWhyNoPicture(WindowFailedReason(windowFailure_));
@@ -386,7 +385,7 @@ class WindowMachine : public PresentedMachine {
     }
 
     void ReadTypedKeys() {
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             typed_.Read();
         }
     }
@@ -438,8 +437,7 @@ class WindowMachine : public PresentedMachine {
 
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
-    TerminalKeyboard keyboard_;
-    PosixTerminalHost host_{STDIN_FILENO, STDOUT_FILENO, false};
+    PosixTerminalHost host_{false};
     TypedKeys typed_{host_};
     WindowConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
@@ -463,7 +461,7 @@ class WindowMachine : public PresentedMachine {
                                 NoteBlinkPhase();
                                 signals_.ActOn();
                             },
-                            WaitingOn(host_, [this] { return keyboard_.Taken(); })};
+                            WaitingOn(host_, [this] { return host_.KeyboardTaken(); })};
 };
 
 bool IsRealDisplayDriver(const char* driver) {
