@@ -49,7 +49,13 @@ KittyImage Read(std::string_view bytes) {
             if (image.commands++ == 0) {
                 image.keys = keys;
             }
-            EXPECT_LE(body.size() - semicolon - 1, 4096u) << "a chunk too long";
+            size_t chunk = body.size() - semicolon - 1;
+            EXPECT_LE(chunk, 4096u) << "a chunk too long";
+            // Every chunk but the last holds whole base64 groups: a terminal
+            // decodes each chunk alone.
+            if (keys["m"] == "1") {
+                EXPECT_EQ(chunk % 4, 0u) << "a chunk that splits a base64 group";
+            }
             image.payload += body.substr(semicolon + 1);
             at = end + 2;
         } else if (bytes[at + 1] == '[') {
