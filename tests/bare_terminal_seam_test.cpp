@@ -4,8 +4,8 @@
 // how it is drawn, that the frames come on the refreshes whatever wakes the
 // waits, and that nothing the terminal sends is left for the shell at the
 // end, at a Ctrl+Z or a signal, however late the answers and slow the link.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -36,19 +37,28 @@ struct ProgramRun {
     std::vector<ScriptedTerminal::Arrival> frames;
 };
 
-// The program from start to end on `terminal`, its console's text thrown
-// away. A run that goes on past two minutes is ended with a SIGTERM.
+// The program from start to end on `terminal`, its console a terminal of
+// 256 colours (a pty whose far side throws what it shows away). A run that
+// goes on past two minutes is ended with a SIGTERM.
 ProgramRun RunOn(ScriptedTerminal& terminal) {
     setenv("TERM", "xterm-256color", 1);
     unsetenv("COLORTERM");
     terminal.At(terminal.start + 120s, [] { raise(SIGTERM); });
     ProgramRun run;
-    int console = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int far = -1, console = -1;
+    EXPECT_EQ(openpty(&far, &console, nullptr, nullptr, nullptr), 0);
+    std::thread drain([far] {
+        char bytes[4096];
+        while (read(far, bytes, sizeof bytes) > 0) {
+        }
+    });
     {
         std::unique_ptr<Machine> machine = MakeBareTerminalMachineOn(terminal, console);
         run.code = RunProgram(*machine, ShippedPoolBytes, MainRoutine);
     }
     close(console);
+    drain.join();
+    close(far);
     for (const ScriptedTerminal::Arrival& arrival : terminal.ArrivedAtTerminal()) {
         if (arrival.bytes.find(FrameStart) != std::string::npos) {
             run.frames.push_back(arrival);
