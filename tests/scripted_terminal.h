@@ -107,7 +107,7 @@ class ScriptedTerminal : public TerminalHost {
     bool KeyboardTaken() override { return keyboardTaken_; }
     // Ctrl+Z, as a terminal's modes have it.
     int SuspendKey() override { return keyboardTaken_ ? 0x1A : -1; }
-    void PutBackInAnEmergency(std::string_view /*bytes*/) override {}
+    void PutBackInAnEmergency(std::string_view /*bytes*/, bool /*answersOnTheirWay*/) override {}
 
   private:
     struct Sent {

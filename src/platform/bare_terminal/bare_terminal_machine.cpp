@@ -58,7 +58,10 @@ class BareTerminalMachine : public PresentedMachine {
           console_(consoleFd),
           observer_(observer),
           pictureAsked_(PictureAskedHere()),
-          encoder_(MakeHalfBlockEncoder(PictureColoursFor(console_.console.colours))) {
+          // Until the terminal has answered, what TERM and COLORTERM tell,
+          // or what the user asked for.
+          encoder_(ChoosePictureEncoder(TerminalTold{}, PictureColoursFor(console_.console.colours),
+                                        pictureAsked_)) {
         modes_.TakeKeyboard();
     }
 
@@ -210,8 +213,8 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         host_.CellCount(columns, rows);
-        CellShape cell = CellShapeOfTerminal(columns, rows);
-        encoder_->Fit(columns, rows, cell);
+        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
         display_.Changed();
     }
 

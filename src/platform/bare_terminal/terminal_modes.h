@@ -3,9 +3,14 @@
 // alternate screen with its hidden cursor.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/terminal/terminal_host.h"
+
+// The most bytes PrepareEmergency keeps of the picture's leave.
+inline constexpr size_t LongestEmergencyLeave = 128;
 
 class TerminalModes {
   public:
@@ -28,8 +33,20 @@ class TerminalModes {
     // A clear screen for drawing anew (after a resize), `unsent` sent first.
     void ClearPicture(std::string_view unsent);
     bool InPicture() const { return inPicture_; }
+    // What the way of drawing sends to take the picture off the screen (an
+    // image's delete, a mode put back), and whether the terminal answers
+    // questions: where the program ends in an emergency (a fault, a signal
+    // during the ending), the host sends the former and, for the latter,
+    // reads the answers on their way before the keyboard goes back, as every
+    // other ending does (TerminalHost::PutBackInAnEmergency).
+    void PrepareEmergency(std::string_view pictureLeave, bool terminalAnswers);
 
   private:
+    // The host told what puts the screen back now.
+    void PutBackInAnEmergency();
+
     TerminalHost& host_;
     bool inPicture_ = false;
+    std::string pictureLeave_;
+    bool terminalAnswers_ = false;
 };

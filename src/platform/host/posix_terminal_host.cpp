@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 
 #include "host_io.h"
 #include "host_wait.h"
+#include "platform/terminal/terminal_questions.h"
 
 namespace {
 
@@ -50,16 +53,90 @@ int OpenOwnOutput() {
     return STDOUT_FILENO;
 }
 
-// The bytes that put the screen back, where a signal handler can reach them.
+// What the handler sends and reads, set before it can run: only
+// async-signal-safe calls below.
 constexpr size_t MostEmergencyBytes = 256;
 char emergencyBytes[MostEmergencyBytes];
 volatile std::sig_atomic_t emergencyLength = 0;
+volatile std::sig_atomic_t emergencyAnswers = 0;
 
+void WriteInEmergency(const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(STDOUT_FILENO, bytes, length);
+        if (n <= 0 && errno != EINTR && errno != EAGAIN) {
+            return;
+        }
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<size_t>(n);
+        }
+    }
+}
+
+int64_t MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+// The primary device attributes' answer, CSI ? digits and semicolons c, is
+// the last of all the answers asked for: bytes before it are dropped.
+class AttributesAnswerSeen {
+  public:
+    bool Take(char byte) {
+        static constexpr char Start[] = "\x1b[?";
+        if (matched_ < 3) {
+            matched_ = byte == Start[matched_] ? matched_ + 1 : byte == Start[0] ? 1 : 0;
+            return false;
+        }
+        if ((byte >= '0' && byte <= '9') || byte == ';') {
+            return false;
+        }
+        bool seen = byte == 'c';
+        matched_ = byte == Start[0] ? 1 : 0;
+        return seen;
+    }
+
+  private:
+    int matched_ = 0;
+};
+
+// The answers on their way are read and dropped up to that of the
+// attributes, asked now; only from the foreground, where reading never
+// stops the program.
+void ReadTheAnswersOnTheirWay() {
+    if (!emergencyAnswers || tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+        return;
+    }
+    WriteInEmergency(AttributesQuestion.data(), AttributesQuestion.size());
+    AttributesAnswerSeen seen;
+    int64_t until = MonotonicMilliseconds() + EmergencyAnswerPatience.count();
+    for (int64_t left = EmergencyAnswerPatience.count(); left > 0;
+         left = until - MonotonicMilliseconds()) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, static_cast<int>(left));
+        if (ready <= 0) {
+            continue;  // interrupted, or the time is up
+        }
+        char bytes[256];
+        ssize_t n = (input.revents & POLLIN) ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            return;  // the terminal hung up
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (seen.Take(bytes[i])) {
+                return;
+            }
+        }
+    }
+}
+
+// The screen put back, then the answers read; the keyboard goes back after
+// this (TerminalKeyboard's restore is the older).
 void PutBackNow() {
     if (emergencyLength > 0) {
-        ssize_t ignored =
-            write(STDOUT_FILENO, emergencyBytes, static_cast<size_t>(emergencyLength));
-        (void)ignored;
+        WriteInEmergency(emergencyBytes, static_cast<size_t>(emergencyLength));
+        ReadTheAnswersOnTheirWay();
     }
 }
 
@@ -101,8 +178,9 @@ void PosixTerminalHost::GiveKeyboardBack() {
     }
 }
 
-void PosixTerminalHost::PutBackInAnEmergency(std::string_view bytes) {
+void PosixTerminalHost::PutBackInAnEmergency(std::string_view bytes, bool answersOnTheirWay) {
     emergencyLength = 0;
+    emergencyAnswers = answersOnTheirWay;
     size_t length = std::min(bytes.size(), MostEmergencyBytes);
     std::copy_n(bytes.data(), length, emergencyBytes);
     emergencyLength = static_cast<std::sig_atomic_t>(length);

@@ -4,12 +4,18 @@
 // stopping.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
 #include "host_signals.h"
 #include "platform/terminal/terminal_host.h"
 #include "terminal_keyboard.h"
+
+// In an emergency's end (a fault), how long the answers on their way are
+// waited for before the keyboard goes back, so that they reach the program
+// and not the shell: a dying program waits no longer than a second.
+inline constexpr std::chrono::milliseconds EmergencyAnswerPatience{1000};
 
 class PosixTerminalHost : public TerminalHost {
   public:
@@ -43,7 +49,7 @@ class PosixTerminalHost : public TerminalHost {
     void GiveKeyboardBack() override;
     bool KeyboardTaken() override { return keyboard_ && keyboard_->Taken(); }
     int SuspendKey() override { return keyboard_ ? keyboard_->SuspendKey() : -1; }
-    void PutBackInAnEmergency(std::string_view bytes) override;
+    void PutBackInAnEmergency(std::string_view bytes, bool answersOnTheirWay) override;
 
   private:
     bool jobControl_;

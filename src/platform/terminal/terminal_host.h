@@ -71,8 +71,11 @@ class TerminalHost {
 
     // Bytes that put the terminal's screen back, written even where the
     // program cannot end in order (a fault, a signal during the ending);
-    // empty: none are needed.
-    virtual void PutBackInAnEmergency(std::string_view bytes) = 0;
+    // empty: none are needed. With `answersOnTheirWay`, the answers the
+    // terminal may still send are then read and dropped (up to that of one
+    // more question, for a second at most) before the keyboard goes back,
+    // so that they reach the program and not the shell.
+    virtual void PutBackInAnEmergency(std::string_view bytes, bool answersOnTheirWay) = 0;
 
     // The terminal is the program's to read and to change (its process group
     // is the foreground, or there is no job control to be in the background of).
