@@ -2,15 +2,12 @@
 
 #include <string>
 
+#include "picture_screen.h"
+
 namespace {
 
-constexpr char EnterPictureBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// A synchronized update cut short (a frame half sent when the program
-// ended, or flushed by a Ctrl+Z or Ctrl+C typed) is closed too, or the
-// terminal would wait for its end; so is an image's string (ST first).
+// An image's string cut short is ended before anything else is sent.
 constexpr char StringEnd[] = "\x1b\\";
-constexpr char LeavePictureBytes[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char ClearBytes[] = "\x1b[0m\x1b[2J";
 
 }  // namespace
 
@@ -52,5 +49,5 @@ void TerminalModes::PutBackInAnEmergency() {
 
 void TerminalModes::ClearPicture(std::string_view unsent) {
     host_.WriteAll(unsent);
-    host_.WriteAll(ClearBytes);
+    host_.WriteAll(ClearPictureBytes);
 }
