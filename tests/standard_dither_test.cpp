@@ -94,6 +94,27 @@ TEST(StandardDither, AFlatAreaLooksNearerDitheredThanInTheNearestColour) {
     }
 }
 
+// A colour that lies a sixteenth of the way (in light) from a dark standard
+// grey to the next is shown as that mix: one sample in sixteen of the next
+// grey, the finest share the pattern has. (Among the lighter greys a
+// sixteenth of the way is less than a level.)
+TEST(StandardDither, TheFinestMixIsOneSampleInSixteen) {
+    for (int grey = 232; grey <= 238; ++grey) {
+        Rgb a = StandardColour(grey), b = StandardColour(grey + 1);
+        uint8_t level = Level((15 * Light(a.r) + Light(b.r)) / 16);
+        std::vector<CellColours> area = Dithered({level, level, level});
+        int ofTheNext = 0, others = 0;
+        for (const CellColours& cell : area) {
+            for (Rgb c : {cell.top, cell.bottom}) {
+                ofTheNext += c == b;
+                others += !(c == a) && !(c == b);
+            }
+        }
+        EXPECT_EQ(ofTheNext, 4) << "grey " << grey << ", level " << int{level};
+        EXPECT_EQ(others, 0) << "grey " << grey;
+    }
+}
+
 // In the 16 text colours, as an EGA shows a picture: every sample one of
 // them, and the sunset's colours, all between them, nearer seen from afar
 // than the nearest of them alone.
