@@ -132,5 +132,10 @@ bool CellsAnswerTold(const TerminalAnswer& answer, CellsTold& told) {
 }
 
 bool WorthAskingPictureKinds(const char* term) {
-    return TermTakesEscapes(term) && std::string_view(term) != "linux";
+    if (!TermTakesEscapes(term)) {
+        return false;
+    }
+    std::string_view type = term;
+    bool screen = type == "screen" || type.starts_with("screen.") || type.starts_with("screen-");
+    return type != "linux" && !screen;
 }
