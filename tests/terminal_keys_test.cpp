@@ -110,6 +110,7 @@ const std::vector<KeyCase> Cases = {
      {Named("f5"), Named("f6"), Named("f7"), Named("f8"), Named("f9"), Named("f10"), Named("f11"),
       Named("f12")}},
     {"modified f5", "\x1b[15;5~", {Named("f5")}},
+    {"kitty's pause, then with ctrl", "\x1b[57362u\x1b[57362;5ux", {Named("pause"), Char('x')}},
     {"shift tab", "\x1b[Z", {Named("tab")}},
     {"keypad enter and digit", "\x1bOM\x1bOu", {Named("enter"), Char('5')}},
     {"unknown numbered key", "\x1b[99~", {}},

@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_questions.h"
 #include "terminal_picture.h"
 
@@ -72,8 +73,11 @@ std::unique_ptr<PictureEncoder> MakeKittyEncoder();
 // cells' pixels unknown), `withoutPixels` draws the picture instead.
 std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels);
 
-// The way of drawing that the terminal's answers to the questions asked at
-// the start (terminal_questions.h) show it takes, the best first: kitty
-// graphics, then sixel images, then half blocks in `colours`.
-std::unique_ptr<PictureEncoder> ChoosePictureEncoder(const TerminalTold& told,
-                                                     PictureColours colours);
+// The way of drawing the user `asked` for (DUSKHORIZON_PICTURE), or else the
+// one the terminal's answers to the questions asked at the start
+// (terminal_questions.h) show it takes, the best first: kitty graphics,
+// then sixel images, then half blocks; half blocks in `colours`, unless
+// asked otherwise.
+std::unique_ptr<PictureEncoder> ChoosePictureEncoder(
+    const TerminalTold& told, PictureColours colours,
+    PictureAsked asked = PictureAsked::TerminalsOwn);
