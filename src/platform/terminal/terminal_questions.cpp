@@ -136,6 +136,9 @@ bool WorthAskingPictureKinds(const char* term) {
         return false;
     }
     std::string_view type = term;
-    bool screen = type == "screen" || type.starts_with("screen.") || type.starts_with("screen-");
-    return type != "linux" && !screen;
+    auto family = [type](std::string_view name) {
+        return type == name ||
+               (type.starts_with(name) && (type[name.size()] == '.' || type[name.size()] == '-'));
+    };
+    return !family("linux") && !family("screen") && !family("tmux");
 }

@@ -51,5 +51,7 @@ bool CellsAnswerTold(const TerminalAnswer& answer, CellsTold& told);
 // console, whose escapes differ and which draws neither images nor 24-bit
 // colour; not GNU screen ("screen", "screen.xterm", "screen-256color"…),
 // which draws neither either and leaves the questions' strings as a message
-// over the picture's top row.
+// over the picture's top row; nor tmux ("tmux-256color"), which answers
+// none of them and shows the kitty query as its pane's title. Sixel images
+// are told by the attributes, asked of every terminal.
 bool WorthAskingPictureKinds(const char* term);
