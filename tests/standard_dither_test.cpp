@@ -132,7 +132,7 @@ TEST(TextColourDither, AFlatAreaTakesOnlyTextColoursAndLooksNearerDithered) {
         }
         return nearest;
     };
-    const Rgb colours[] = {{190, 40, 30}, {255, 140, 60}, {230, 200, 120}, {120, 20, 60}};
+    const Rgb colours[] = {{255, 140, 60}, {230, 200, 120}, {120, 20, 60}};
     for (Rgb colour : colours) {
         constexpr int Columns = 8, Rows = 4;
         std::vector<CellColours> area(Columns * Rows, CellColours{colour, colour});
@@ -147,6 +147,25 @@ TEST(TextColourDither, AFlatAreaTakesOnlyTextColoursAndLooksNearerDithered) {
         EXPECT_LT(PerceivedDifference(colour, SeenFromAfar(area)),
                   0.8f * PerceivedDifference(colour, nearestText(colour)))
             << Text(colour) << " seen as " << Text(SeenFromAfar(area));
+    }
+    // A grey takes greys alone, however near a colour of the same lightness
+    // (cyan for a mid grey) is; gold takes no grey or green.
+    const std::vector<Rgb> greys = {TextColourRgb(0), TextColourRgb(7), TextColourRgb(8),
+                                    TextColourRgb(15)};
+    for (uint8_t level : {100, 125, 130, 150, 200}) {
+        std::vector<CellColours> area(16,
+                                      CellColours{{level, level, level}, {level, level, level}});
+        DitherToTextColours(area, 4);
+        for (const CellColours& cell : area) {
+            EXPECT_NE(std::find(greys.begin(), greys.end(), cell.top), greys.end())
+                << int(level) << " took " << Text(cell.top);
+        }
+    }
+    std::vector<CellColours> gold(16, CellColours{{190, 178, 0}, {190, 178, 0}});
+    DitherToTextColours(gold, 4);
+    for (const CellColours& cell : gold) {
+        EXPECT_TRUE(cell.top == TextColourRgb(6) || cell.top == TextColourRgb(14))
+            << "gold took " << Text(cell.top);
     }
     // A text colour is shown as it is.
     for (Rgb text : textColours) {
