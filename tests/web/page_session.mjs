@@ -96,9 +96,13 @@ export async function shownScreen(page) {
     return { x, y, width, height, pixelWidth: canvas.width, pixelHeight: canvas.height };
   });
   const shot = readPng(await page.screenshot());
-  const scale = shot.width / (await page.evaluate(() => window.innerWidth));
-  // The colour at a point of a screen of `width` x `height` pixels (320 x
-  // 200 for the picture, 720 x 400 for the text screen) shown in the box.
+  return screenOf(shot, box, shot.width / (await page.evaluate(() => window.innerWidth)));
+}
+
+// The screen shown in `box` (CSS pixels) of a screenshot `shot` with `scale`
+// of its pixels a CSS pixel. Its colour at a point of a screen of `width` x
+// `height` pixels (320 x 200 for the picture, 720 x 400 for the text screen).
+export function screenOf(shot, box, scale) {
   const colourAt = (x, y, width, height) =>
     shot.colourAt(
       Math.floor((box.x + (x * box.width) / width) * scale),
