@@ -120,27 +120,17 @@ testing::AssertionResult WaitForThePicture(Window window) {
     });
 }
 
-// The window's pixels, or empty when it cannot be read.
-std::string Screenshot(Window window) {
-    XWindowAttributes attributes = Attributes(window);
-    XImage* image = attributes.width > 0
-                        ? XGetImage(Desktop::display, window, 0, 0, attributes.width,
-                                    attributes.height, AllPlanes, ZPixmap)
-                        : nullptr;
-    if (!image) {
-        return {};
-    }
-    std::string pixels(image->data, static_cast<size_t>(image->bytes_per_line) * image->height);
-    XDestroyImage(image);
-    return pixels;
+testing::AssertionResult FramesDrawn(Window window) {
+    return FramesDrawn(Desktop::display, window);
 }
 
-// The animation runs: the window shows one frame, then another.
-testing::AssertionResult FramesDrawn(Window window) {
-    std::string first = Screenshot(window);
-    return Eventually("the window's pixels changing", [&] {
-        return testing::AssertionResult(!first.empty() && Screenshot(window) != first);
-    });
+testing::AssertionResult StandsStill(Window window) {
+    return StandsStill(Desktop::display, window);
+}
+
+testing::AssertionResult AnimationGoesOn(Window window) {
+    return AnimationGoesOn(Desktop::display, window,
+                           [window] { return WaitForThePicture(window); });
 }
 
 // --- Text mode in the window ---------------------------------------------
@@ -483,13 +473,15 @@ testing::AssertionResult WaitForPlacement(Window window, const Placement& wanted
 
 // With no window manager to ask (as on a kiosk), full screen is the whole
 // 1280 x 1024 screen with the picture at 4:3 in its middle, 1280 x 960 from
-// row 32, whether asked on the command line or by Alt+Enter; Alt+Enter
-// then gives the window back its place and size.
+// row 32, whether asked on the command line, by Alt+Enter or by F11; the
+// same key then gives the window back its place and size. Neither key is
+// a key to the intro: the one key after them ends it.
 TEST(Desktop, FullScreenWithoutAWindowManagerCoversTheScreenThenGivesTheWindowBack) {
     const Placement screen{0, 0, 1280, 1024};
     const Placement firstPlace{160, 152, 960, 720};  // 3 x 320 x 240, centred
-    for (bool onTheCommandLine : {true, false}) {
-        SCOPED_TRACE(onTheCommandLine ? "--fullscreen" : "Alt+Enter");
+    for (std::string toggle : {"", "alt+Return", "F11"}) {
+        bool onTheCommandLine = toggle.empty();
+        SCOPED_TRACE(onTheCommandLine ? "--fullscreen" : toggle);
         TmuxSession program(Program() + (onTheCommandLine ? " --fullscreen" : ""),
                             "DISPLAY=" + Desktop::name, 100, 30);
         Window window = 0;
@@ -497,19 +489,46 @@ TEST(Desktop, FullScreenWithoutAWindowManagerCoversTheScreenThenGivesTheWindowBa
         if (!onTheCommandLine) {
             ASSERT_TRUE(WaitForPlacement(window, firstPlace));
             ASSERT_TRUE(WaitForThePicture(window));
-            PressKey(window, "alt+Return");
+            PressKey(window, toggle);
         }
         EXPECT_TRUE(WaitForPlacement(window, screen));
         EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen",
                                [window] { return ShowsThePicture(window, 0, 1280, 960, 32); }));
 
-        PressKey(window, "alt+Return");
+        PressKey(window, onTheCommandLine ? "alt+Return" : toggle);
         EXPECT_TRUE(WaitForPlacement(window, firstPlace));
         EXPECT_TRUE(WaitForThePicture(window));
         PressKey(window, "a");
         EXPECT_EQ(program.WaitForExit(), 0);
         EXPECT_TRUE(WaitForNoWindow());
     }
+}
+
+// As on a PC: Pause holds the program until the next key, which nothing
+// sees; the window still toggles full screen meanwhile. (Its keys are none
+// that an earlier test ends a run with: a key whose press closes the window
+// can stay down in the X server, as xdotool loses the window before its
+// release, and a stuck key is never pressed again.)
+TEST(Desktop, PauseHoldsThePictureUntilTheNextKeyWhichIsSwallowed) {
+    const Placement firstPlace{160, 152, 960, 720};
+    TmuxSession program = StartInTmux();
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForPlacement(window, firstPlace));
+    ASSERT_TRUE(WaitForThePicture(window));
+    ASSERT_TRUE(FramesDrawn(window));
+    PressKey(window, "Pause");
+    EXPECT_TRUE(StandsStill(window));
+    PressKey(window, "F11");
+    EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen",
+                           [window] { return ShowsThePicture(window, 0, 1280, 960, 32); }));
+    EXPECT_TRUE(StandsStill(window));
+    PressKey(window, "F11");
+    EXPECT_TRUE(WaitForPlacement(window, firstPlace));
+    PressKey(window, "x");
+    EXPECT_TRUE(AnimationGoesOn(window));
+    PressKey(window, "y");
+    EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 // The suite's helpers look at another X server for as long as this lives.

@@ -3,6 +3,7 @@
 // program and nothing but what a desktop, `man` and a reader look for, each
 // as they want it. Needs desktop-file-validate (desktop-file-utils) and man
 // (man-db), as the package check installs them.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -82,6 +83,7 @@ TEST_F(Package, HoldsTheProgramWithItsDesktopFilesAndDocumentsAlone) {
                                        DesktopEntryPath,
                                        ManualPath,
                                        "usr/share/doc/duskhorizon/README.md",
+                                       "usr/share/doc/duskhorizon/BEHAVIOUR.md",
                                        "usr/share/doc/duskhorizon/changelog.gz",
                                        "usr/share/doc/duskhorizon/copyright"};
     for (int size : IconSizes) {
@@ -92,8 +94,56 @@ TEST_F(Package, HoldsTheProgramWithItsDesktopFilesAndDocumentsAlone) {
     EXPECT_EQ(found, wanted);
 }
 
+// The manual's FILES, read as `man` shows them, are the package's files:
+// each path (an icon's with * for its size) names at least one, and every
+// file of the package is named by one.
+TEST_F(Package, TheManualsFilesAreWhereThePackagePutsThem) {
+    Ran shown =
+        RunCommand("MANWIDTH=200 man -l " + (Root() / ManualPath).string() + " 2>/dev/null");
+    ASSERT_EQ(shown.status, 0);
+    size_t files = shown.output.find("\nFILES\n");
+    size_t next = shown.output.find("\nEXAMPLES\n");
+    ASSERT_NE(files, std::string::npos);
+    std::istringstream section(shown.output.substr(files, next - files));
+    std::vector<std::string> named;
+    for (std::string line; std::getline(section, line);) {
+        size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line[start] == '/') {
+            named.push_back(line.substr(start + 1, line.find(' ', start) - start - 1));
+        }
+    }
+    ASSERT_FALSE(named.empty());
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Root())) {
+        if (!entry.is_directory()) {
+            found.push_back(fs::relative(entry.path(), Root()).string());
+        }
+    }
+    auto names = [](const std::string& pattern, const std::string& file) {
+        return fnmatch(pattern.c_str(), file.c_str(), FNM_PATHNAME) == 0;
+    };
+    for (const std::string& pattern : named) {
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const std::string& file) { return names(pattern, file); }))
+            << "/" << pattern << " is not in the package";
+    }
+    for (const std::string& file : found) {
+        EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                                [&](const std::string& pattern) { return names(pattern, file); }))
+            << "/" << file << " is not in the manual's FILES";
+    }
+    EXPECT_NE(std::find(named.begin(), named.end(), ProgramPath), named.end());
+}
+
+// How a program built for another machine runs here (DUSKHORIZON_EMULATOR,
+// such as qemu-aarch64 for the arm64 package), or nothing.
+std::string Emulator() {
+    const char* emulator = std::getenv("DUSKHORIZON_EMULATOR");
+    return emulator && *emulator ? std::string(emulator) + " " : "";
+}
+
 TEST_F(Package, TheInstalledProgramTellsThisVersion) {
-    Ran ran = RunCommand((Root() / ProgramPath).string() + " --version");
+    Ran ran = RunCommand(Emulator() + (Root() / ProgramPath).string() + " --version");
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.output, "duskhorizon " DUSKHORIZON_VERSION "\n");
 }
@@ -216,10 +266,10 @@ TEST_F(Package, TheManualPageIsGzippedAndReadsWithoutAWarning) {
                                " MANWIDTH=80 man -l " + manual.string() + " 2>&1");
         EXPECT_EQ(shown.status, 0);
         EXPECT_EQ(shown.output.find("warning"), std::string::npos) << shown.output;
-        for (const char* told :
-             {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "EXIT STATUS",
-              "ENVIRONMENT", "FILES", "--fullscreen", "--window", "--terminal", "--help",
-              "--version", locale.message, "Dusk Horizon " DUSKHORIZON_VERSION}) {
+        for (const char* told : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS",
+                                 "EXIT STATUS", "ENVIRONMENT", "FILES", "--fullscreen", "--window",
+                                 "--terminal", "--help", "--version", "DUSKHORIZON_PICTURE", "BUGS",
+                                 locale.message, "Dusk Horizon " DUSKHORIZON_VERSION}) {
             EXPECT_NE(shown.output.find(told), std::string::npos) << told;
         }
     }
@@ -239,6 +289,25 @@ TEST_F(Package, TheCopyrightGrantsTheLicenceAndCarriesTheFontsNotice) {
         EXPECT_NE(copyright.find(told), std::string::npos) << told;
     }
     EXPECT_EQ(copyright.find("No licence has been granted"), std::string::npos);
+}
+
+// Every link of the installed documents to a file (not a web address, not
+// a place in the same page) leads to a file installed beside it, as a
+// reader who follows one from /usr/share/doc/duskhorizon finds it.
+TEST_F(Package, EachLinkOfTheInstalledDocumentsLeadsToAnInstalledFile) {
+    fs::path folder = Root() / "usr/share/doc/duskhorizon";
+    for (const char* document : {"README.md", "BEHAVIOUR.md"}) {
+        std::ifstream file(folder / document);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << document;
+        for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+            std::string target = text.substr(at + 2, text.find(')', at) - at - 2);
+            if (target.find("://") == std::string::npos && target[0] != '#') {
+                EXPECT_TRUE(fs::is_regular_file(folder / target))
+                    << document << " links " << target;
+            }
+        }
+    }
 }
 
 }  // namespace

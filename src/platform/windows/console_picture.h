@@ -44,7 +44,7 @@ class ConsolePicture {
     Write write_;
     Size size_;
     CellShape cell_;
-    std::unique_ptr<PictureEncoder> encoder_ = MakeHalfBlockEncoder(true);
+    std::unique_ptr<PictureEncoder> encoder_ = MakeHalfBlockEncoder(PictureColours::TrueColour);
     int columns_ = 0;
     int rows_ = 0;
     bool up_ = false;
