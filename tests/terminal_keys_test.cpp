@@ -340,6 +340,7 @@ TEST(TerminalKeysTest, AnswersComeApartFromTheKeysAroundThemHoweverTheyAreRead) 
         {"another status is no answer", "\x1b[3nb", {Char('b')}, {}},
         {"attributes", "\x1b[?62;4;22c", {}, {Answer(A::Attributes, "62;4;22")}},
         {"cell size", "\x1b[6;15;7tq", {Char('q')}, {Answer(A::CellSize, "15;7")}},
+        {"the window's cells", "\x1b[8;45;160tq", {Char('q')}, {Answer(A::WindowCells, "45;160")}},
         {"setting, xterm's colons",
          "x\x1bP1$r0;38:2::1:2:3m\x1b\\y",
          {Char('x'), Char('y')},

@@ -168,6 +168,25 @@ testing::AssertionResult WaitForThePicture(ScreenArea& found, int width, int hei
                       });
 }
 
+// The title picture places the window's content only to one of its lines:
+// each is 3.6 scan lines high here, and the picture's samples, taken at
+// the lines' middles, are right a few pixels up or down. The text screen's
+// cells are read at their edges, which need the place to the pixel: the
+// farewell where it shows within 4 pixels of `found`, and where it shows
+// nowhere there, what it shows at `found`.
+testing::AssertionResult ShowsTheFarewellNear(XImage* image, const ScreenArea& found) {
+    constexpr int Reach = 4;
+    for (int down = -Reach; down <= Reach; ++down) {
+        for (int across = -Reach; across <= Reach; ++across) {
+            ScreenArea place{found.left + across, found.top + down, found.width, found.height};
+            if (ShowsTheFarewell(image, place)) {
+                return testing::AssertionSuccess();
+            }
+        }
+    }
+    return ShowsTheFarewell(image, found);
+}
+
 // Typed on the X screen with weston's output focused (an X window that
 // held the focus may have gone): weston passes it to the Wayland window it
 // has focused.
@@ -203,7 +222,7 @@ TEST(Wayland, WithItsOutputInAFileTheFarewellStaysInTheWindowUntilAKey) {
     TypeKey("a");
     EXPECT_TRUE(Eventually("the farewell in the window", [&] {
         WindowImage image = OutputImage();
-        return image ? ShowsTheFarewell(image.get(), window) : testing::AssertionFailure();
+        return image ? ShowsTheFarewellNear(image.get(), window) : testing::AssertionFailure();
     }));
     EXPECT_TRUE(RunsProgram(program.ProgramPid(), Program()));
     TypeKey("b");

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -222,10 +224,35 @@ void PrintTo(const ColourDepth& depth, std::ostream* out) {
 
 class TerminalOfAColourDepth : public testing::TestWithParam<ColourDepth> {};
 
+// A picture drawn in the terminal's 16 colours and no others: its cells
+// lit, every colour one of the 16 by number.
+testing::AssertionResult InSixteenColours(const Shown& shown) {
+    int lit = 0;
+    for (size_t row = 0; row < shown.size(); ++row) {
+        for (size_t column = 0; column < shown[row].size(); ++column) {
+            const ShownCell& cell = shown[row][column];
+            if (cell.red >= 0 || cell.backRed >= 0 || cell.foreground >= 16 ||
+                cell.background >= 16) {
+                return testing::AssertionFailure() << "row " << row + 1 << ", column " << column + 1
+                                                   << " outside the 16 colours";
+            }
+            lit += cell.foreground > 0 || cell.background > 0;
+        }
+    }
+    if (lit < 1000) {
+        return testing::AssertionFailure() << "only " << lit << " cells lit";
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST_P(TerminalOfAColourDepth, ShowsTheFarewellInItsColours) {
     const ColourDepth& depth = GetParam();
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + depth.environment, 100, 30);
     ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    if (depth.colours == TerminalColours::Sixteen) {
+        EXPECT_TRUE(Eventually("the picture in the 16 colours",
+                               [&] { return InSixteenColours(ParseCapture(program.Capture())); }));
+    }
     program.Tmux("send-keys -t run a");
     EXPECT_EQ(program.WaitForExit(), 0);
     EXPECT_TRUE(Eventually("the farewell", [&] {
@@ -239,6 +266,72 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourDepth{"Standard256", "TERM=xterm-256color", TerminalColours::Standard256},
                     ColourDepth{"Sixteen", "TERM=screen", TerminalColours::Sixteen}),
     [](const testing::TestParamInfo<ColourDepth>& info) { return std::string(info.param.name); });
+
+// DUSKHORIZON_PICTURE draws the picture the user asks for, whatever the
+// terminal's TERM and COLORTERM tell: its cells in 24-bit colours, or in
+// none but the 256 standard ones.
+struct AskedPicture {
+    const char* name;
+    std::string environment;
+    bool trueColour;
+};
+
+void PrintTo(const AskedPicture& asked, std::ostream* out) {
+    *out << asked.name;
+}
+
+class PictureAskedFor : public testing::TestWithParam<AskedPicture> {};
+
+TEST_P(PictureAskedFor, DrawsItWhateverTheTerminalTells) {
+    const AskedPicture& asked = GetParam();
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + asked.environment, 100, 30);
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 30));
+    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
+    int inTrueColour = 0;
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            int top = -1, bottom = -1;
+            HalvesOf(shown[row][column], top, bottom);
+            inTrueColour += (top >= 256) + (bottom >= 256);
+        }
+    }
+    if (asked.trueColour) {
+        EXPECT_GT(inTrueColour, 1000);
+    } else {
+        EXPECT_EQ(inTrueColour, 0);
+    }
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, PictureAskedFor,
+    testing::Values(AskedPicture{"Standard256ThoughTrueColourIsTold",
+                                 "COLORTERM=truecolor DUSKHORIZON_PICTURE=256", false},
+                    AskedPicture{"TrueColourThoughNoneIsTold",
+                                 "TERM=xterm-256color DUSKHORIZON_PICTURE=24bit", true},
+                    AskedPicture{"HalfBlocksInTheColoursTold",
+                                 "COLORTERM=truecolor DUSKHORIZON_PICTURE=halfblocks", true}),
+    [](const testing::TestParamInfo<AskedPicture>& info) { return std::string(info.param.name); });
+
+// A word DUSKHORIZON_PICTURE does not take is said in one line before the
+// picture goes up, and the terminal's own picture drawn.
+TEST(Terminal, APictureAskedForByAnUnknownWordIsSaidAndTheTerminalsOwnDrawn) {
+    std::string errors = (std::filesystem::temp_directory_path() /
+                          ("duskhorizon-picture-" + std::to_string(getpid()) + ".txt"))
+                             .string();
+    TmuxSession program(std::string(DUSKHORIZON_PROGRAM) + " 2>" + errors,
+                        NoDisplay + " DUSKHORIZON_PICTURE=ascii", 100, 30);
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 30));
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    std::ifstream file(errors);
+    std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said,
+              "duskhorizon: DUSKHORIZON_PICTURE=ascii is none of halfblocks, 16, 256, 24bit, "
+              "sixel or kitty; drawing what the terminal tells of\n");
+    std::filesystem::remove(errors);
+}
 
 TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);

@@ -35,12 +35,26 @@ constexpr auto LongestNap = std::chrono::milliseconds(10);
 // hold the picture up noticeably where none comes.
 constexpr auto CellAnswerWait = std::chrono::milliseconds(100);
 
+// The colours the picture is drawn in where the terminal shows `colours`.
+PictureColours PictureColoursFor(TerminalColours colours) {
+    switch (colours) {
+        case TerminalColours::TrueColour:
+            return PictureColours::TrueColour;
+        case TerminalColours::Standard256:
+            return PictureColours::Standard256;
+        case TerminalColours::Sixteen:
+        case TerminalColours::NoEscapes:
+            break;
+    }
+    return PictureColours::Sixteen;
+}
+
 class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
-          trueColour_(TerminalColoursHere() == TerminalColours::TrueColour),
-          encoder_(MakeHalfBlockEncoder(trueColour_)) {
+          pictureAsked_(PictureAskedHere()),
+          encoder_(MakeHalfBlockEncoder(PictureColoursFor(console_.console.colours))) {
         modes_.TakeKeyboard();
     }
 
@@ -143,8 +157,27 @@ class BareTerminalMachine : public PresentedMachine {
         TerminalTold told = conversation_.AskWhatItDraws(
             WorthAskingPictureKinds(std::getenv("TERM")), CellAnswerWait, modes_.SuspendKey());
         fence_.Start(told.answersStatus);
-        trueColour_ = trueColour_ || told.trueColour;
-        encoder_ = ChoosePictureEncoder(told, trueColour_);
+        // A terminal that says it draws 24-bit colour has its farewell in
+        // the VGA's own colours too, whatever its TERM says.
+        TerminalColours& colours = console_.console.colours;
+        if (told.trueColour && colours != TerminalColours::NoEscapes) {
+            colours = TerminalColours::TrueColour;
+        }
+        encoder_ = ChoosePictureEncoder(told, PictureColoursFor(colours), pictureAsked_);
+    }
+
+    // DUSKHORIZON_PICTURE's way of drawing; a word it does not take is said
+    // before the picture goes up, and the terminal's own way drawn.
+    static PictureAsked PictureAskedHere() {
+        const char* value = std::getenv("DUSKHORIZON_PICTURE");
+        std::optional<PictureAsked> asked = PictureAskedFor(value);
+        if (!asked) {
+            std::string said = std::string("duskhorizon: DUSKHORIZON_PICTURE=") + value +
+                               " is none of " + PictureWords +
+                               "; drawing what the terminal tells of\n";
+            WriteAll(STDERR_FILENO, said);
+        }
+        return asked.value_or(PictureAsked::TerminalsOwn);
     }
 
     // Before the keyboard goes back (a Ctrl+Z, the end): the answers still
@@ -169,7 +202,8 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         host_.CellCount(columns, rows);
-        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        CellShape cell = CellShapeOfTerminal(columns, rows);
+        encoder_->Fit(columns, rows, cell);
         display_.Changed();
     }
 
@@ -177,16 +211,41 @@ class BareTerminalMachine : public PresentedMachine {
     // its size where it gives its pixels, otherwise in answer to a question
     // (asked here, before the keys are read, so that the answer is never
     // taken for keys). Where it tells nothing, the default.
-    CellShape CellShapeOfTerminal(int columns, int rows) {
-        int width = 0, height = 0;
-        if (host_.PixelSize(width, height)) {
-            return {std::max(width * CellUnitsPerPixel / columns, 1),
-                    std::max(height * CellUnitsPerPixel / rows, 1)};
+    //
+    // A pty may claim more cells than the window shows (65535 x 65535, a
+    // cell smaller than a pixel): the picture is then drawn for the cells
+    // the window shows, `columns` and `rows` made that many (as it says, or
+    // as its pixels hold cells of the size it says, or of the smallest
+    // font), so that it costs what the window shows, not what was claimed.
+    // Where nothing tells, at most an 8K screen's.
+    CellShape CellShapeOfTerminal(int& columns, int& rows) {
+        int windowWidth = 0, windowHeight = 0;
+        bool windowKnown = host_.PixelSize(windowWidth, windowHeight);
+        if (windowKnown && windowWidth >= columns && windowHeight >= rows) {
+            return {windowWidth * CellUnitsPerPixel / columns,
+                    windowHeight * CellUnitsPerPixel / rows};
         }
-        if (conversation_.AskCellPixelSize(CellAnswerWait, modes_.SuspendKey(), width, height)) {
-            return {width * CellUnitsPerPixel, height * CellUnitsPerPixel};
+        CellsTold told = conversation_.AskCells(CellAnswerWait, modes_.SuspendKey());
+        if (told.columns > 0) {
+            columns = std::min(columns, told.columns);
+            rows = std::min(rows, told.rows);
         }
-        return {};
+        if (told.width == 0 && windowKnown) {
+            columns = std::clamp(windowWidth / SmallestCellWidth, 1, columns);
+            rows = std::clamp(windowHeight / SmallestCellHeight, 1, rows);
+            return {windowWidth * CellUnitsPerPixel / columns,
+                    windowHeight * CellUnitsPerPixel / rows};
+        }
+        if (told.width == 0) {
+            return {};
+        }
+        if (!windowKnown) {
+            windowWidth = LargestScreenWidth;
+            windowHeight = LargestScreenHeight;
+        }
+        columns = std::clamp(windowWidth / told.width, 1, columns);
+        rows = std::clamp(windowHeight / told.height, 1, rows);
+        return {told.width * CellUnitsPerPixel, told.height * CellUnitsPerPixel};
     }
 
     // --- Signals ----------------------------------------------------------------
@@ -346,7 +405,7 @@ class BareTerminalMachine : public PresentedMachine {
     HostSignals signals_;
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
-    bool trueColour_;
+    PictureAsked pictureAsked_;
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
     TerminalConversation conversation_{host_};

@@ -183,7 +183,7 @@ size_t SequenceLength(std::string_view bytes, size_t finalAt, size_t longest,
 }
 
 // A CSI sequence that answers a question: the status report, the primary
-// device attributes, the cell size in pixels.
+// device attributes, the cell size in pixels, the window's size in cells.
 std::optional<TerminalAnswer> CsiAnswer(std::string_view parameters, char final) {
     if (final == 'n' && parameters == "0") {
         return TerminalAnswer{TerminalAnswer::Status, {}};
@@ -193,6 +193,9 @@ std::optional<TerminalAnswer> CsiAnswer(std::string_view parameters, char final)
     }
     if (final == 't' && parameters.starts_with("6;")) {
         return TerminalAnswer{TerminalAnswer::CellSize, std::string(parameters.substr(2))};
+    }
+    if (final == 't' && parameters.starts_with("8;")) {
+        return TerminalAnswer{TerminalAnswer::WindowCells, std::string(parameters.substr(2))};
     }
     return std::nullopt;
 }
