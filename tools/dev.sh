@@ -22,12 +22,14 @@
 #                        checked with lintian and its golden run under qemu
 #   tools/dev.sh web [PORT]
 #                        build the web page into build/web/ (Emscripten, into
-#                        build-web/, with the native build's tools) and serve
-#                        it on 127.0.0.1 at PORT (8070, or any free one),
-#                        until Ctrl+C
+#                        build-web/, with the native build's tools), and the
+#                        page as one file, build/web/duskhorizon.html, that
+#                        runs opened from disk; serve build/web on 127.0.0.1
+#                        at PORT (8070, or any free one), until Ctrl+C
 #   tools/dev.sh web-test
 #                        build the page, then run its tests in headless
-#                        Chromium (tests/web)
+#                        Chromium, and the one file's in Firefox on an Xvfb
+#                        of their own too (tests/web)
 #   tools/dev.sh packages COMMAND [arm64]
 #                        the Debian packages COMMAND needs, on one line
 # Installs the Debian packages each command needs when they are missing
@@ -51,7 +53,7 @@ package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 arm64_packages=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64
                 libsdl2-dev:arm64 libx11-dev:arm64 libwayland-dev:arm64 libgif-dev:arm64)
 web_packages=(emscripten)
-web_test_packages=(emscripten chromium)
+web_test_packages=(emscripten chromium firefox-esr x11-apps)
 apt_log=build-logs/apt.log
 
 # The packages COMMAND needs, each once, in the order first named.
@@ -301,7 +303,7 @@ case "${1:-}" in
         step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
         step "running the page's tests"
-        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
+        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs tests/web/one_file_test.mjs
         ;;
     packages)
         [ -n "${2:-}" ] || { echo "usage: tools/dev.sh packages COMMAND [arm64]" >&2; exit 2; }

@@ -54,7 +54,10 @@ class BareTerminalMachine : public PresentedMachine {
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
           pictureAsked_(PictureAskedHere()),
-          encoder_(MakeHalfBlockEncoder(PictureColoursFor(console_.console.colours))) {
+          // Until the terminal has answered, what TERM and COLORTERM tell,
+          // or what the user asked for.
+          encoder_(ChoosePictureEncoder(TerminalTold{}, PictureColoursFor(console_.console.colours),
+                                        pictureAsked_)) {
         modes_.TakeKeyboard();
     }
 
@@ -202,8 +205,8 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         host_.CellCount(columns, rows);
-        CellShape cell = CellShapeOfTerminal(columns, rows);
-        encoder_->Fit(columns, rows, cell);
+        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
         display_.Changed();
     }
 
