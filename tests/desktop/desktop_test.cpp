@@ -774,27 +774,35 @@ TEST(Desktop, ThePointerLeavesThePictureWhileTheMouseIsStill) {
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// Also while the Pause key holds the program.
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
-    TmuxSession program = StartInTmux();
-    Window window = 0;
-    ASSERT_TRUE(WaitForWindow(window));
-    ASSERT_TRUE(WaitForThePicture(window));
-
-    SendClose(Desktop::display, window);
-
-    EXPECT_EQ(program.WaitForExit(), 255);
-    EXPECT_TRUE(program.TerminalSettingsKept());
-    std::string capture = program.Capture();
-    EXPECT_NE(capture.find("^C"), std::string::npos);
-    // Nothing left coloured after the program: the last cells are in the defaults.
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);
-    for (const auto& row : shown) {
-        for (const ShownCell& cell : row) {
-            EXPECT_EQ(cell.foreground, -1);
-            EXPECT_EQ(cell.background, -1);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by Pause" : "running");
+        TmuxSession program = StartInTmux();
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        ASSERT_TRUE(WaitForThePicture(window));
+        if (held) {
+            PressKey(window, "Pause");
+            ASSERT_TRUE(StandsStill(window));
         }
+
+        SendClose(Desktop::display, window);
+
+        EXPECT_EQ(program.WaitForExit(), 255);
+        EXPECT_TRUE(program.TerminalSettingsKept());
+        std::string capture = program.Capture();
+        EXPECT_NE(capture.find("^C"), std::string::npos);
+        // Nothing left coloured after the program: the last cells are in the defaults.
+        std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);
+        for (const auto& row : shown) {
+            for (const ShownCell& cell : row) {
+                EXPECT_EQ(cell.foreground, -1);
+                EXPECT_EQ(cell.background, -1);
+            }
+        }
+        EXPECT_TRUE(WaitForNoWindow());
     }
-    EXPECT_TRUE(WaitForNoWindow());
 }
 
 TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {
