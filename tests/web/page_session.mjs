@@ -16,10 +16,12 @@ export const pageFolder = process.env.DUSKHORIZON_PAGE_DIR ?? join(repository, '
 export const chromiumPath = process.env.DUSKHORIZON_CHROMIUM ?? '/usr/bin/chromium';
 
 // The page's server, a child of this process: stopped through that child.
-export async function servePage(folder = pageFolder) {
-  const server = spawn(process.execPath, [join(repository, 'tools/web/serve_page.mjs'), folder], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
+// `openFiles`: the server's limit of open files (prlimit execs the server,
+// so the child is still the server itself).
+export async function servePage(folder = pageFolder, { openFiles } = {}) {
+  const serve = [process.execPath, join(repository, 'tools/web/serve_page.mjs'), folder];
+  const [command, ...args] = openFiles ? ['prlimit', `--nofile=${openFiles}`, ...serve] : serve;
+  const server = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = await new Promise((resolve, reject) => {
     let printed = '';
     server.stdout.on('data', (bytes) => {
