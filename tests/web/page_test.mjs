@@ -349,15 +349,20 @@ const refreshes = (page, count) =>
     requestAnimationFrame(step);
   }), count);
 
+// Pause pressed: polls until the frame shown stays for `count` refreshes.
+async function pausedFor(page, count) {
+  await page.keyboard.press('Pause');
+  await until(async () => {
+    const { frame } = await figures(page);
+    await refreshes(page, count);
+    return (await figures(page)).frame === frame;
+  }, `the frame held for ${count} refreshes`);
+}
+
 test('Pause holds the picture until the next key, which is swallowed', async () => {
   await withPage({}, async (page) => {
     await firstPicture(page);
-    await page.keyboard.press('Pause');
-    await until(async () => {
-      const { frame } = await figures(page);
-      await refreshes(page, 30);
-      return (await figures(page)).frame === frame;
-    }, 'the frame held for thirty refreshes');
+    await pausedFor(page, 30);
     const { frame } = await figures(page);
     await page.keyboard.press('a');
     await until(async () => (await figures(page)).frame > frame + 30, 'thirty frames after the key');
@@ -376,12 +381,7 @@ test('frames drawn as changes add up to the whole frame', async () => {
   await withPage({ viewport: { width: 1280, height: 752 } }, async (page) => {
     await firstPicture(page);
     await until(async () => (await figures(page)).frame > 100, 'a hundred frames');
-    await page.keyboard.press('Pause');
-    await until(async () => {
-      const { frame } = await figures(page);
-      await refreshes(page, 10);
-      return (await figures(page)).frame === frame;
-    }, 'the frame held');
+    await pausedFor(page, 10);
     const { frame } = await figures(page);
     const shot = readPng(await page.locator('#screen').screenshot());
     assert.deepEqual([shot.width, shot.height], [960, 720]);
