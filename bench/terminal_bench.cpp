@@ -52,7 +52,9 @@ void TerminalFrame(benchmark::State& state, bool trueColour) {
         if (!trueColour) {
             DitherToStandardColours(wanted, 160);
         }
-        std::string out = DrawChangedCells(shown, wanted, 160, 60, trueColour);
+        std::string out =
+            DrawChangedCells(shown, wanted, 160, 60,
+                             trueColour ? PictureColours::TrueColour : PictureColours::Standard256);
         bytes += static_cast<long>(out.size());
         benchmark::DoNotOptimize(out.data());
     }

@@ -18,6 +18,8 @@
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "artwork/run_coding.h"
+#include "artwork_rules.h"
+#include "platform/shared/vga_colour.h"
 
 namespace {
 
@@ -239,6 +241,24 @@ const Breakage Breakages[] = {
          b.palette[100].green = 1;
      }},
     {"one palette", [](Image&, Image& b, std::string&) { b.palette[120].red = 0; }},
+    {"cloud bottoms dissolve",
+     [](Image&, Image& b, std::string&) {
+         for (int x = 20; x < 29; ++x) {  // nine pixels of one colour on the sky
+             b.pixels[47 * 320 + x] = b.pixels[47 * 320 + x + 160] = 12;
+             b.pixels[48 * 320 + x] = b.pixels[48 * 320 + x + 160] = 0;
+             b.pixels[49 * 320 + x] = b.pixels[49 * 320 + x + 160] = 0;
+         }
+     }},
+    {"white on the rim",
+     [](Image&, Image& b, std::string&) {
+         for (int x : {80, 240})  // deep inside the cloud
+             b.pixels[30 * 320 + x] = 49;
+     }},
+    {"no lone outline pixel in the red",
+     [](Image& t, Image&, std::string&) {
+         // A dark dot on the ring, left of the black disc.
+         t.pixels[100 * 320 + 70] = 1;
+     }},
     {"size",
      [](Image&, Image& b, std::string&) {
          b.height = 49;
@@ -248,6 +268,48 @@ const Breakage Breakages[] = {
      [](Image&, Image&, std::string& f) { f.replace(f.find("\n. 0F\n"), 6, "\n. 8F\n"); }},
     {"farewell size", [](Image&, Image&, std::string& f) { f.erase(f.rfind('|') - 1, 1); }},
 };
+
+// --- The icons are the picture's own colours ----------------------------------
+
+struct IconCase {
+    const char* what;
+    std::vector<uint8_t> rgba;  // one row of pixels
+    bool refused;
+};
+
+// Entry 8 (the emblem's yellow) in 8-bit levels, with an alpha.
+std::vector<uint8_t> Yellow(uint8_t alpha) {
+    return {EightBitLevel(PicturePalette[24]), EightBitLevel(PicturePalette[25]),
+            EightBitLevel(PicturePalette[26]), alpha};
+}
+
+const IconCase IconCases[] = {
+    {"transparent and the emblem's yellow",
+     [] {
+         std::vector<uint8_t> row = {1, 2, 3, 0};
+         std::vector<uint8_t> yellow = Yellow(255);
+         row.insert(row.end(), yellow.begin(), yellow.end());
+         return row;
+     }(),
+     false},
+    {"half covered, as a smoothed edge is", Yellow(128), true},
+    {"a colour between two of the palette's", {200, 10, 10, 255}, true},
+    {"a cloud colour, which the picture never shows",
+     [] {
+         return std::vector<uint8_t>{EightBitLevel(PicturePalette[3 * 30]),
+                                     EightBitLevel(PicturePalette[3 * 30 + 1]),
+                                     EightBitLevel(PicturePalette[3 * 30 + 2]), 255};
+     }(),
+     true},
+};
+
+TEST(IconRule, TakesOnlyThePicturesColoursFullyOpaqueOrTransparent) {
+    std::vector<uint8_t> levels(PicturePalette, PicturePalette + PicturePaletteBytes);
+    for (const IconCase& c : IconCases) {
+        artwork_rules::RgbaPixels icon{static_cast<int>(c.rgba.size() / 4), 1, c.rgba};
+        EXPECT_EQ(artwork_rules::CheckIcon(icon, levels).has_value(), c.refused) << c.what;
+    }
+}
 
 // A folder of its own for each run of the baker.
 class BakerFolder : public testing::Test {

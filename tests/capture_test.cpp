@@ -192,7 +192,9 @@ TEST_F(CaptureTest, ExitCodesOfTheProgramAndOfTheTool) {
         {"--no-vga", 1, "\u25A0 VGA REQUIRED\n"},
         {"--pool-bytes 150000", 1, "(41K) of additional memory REQUIRED"},
         {"--break-at 3", 255, "^C"},
-        {"--key 0:f12", 0, "\u2588"},
+        {"--key 0:f10", 0, "\u2588"},
+        {"--key 0:f12 --frames-max 200", 3, ""},  // a key the program never reads
+        {"--key 0:pause --key 9:a --key 10:a", 0, "\u2588"},
         {"--frames-max 5", 3, ""},
         {"--key 5:nosuchkey", 2, ""},
         {"--frobnicate", 2, ""},

@@ -79,6 +79,7 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeys) {
         std::string sent;  // all there is before the wait ends
         bool told = false;
         int width = 0, height = 0;
+        int columns = 0, rows = 0;  // the window's
         std::string typed = "";
     };
     const std::string answer = "\x1b[6;13;6t";
@@ -116,6 +117,17 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeys) {
          .typed = "q"},
         {.name = "too few fields", .sent = "\x1b[6;13t" + std::string(Attributes)},
         {.name = "another report", .sent = "\x1b[4;390;600t" + std::string(Attributes)},
+        {.name = "the window's cells too",
+         .sent = answer + "\x1b[8;45;160t" + Attributes,
+         .told = true,
+         .width = 6,
+         .height = 13,
+         .columns = 160,
+         .rows = 45},
+        {.name = "the window's cells alone",
+         .sent = "\x1b[8;24;80t" + std::string(Attributes),
+         .columns = 80,
+         .rows = 24},
         {.name = "no cell of zero pixels", .sent = "\x1b[6;0;6t" + std::string(Attributes)},
         // Without the attributes, only the end of the wait ends the reading.
         {.name = "the answer without the attributes",
@@ -130,15 +142,12 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Conversing conversing(c.sent);
-        int width = 0, height = 0;
-        EXPECT_EQ(conversing.conversation.AskCellPixelSize(std::chrono::milliseconds(30), -1, width,
-                                                           height),
-                  c.told);
+        CellsTold told = conversing.conversation.AskCells(std::chrono::milliseconds(30), -1);
         EXPECT_EQ(conversing.terminal.Written(), CellSizeQuestion);
-        if (c.told) {
-            EXPECT_EQ(width, c.width);
-            EXPECT_EQ(height, c.height);
-        }
+        EXPECT_EQ(told.width, c.told ? c.width : 0);
+        EXPECT_EQ(told.height, c.told ? c.height : 0);
+        EXPECT_EQ(told.columns, c.columns);
+        EXPECT_EQ(told.rows, c.rows);
         EXPECT_EQ(conversing.Typed(), KeysIn(c.typed));
     }
 }
@@ -205,9 +214,7 @@ TEST(TerminalQuestions, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
 TEST(CellSizeQuery, NothingIsAskedFromTheBackground) {
     Conversing conversing("");
     conversing.terminal.foreground = false;
-    int width = 0, height = 0;
-    EXPECT_FALSE(
-        conversing.conversation.AskCellPixelSize(std::chrono::milliseconds(30), -1, width, height));
+    EXPECT_EQ(conversing.conversation.AskCells(std::chrono::milliseconds(30), -1).width, 0);
     EXPECT_FALSE(
         conversing.conversation.AskWhatItDraws(true, std::chrono::milliseconds(30), -1).answered);
     EXPECT_EQ(conversing.terminal.Written(), "");

@@ -18,6 +18,13 @@ namespace {
 
 constexpr BiosKey KeyA{'a', 0x1E};
 constexpr BiosKey KeyLeft{0, 0x4B};
+constexpr BiosKey KeyF11{0, 0x85};
+constexpr BiosKey KeyF12{0, 0x86};
+
+// The Pause key at a frame of the script.
+HeadlessScript::TimedKey PauseAt(int frame) {
+    return {frame, PauseKey};
+}
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
     std::vector<uint8_t> bytes;
@@ -158,6 +165,29 @@ const FadeCase FadeCases[] = {
      .frames = 7,
      .levels = {58, 48, 38, 28, 18, 8, -2},
      .takes = {7, 1}},
+    // The BIOS call the program makes never returns F11 or F12.
+    {.name = "F11AndF12AreNoKeys",
+     .keys = {{3, KeyF11}, {3, KeyF12}, {20, KeyF11}, {20, KeyA}},
+     .frames = 31,
+     .levels = {58, 53, 48, 43, 38, 33, 28, 23, 18, 13, 8, 3},
+     .takes = {3, 0, 20, 1}},
+    // Held from frame 3 to the script's frame 50, whose key is swallowed:
+    // the script's frame 60 is then the program's 13th.
+    {.name = "TheKeyThatEndsAPauseIsSwallowed",
+     .keys = {PauseAt(3), {50, KeyA}, {60, KeyA}},
+     .frames = 24,
+     .levels = {58, 53, 48, 43, 38, 33, 28, 23, 18, 13, 8, 3},
+     .takes = {3, 0, 13, 1}},
+    {.name = "AKeyRightAfterThePauseEndsItAtOnce",
+     .keys = {PauseAt(3), {3, KeyA}, {10, KeyA}},
+     .frames = 21,
+     .levels = {58, 53, 48, 43, 38, 33, 28, 23, 18, 13, 8, 3},
+     .takes = {3, 0, 10, 1}},
+    {.name = "APauseWhileHeldIsNoKey",
+     .keys = {PauseAt(3), PauseAt(5), {8, KeyA}, {10, KeyA}},
+     .frames = 16,
+     .levels = {58, 53, 48, 43, 38, 33, 28, 23, 18, 13, 8, 3},
+     .takes = {3, 0, 5, 1}},
     {.name = "AKeyAtLevelThreeWritesZeroThroughout",
      .keys = {{1, KeyA}, {12, KeyA}},
      .frames = 12,
@@ -169,6 +199,64 @@ INSTANTIATE_TEST_SUITE_P(Keys, FadeTest, testing::ValuesIn(FadeCases),
                          [](const testing::TestParamInfo<FadeCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The Pause key holds the program inside the operation it came in, as a
+// PC's keyboard interrupt holds the processor: no write, no colour, no key
+// taken until the next key, and the script's frames meanwhile pass as time
+// the screen stands still.
+TEST(PauseKey, HoldsThePictureStillUntilTheNextKeyWhichIsSwallowed) {
+    HeadlessScript script;
+    script.trace = true;
+    script.keys = {PauseAt(90), {300, KeyA}};
+    script.framesMax = 120;
+    std::vector<int> stillMilliseconds;
+    script.observer = [&](const DisplayEvent& event) {
+        if (event.kind == DisplayEvent::Paused) {
+            stillMilliseconds.push_back(event.count);
+        }
+    };
+    HeadlessResult result = RunHeadless(script, MainRoutine);
+    EXPECT_EQ(result.exitCode, 3);  // still running at write 120: the key did not fade it
+    std::vector<std::string> lines = TraceOperations(result.trace);
+    size_t held = 0;
+    while (held < lines.size() && Op(lines[held]) != "PauseHeld") {
+        ++held;
+    }
+    ASSERT_LT(held + 1, lines.size());
+    EXPECT_EQ(Field(lines[held], "frame"), "90");
+    EXPECT_EQ(Op(lines[held - 1]), "WriteDac");       // after frame 90's pulse, in its key check
+    EXPECT_EQ(Op(lines[held + 1]), "PauseReleased");  // nothing in between
+    EXPECT_EQ(Field(lines[held + 1], "frame"), "90");
+    EXPECT_EQ(Field(lines[held + 1], "character"), "97");
+    EXPECT_EQ(Field(lines[held + 1], "ms"), "2996");  // 210 refreshes
+    EXPECT_EQ(stillMilliseconds, std::vector<int>{2996});
+    EXPECT_EQ(Op(lines[held + 2]), "KeyWaiting");
+    EXPECT_EQ(Field(lines[held + 2], "result"), "false");
+    EXPECT_TRUE(TraceOps(result.trace, "TakeKey").empty());
+    EXPECT_EQ(result.frames, 120);
+}
+
+TEST(PauseKey, CtrlBreakWhileHeldEndsTheRunWithCaretC) {
+    HeadlessScript script;
+    script.trace = true;
+    script.keys = {PauseAt(90)};
+    script.breaks = {200};
+    HeadlessResult result = RunHeadless(script, MainRoutine);
+    EXPECT_EQ(result.exitCode, 255);
+    std::vector<std::string> released = TraceOps(result.trace, "PauseReleased");
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(Field(released[0], "break"), "true");
+    EXPECT_EQ(result.frames, 90);
+}
+
+TEST(PauseKey, WithNoKeyToComeTheHeldRunCannotGoOn) {
+    HeadlessScript script;
+    script.keys = {PauseAt(90)};
+    HeadlessResult result = RunHeadless(script, MainRoutine);
+    EXPECT_EQ(result.exitCode, StoppedRunExitCode);
+    EXPECT_EQ(result.stopped, HeadlessResult::WaitsForAKeyNeverSent);
+    EXPECT_EQ(result.frames, 90);
+}
 
 TEST(FrameLoop, TheEmbeddedPaletteFadesOnlyWhiteInTheFirstThreePasses) {
     for (int level : {58, 53, 48}) {

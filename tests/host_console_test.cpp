@@ -15,6 +15,7 @@
 
 #include "platform/core/platform.h"
 #include "platform/host/host_console.h"
+#include "platform/host/terminfo_colours.h"
 
 namespace {
 
@@ -111,6 +112,34 @@ TEST(TerminalColours, FollowTermAndColorterm) {
     }
 }
 
+// Where terminfo knows the TERM, its count of colours decides, not the name.
+TEST(TerminalColours, FollowTerminfo) {
+    EXPECT_EQ(TerminfoColours("screen"), 8);
+    EXPECT_EQ(TerminfoColours("linux"), 8);
+    EXPECT_EQ(TerminfoColours("tmux-256color"), 256);
+    EXPECT_EQ(TerminfoColours("vt100"), -1);
+    EXPECT_EQ(TerminfoColours("no-such-terminal-anywhere"), NoTerminfoEntry);
+    EXPECT_EQ(TerminfoColours(nullptr), NoTerminfoEntry);
+    struct Case {
+        const char* term;
+        int terminfoColours;
+        TerminalColours colours;
+    };
+    const Case cases[] = {
+        {"screen", 8, TerminalColours::Sixteen},
+        {"xterm-16color", 16, TerminalColours::Sixteen},
+        {"vt100", -1, TerminalColours::Sixteen},
+        {"odd-256color", 8, TerminalColours::Sixteen},
+        {"screen.xterm-new", 256, TerminalColours::Standard256},
+        {"xterm-direct", 1 << 24, TerminalColours::TrueColour},
+        {"xterm-16color", NoTerminfoEntry, TerminalColours::Sixteen},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColoursFor(c.term, nullptr, c.terminfoColours), c.colours) << c.term;
+    }
+    EXPECT_EQ(ColoursFor("screen", "truecolor", 8), TerminalColours::TrueColour);
+}
+
 // DUSKHORIZON_PICTURE's words, each its own way of drawing; unset or empty
 // the terminal's own; anything else, a near miss too, none.
 TEST(PictureAsked, EachWordNamesItsWayOfDrawingAndNoOtherWordDoes) {
@@ -122,6 +151,7 @@ TEST(PictureAsked, EachWordNamesItsWayOfDrawingAndNoOtherWordDoes) {
         {nullptr, PictureAsked::TerminalsOwn},
         {"", PictureAsked::TerminalsOwn},
         {"halfblocks", PictureAsked::HalfBlocks},
+        {"16", PictureAsked::Sixteen},
         {"256", PictureAsked::Standard256},
         {"24bit", PictureAsked::TrueColour},
         {"sixel", PictureAsked::Sixel},
@@ -200,14 +230,51 @@ TEST_F(ConsoleOnPipe, AfterAClearTextMemoryIsDrawnInPlaceAndTheCursorPlaced) {
     PutCell(3, 0, 177, 0x4C);
     PutCell(1, 2, 'x', 0x08);
     console_->TextWritten(text_, 0, 2560);
-    // Rows without anything to show are left as cleared; the cursor goes back.
-    EXPECT_EQ(Sent(),
-              "\x1b[1;1H  \x1b[31m\u2588\x1b[91;41m\u2592\x1b[3;1H\x1b[0m \x1b[90mx"
-              "\x1b[1;1H");
+    // Every cell of the rows down to the last that shows anything is painted,
+    // black in black (blanks keep whatever foreground is set); a full block
+    // is a blank on its colour. The rows below are left as cleared, in the
+    // terminal's colours; the cursor goes back.
+    EXPECT_EQ(Sent(), "\x1b[1;1H\x1b[40m  \x1b[41m \x1b[91m\u2592\x1b[40m" + std::string(76, ' ') +
+                          "\x1b[2;1H" + std::string(80, ' ') + "\x1b[3;1H \x1b[90mx" +
+                          std::string(78, ' ') + "\x1b[1;1H");
     console_->CursorPlaced(text_, 1, 17);
     EXPECT_EQ(Sent(), "\x1b[17;1H");
     console_->Finish(text_, 17);
     EXPECT_EQ(Sent(), "\x1b[0m");
+}
+
+// The farewell's cells in each colour depth: its black painted, in the VGA's
+// own where the terminal shows any colour; a full block a blank on its
+// colour, but where a bright background is not to be had (the 16 colours),
+// and where it blinks.
+TEST_F(ConsoleOnPipe, TextMemoryIsPaintedInItsOwnColoursFullBlocksAsBackgrounds) {
+    struct Case {
+        TerminalColours colours;
+        uint8_t glyph, attribute;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {TerminalColours::TrueColour, 219, 0x04, "\x1b[48;2;170;0;0m "},
+        {TerminalColours::TrueColour, 219, 0x0C, "\x1b[48;2;255;85;85m "},
+        {TerminalColours::TrueColour, 'A', 0x0C, "\x1b[38;2;255;85;85;48;2;0;0;0mA"},
+        {TerminalColours::TrueColour, 'A', 0x70, "\x1b[38;2;0;0;0;48;2;170;170;170mA"},
+        {TerminalColours::Standard256, 219, 0x04, "\x1b[48;5;124m "},
+        {TerminalColours::Standard256, 177, 0x4C, "\x1b[38;5;203;48;5;124m\u2592"},
+        {TerminalColours::Sixteen, 219, 0x04, "\x1b[41m "},
+        {TerminalColours::Sixteen, 219, 0x0C, "\x1b[91;40m\u2588"},
+        {TerminalColours::Sixteen, 219, 0x84, "\x1b[31;40;5m\u2588"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.glyph) << " in " << std::hex << int(c.attribute));
+        console_ = std::make_unique<HostConsole>(fds_[1]);
+        ActAsTerminal(c.colours);
+        console_->terminalColumns = 1;
+        console_->Cleared(0x07);
+        Sent();
+        PutCell(0, 0, c.glyph, c.attribute);
+        console_->TextWritten(text_, 0, 160);
+        EXPECT_EQ(Sent(), std::string("\x1b[1;1H") + c.drawn + "\x1b[1;1H");
+    }
 }
 
 TEST_F(ConsoleOnPipe, ANarrowTerminalCutsRowsInsteadOfWrapping) {
@@ -219,7 +286,7 @@ TEST_F(ConsoleOnPipe, ANarrowTerminalCutsRowsInsteadOfWrapping) {
         PutCell(column, 0, 'A' + column % 26, 0x07);
     }
     console_->TextWritten(text_, 0, 160);
-    EXPECT_EQ(Sent(), "\x1b[1;1HABCD\x1b[1;1H");
+    EXPECT_EQ(Sent(), "\x1b[1;1H\x1b[37;40mABCD\x1b[1;1H");
 }
 
 TEST_F(ConsoleOnPipe, ThePlainFormIsLinesOfTextWithoutEscapes) {
@@ -399,7 +466,8 @@ TEST(HostConsoleOnATerminal, DrawsAtTheSizeTheTerminalHasWhenItDraws) {
     FillFirstRow(text);
     console.Cleared(0x07);
     console.TextWritten(text, 0, 2 * TextColumns);
-    EXPECT_EQ(terminal.Sent(), ScrolledClear(30) + "\x1b[1;1H\x1b[31m" + Letters(60) + "\x1b[1;1H");
+    EXPECT_EQ(terminal.Sent(),
+              ScrolledClear(30) + "\x1b[1;1H\x1b[31;40m" + Letters(60) + "\x1b[1;1H");
 }
 
 // A terminal that takes no escape sequences gets the plain form, as a pipe

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "headless_run.h"
@@ -162,6 +163,74 @@ TEST(KeyboardTest, ExtendedKeyAcrossTheWrapKeepsItsScanCode) {
     });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(taken, (std::vector<int>{0, 0x4B, 'a'}));
+}
+
+// --- The Pause key ---------------------------------------------------------------
+
+// Wherever the program reaches the machine next, the Pause key holds it there
+// until the next key, which nothing then sees.
+struct HoldCase {
+    const char* name;
+    void (*operation)();
+};
+
+void PrintTo(const HoldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const uint8_t Row[ScreenWidth] = {};
+
+const HoldCase HoldCases[] = {
+    {"KeyWaiting", [] { KeyWaiting(); }},
+    {"Pause", [] { Pause(10); }},
+    {"WholeScreenWrite", [] { GraphicsWrite(0, uint8_t{1}, GraphicsMemoryBytes); }},
+    {"RowWrite", [] { GraphicsWrite(0, Row, ScreenWidth); }},
+};
+
+class HoldTest : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(HoldTest, TheNextOperationHoldsUntilAKeyAndSwallowsIt) {
+    HeadlessScript script;
+    std::string trace;
+    script.traceSink = [&trace](std::string_view line) { trace += line; };
+    script.keys = {{5, KeyA}};
+    bool releasedInTheOperation = false;
+    bool waitingAfter = true;
+    HeadlessResult result = RunBody(
+        [&] {
+            PushKeystroke(PauseKey.character, PauseKey.scanCode);
+            GetParam().operation();
+            releasedInTheOperation = !TraceOps(trace, "PauseReleased").empty();
+            waitingAfter = KeyWaiting();
+        },
+        script);
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(releasedInTheOperation);
+    std::vector<std::string> released = TraceOps(trace, "PauseReleased");
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(Field(released[0], "character"), "97");
+    EXPECT_EQ(TraceOps(trace, "PauseHeld").size(), 1u);
+    EXPECT_FALSE(waitingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, HoldTest, testing::ValuesIn(HoldCases),
+                         [](const testing::TestParamInfo<HoldCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(KeyboardTest, KeysOnlyTheEnhancedReadReturnsAreTakenOutUnseen) {
+    HeadlessScript script;
+    script.keys = {{0, {0, 0x85}}, {0, {0, 0x86}}, {0, KeyA}, {0, {0, 0x8C}}};
+    std::vector<int> taken;
+    HeadlessResult result = RunBody(
+        [&] {
+            while (KeyWaiting()) {
+                taken.push_back(TakeKey());
+            }
+        },
+        script);
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(taken, std::vector<int>{'a'});
 }
 
 // --- Ctrl-Break ---------------------------------------------------------------

@@ -2,7 +2,7 @@
 // the commands' keys, the chunks joined, the base64 and zlib undone, the
 // pixels compared with the frame's own.
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <png.h>
 
 #include <map>
 #include <string>
@@ -20,6 +20,7 @@ struct KittyImage {
     std::map<std::string, std::string> keys;  // the first command's
     std::string payload;                      // the chunks' data, joined
     int commands = 0;
+    bool more = true;    // the last chunk said more were to come
     std::string cursor;  // the last cursor position set before the first command
     bool cleared = false;
 };
@@ -49,8 +50,16 @@ KittyImage Read(std::string_view bytes) {
             if (image.commands++ == 0) {
                 image.keys = keys;
             }
-            EXPECT_LE(body.size() - semicolon - 1, 4096u) << "a chunk too long";
-            image.payload += body.substr(semicolon + 1);
+            std::string_view chunk = body.substr(semicolon + 1);
+            EXPECT_LE(chunk.size(), 4096u) << "a chunk too long";
+            // A terminal decodes each chunk alone: none may end inside a
+            // group of four, and only the last may be padded.
+            EXPECT_EQ(chunk.size() % 4, 0u) << "chunk " << image.commands << " splits a group";
+            EXPECT_EQ(image.payload.find('='), std::string::npos)
+                << "padding before chunk " << image.commands;
+            EXPECT_TRUE(image.more) << "chunk " << image.commands << " after the last";
+            image.more = keys.count("m") && keys["m"] == "1";
+            image.payload += chunk;
             at = end + 2;
         } else if (bytes[at + 1] == '[') {
             size_t end = bytes.find_first_of("HJmhl", at);
@@ -85,13 +94,25 @@ std::vector<uint8_t> Unbase64(std::string_view text) {
     return bytes;
 }
 
-std::vector<uint8_t> Pixels(const KittyImage& image) {
+// The image's pixels as 8-bit red, green and blue, read as a PNG; its
+// colour type in `colourType`.
+std::vector<uint8_t> Pixels(const KittyImage& image, int* colourType = nullptr) {
+    EXPECT_FALSE(image.more) << "the last chunk never came";
     std::vector<uint8_t> packed = Unbase64(image.payload);
-    std::vector<uint8_t> pixels(ScreenWidth * ScreenHeight * 3 + 1);
-    uLongf size = static_cast<uLongf>(pixels.size());
-    EXPECT_EQ(uncompress(pixels.data(), &size, packed.data(), static_cast<uLong>(packed.size())),
-              Z_OK);
-    pixels.resize(size);
+    if (colourType && packed.size() > 25) {
+        *colourType = packed[25];  // in the IHDR chunk, right after the signature
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, packed.data(), packed.size())) {
+        ADD_FAILURE() << "not a PNG: " << png.message;
+        return {};
+    }
+    EXPECT_EQ(png.width, static_cast<png_uint_32>(ScreenWidth));
+    EXPECT_EQ(png.height, static_cast<png_uint_32>(ScreenHeight));
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+    EXPECT_TRUE(png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) << png.message;
     return pixels;
 }
 
@@ -136,15 +157,15 @@ TEST(KittyEncoder, SendsTheWholePictureScaledToItsCellsReplacedInPlace) {
         EXPECT_TRUE(image.cleared);
         EXPECT_EQ(image.cursor, std::to_string(area.top + 1) + ";" + std::to_string(area.left + 1));
         EXPECT_EQ(image.keys["a"], "T");
-        EXPECT_EQ(image.keys["f"], "24");
-        EXPECT_EQ(image.keys["o"], "z");
-        EXPECT_EQ(image.keys["s"], "320");
-        EXPECT_EQ(image.keys["v"], "200");
+        EXPECT_EQ(image.keys["f"], "100");  // a PNG
+        EXPECT_EQ(image.keys.count("o"), 0u);
         EXPECT_EQ(image.keys["c"], std::to_string(area.columns));
         EXPECT_EQ(image.keys["r"], std::to_string(area.rows));
         EXPECT_EQ(image.keys["C"], "1");  // the cursor stays
         EXPECT_GT(image.commands, 1);     // more than one chunk
-        EXPECT_EQ(Pixels(image), frame.Rgb());
+        int colourType = -1;
+        EXPECT_EQ(Pixels(image, &colourType), frame.Rgb());
+        EXPECT_EQ(colourType, 3) << "not indexed";
         id = image.keys["i"];
 
         EXPECT_EQ(encoder->Encode(frame.screen.data(), frame.dac.data()), "");

@@ -222,10 +222,15 @@ TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
         Frame frame = TestFrame();
         CellShape shape{c.cellWidth * CellUnitsPerPixel, c.cellHeight * CellUnitsPerPixel};
         CellArea area = PictureArea(c.columns, c.rows, shape);
-        std::unique_ptr<PictureEncoder> encoder = MakeSixelEncoder(MakeHalfBlockEncoder(true));
+        std::unique_ptr<PictureEncoder> encoder =
+            MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
         encoder->Fit(c.columns, c.rows, shape);
         SixelScreen screen(c.columns, c.rows, c.cellWidth, c.cellHeight);
-        screen.Apply(encoder->Encode(frame.screen.data(), frame.dac.data()));
+        std::string image = encoder->Encode(frame.screen.data(), frame.dac.data());
+        // A '-' before the end starts a band below the image, which a
+        // terminal at the screen's bottom scrolls up for.
+        EXPECT_EQ(image.find("-\x1b\\"), std::string::npos) << "a '-' ends the image";
+        screen.Apply(image);
         ASSERT_FALSE(testing::Test::HasFatalFailure());
         EXPECT_EQ(screen.lastImageWidth, area.columns * c.cellWidth);
         EXPECT_EQ(screen.lastImageHeight, ImageHeight(screen, area));
@@ -261,7 +266,8 @@ TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
 // Where the cells' pixels are not known, the picture is drawn the other way.
 TEST(SixelEncoder, WithoutTheCellsPixelsTheOtherEncoderDraws) {
     Frame frame = TestFrame();
-    std::unique_ptr<PictureEncoder> encoder = MakeSixelEncoder(MakeHalfBlockEncoder(true));
+    std::unique_ptr<PictureEncoder> encoder =
+        MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
     encoder->Fit(80, 25, {});
     std::string out = encoder->Encode(frame.screen.data(), frame.dac.data());
     EXPECT_EQ(out.find("\x1bP"), std::string::npos);

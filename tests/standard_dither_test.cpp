@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/shared/standard_colours.h"
+#include "platform/shared/vga_colour.h"
 
 namespace {
 
@@ -89,6 +91,47 @@ TEST(StandardDither, AFlatAreaLooksNearerDitheredThanInTheNearestColour) {
         for (const CellColours& cell : area) {
             EXPECT_LT(PerceivedDifference(colour, cell.top), 0.15f) << Text(colour);
         }
+    }
+}
+
+// In the 16 text colours, as an EGA shows a picture: every sample one of
+// them, and the sunset's colours, all between them, nearer seen from afar
+// than the nearest of them alone.
+TEST(TextColourDither, AFlatAreaTakesOnlyTextColoursAndLooksNearerDithered) {
+    std::vector<Rgb> textColours;
+    for (int colour = 0; colour < 16; ++colour) {
+        textColours.push_back(TextColourRgb(colour));
+    }
+    auto nearestText = [&](Rgb colour) {
+        Rgb nearest = textColours[0];
+        for (Rgb text : textColours) {
+            if (PerceivedDifference(colour, text) < PerceivedDifference(colour, nearest)) {
+                nearest = text;
+            }
+        }
+        return nearest;
+    };
+    const Rgb colours[] = {{190, 40, 30}, {255, 140, 60}, {230, 200, 120}, {120, 20, 60}};
+    for (Rgb colour : colours) {
+        constexpr int Columns = 8, Rows = 4;
+        std::vector<CellColours> area(Columns * Rows, CellColours{colour, colour});
+        DitherToTextColours(area, Columns);
+        for (const CellColours& cell : area) {
+            for (Rgb sample : {cell.top, cell.bottom}) {
+                ASSERT_NE(std::find(textColours.begin(), textColours.end(), sample),
+                          textColours.end())
+                    << Text(colour) << " took " << Text(sample);
+            }
+        }
+        EXPECT_LT(PerceivedDifference(colour, SeenFromAfar(area)),
+                  0.8f * PerceivedDifference(colour, nearestText(colour)))
+            << Text(colour) << " seen as " << Text(SeenFromAfar(area));
+    }
+    // A text colour is shown as it is.
+    for (Rgb text : textColours) {
+        std::vector<CellColours> area(4, CellColours{text, text});
+        DitherToTextColours(area, 2);
+        EXPECT_EQ(area, std::vector<CellColours>(4, CellColours{text, text})) << Text(text);
     }
 }
 

@@ -33,7 +33,10 @@ std::string WayOfDrawing(PictureEncoder& encoder, const CellShape& cell) {
         bytes.find("\x1bP9;1q") != std::string::npos) {
         return "sixel";
     }
-    return bytes.find("8;2;") != std::string::npos ? "half blocks, 24-bit" : "half blocks, 256";
+    if (bytes.find("8;2;") != std::string::npos) {
+        return "half blocks, 24-bit";
+    }
+    return bytes.find("8;5;") != std::string::npos ? "half blocks, 256" : "half blocks, 16";
 }
 
 struct Talk {
@@ -104,10 +107,11 @@ TEST(TerminalConversation, EachRealTerminalGetsThePictureItDraws) {
         CellShape cell{};
         if (talk.terminal.PixelSize(width, height)) {
             cell = {width * CellUnitsPerPixel / 160, height * CellUnitsPerPixel / 50};
-        } else if (talk.conversation.AskCellPixelSize(100ms, -1, width, height)) {
-            cell = {width * CellUnitsPerPixel, height * CellUnitsPerPixel};
+        } else if (CellsTold cells = talk.conversation.AskCells(100ms, -1); cells.width > 0) {
+            cell = {cells.width * CellUnitsPerPixel, cells.height * CellUnitsPerPixel};
         }
-        std::unique_ptr<PictureEncoder> encoder = ChoosePictureEncoder(told, told.trueColour);
+        std::unique_ptr<PictureEncoder> encoder = ChoosePictureEncoder(
+            told, told.trueColour ? PictureColours::TrueColour : PictureColours::Standard256);
         EXPECT_EQ(WayOfDrawing(*encoder, cell), c.drawn);
         EXPECT_TRUE(talk.keys.empty());
         EXPECT_EQ(talk.terminal.ShellReads(), "");
@@ -129,6 +133,7 @@ TEST(TerminalConversation, APictureAskedForIsDrawnWhateverTheTerminalTold) {
         {PictureAsked::Sixel, kitty, "sixel"},
         {PictureAsked::Standard256, kitty, "half blocks, 256"},
         {PictureAsked::TrueColour, halfBlocks256, "half blocks, 24-bit"},
+        {PictureAsked::Sixteen, kitty, "half blocks, 16"},
         {PictureAsked::HalfBlocks, kitty, "half blocks, 24-bit"},
         {PictureAsked::HalfBlocks, halfBlocks256, "half blocks, 256"},
         {PictureAsked::TerminalsOwn, kitty, "kitty"},
@@ -136,7 +141,10 @@ TEST(TerminalConversation, APictureAskedForIsDrawnWhateverTheTerminalTold) {
     CellShape cell{10 * CellUnitsPerPixel, 20 * CellUnitsPerPixel};
     for (const Case& c : cases) {
         std::unique_ptr<PictureEncoder> encoder =
-            ChoosePictureEncoder(c.told, c.told.trueColour, c.asked);
+            ChoosePictureEncoder(c.told,
+                                 c.told.trueColour ? PictureColours::TrueColour
+                                                   : PictureColours::Standard256,
+                                 c.asked);
         EXPECT_EQ(WayOfDrawing(*encoder, cell), c.drawn) << static_cast<int>(c.asked);
     }
 }

@@ -20,8 +20,13 @@
 #include "app/program.h"
 #include "platform/core/platform.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/shared/vga_colour.h"
 
 namespace {
+
+PictureColours ColoursOf(bool trueColour) {
+    return trueColour ? PictureColours::TrueColour : PictureColours::Standard256;
+}
 
 constexpr Rgb Black{0, 0, 0};
 constexpr Rgb Red{255, 0, 0};
@@ -275,6 +280,9 @@ struct FakeTerminal {
     int row = -1, column = 0;
     bool waitingToWrap = false;
     std::optional<Rgb> foreground, background;
+    // A terminal of 16 colours: "38;..." and "48;..." are faults, and SGR 30
+    // to 37 and 90 to 97 (40 to 47, 100 to 107) are the text colours.
+    bool sixteenOnly = false;
 
     static std::vector<int> Parameters(const std::string& text) {
         std::vector<int> values(1, 0);
@@ -317,21 +325,41 @@ struct FakeTerminal {
                     background.reset();
                     break;
                 case 38:
-                    foreground = Colour(codes, k);
+                case 48: {
+                    if (sixteenOnly) {
+                        FAIL() << "SGR " << codes[k] << " outside the 16 colours";
+                    }
+                    std::optional<Rgb>& layer = codes[k] == 38 ? foreground : background;
+                    layer = Colour(codes, k);
                     break;
-                case 48:
-                    background = Colour(codes, k);
-                    break;
+                }
                 case 39:
                     foreground.reset();
                     break;
                 case 49:
                     background.reset();
                     break;
-                default:
-                    FAIL() << "SGR " << codes[k];
+                default: {
+                    std::optional<Rgb> text = TextColour(codes[k]);
+                    if (!sixteenOnly || !text) {
+                        FAIL() << "SGR " << codes[k];
+                    }
+                    (codes[k] < 40 || (codes[k] >= 90 && codes[k] < 98) ? foreground : background) =
+                        text;
+                }
             }
         }
+    }
+
+    // The text colour that SGR `code` sets, if it sets one.
+    static std::optional<Rgb> TextColour(int code) {
+        static const int vgaOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        for (int first : {30, 90, 40, 100}) {
+            if (code >= first && code < first + 8) {
+                return TextColourRgb(vgaOfAnsi[code - first] + (first >= 90 ? 8 : 0));
+            }
+        }
+        return std::nullopt;
     }
 
     void Escape(const std::string& text, size_t& at) {
@@ -442,7 +470,7 @@ struct Replay {
           terminal(columns, rows, AsShown(shown, trueColour)) {}
 
     void Frame(const std::vector<CellColours>& wanted, const std::string& name) {
-        std::string bytes = DrawChangedCells(shown, wanted, columns, rows, trueColour);
+        std::string bytes = DrawChangedCells(shown, wanted, columns, rows, ColoursOf(trueColour));
         SCOPED_TRACE(name + ", " + Mode(trueColour));
         if (!bytes.empty()) {
             ASSERT_EQ(bytes.rfind(Begin, 0), 0u);
@@ -540,7 +568,7 @@ TEST(TerminalPictureTest, HalfBlockEncoderSendsTheChangesAndAllAfterAFit) {
     fixture.FillRow(0, 6);
     for (bool trueColour : {true, false}) {
         SCOPED_TRACE(Mode(trueColour));
-        std::unique_ptr<PictureEncoder> encoder = MakeHalfBlockEncoder(trueColour);
+        std::unique_ptr<PictureEncoder> encoder = MakeHalfBlockEncoder(ColoursOf(trueColour));
         auto showsTheFrame = [&](const FakeTerminal& terminal) {
             std::vector<CellColours> expected = fixture.Render(Columns, Rows);
             if (!trueColour) {
@@ -568,13 +596,46 @@ TEST(TerminalPictureTest, HalfBlockEncoderSendsTheChangesAndAllAfterAFit) {
     }
 }
 
+// Where the terminal has 16 colours, the picture is the text colours alone,
+// dithered: every code sent is one of the 16, and the terminal shows each
+// cell's two dithered samples.
+TEST(TerminalPictureTest, HalfBlocksInSixteenColoursSendNoOtherCodes) {
+    constexpr int Columns = 40, Rows = 15;
+    Fixture fixture;
+    for (int entry = 0; entry < 256; ++entry) {
+        fixture.SetDac(entry, static_cast<uint8_t>(entry / 4), static_cast<uint8_t>(entry % 64),
+                       static_cast<uint8_t>((255 - entry) / 8));
+    }
+    for (int i = 0; i < GraphicsMemoryBytes; ++i) {
+        fixture.screen[i] = static_cast<uint8_t>(i % ScreenWidth + i / ScreenWidth);
+    }
+    std::vector<CellColours> expected = fixture.Render(Columns, Rows);
+    DitherToTextColours(expected, Columns);
+    std::unique_ptr<PictureEncoder> encoder = MakeHalfBlockEncoder(PictureColours::Sixteen);
+    encoder->Fit(Columns, Rows, {});
+    FakeTerminal terminal(Columns, Rows, Cells(Columns * Rows, {Black, Black}));
+    terminal.sixteenOnly = true;
+    terminal.Apply(encoder->Encode(fixture.screen.data(), fixture.dac.data()));
+    ASSERT_FALSE(HasFatalFailure());
+    int bright = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(terminal.cells[i], expected[i]) << "cell " << i;
+        for (Rgb sample : {expected[i].top, expected[i].bottom}) {
+            bright += sample.r > 200 || sample.g > 200 || sample.b > 200;
+        }
+    }
+    EXPECT_GT(bright, 0) << "the bright eight never drawn";
+}
+
 TEST(TerminalPictureTest, NoChangeSendsNothing) {
     for (bool trueColour : {true, false}) {
         std::vector<CellColours> shown = Cells(20, {Red, Blue});
-        EXPECT_EQ(DrawChangedCells(shown, shown, 5, 4, trueColour), "") << Mode(trueColour);
+        EXPECT_EQ(DrawChangedCells(shown, shown, 5, 4, ColoursOf(trueColour)), "")
+            << Mode(trueColour);
         // In 256 colours both are shown as standard colour 196.
         std::vector<CellColours> nearlyRed = Cells(20, {{250, 0, 0}, Blue});
-        EXPECT_EQ(DrawChangedCells(shown, nearlyRed, 5, 4, trueColour) == "", !trueColour)
+        EXPECT_EQ(DrawChangedCells(shown, nearlyRed, 5, 4, ColoursOf(trueColour)) == "",
+                  !trueColour)
             << Mode(trueColour);
     }
 }
@@ -598,7 +659,7 @@ TEST(TerminalPictureTest, EachColourTakesItsShortestCode) {
     for (const Case& c : cases) {
         std::vector<CellColours> shown = Cells(1, {Black, Black});
         std::vector<CellColours> wanted = Cells(1, {c.colour, c.colour});
-        EXPECT_EQ(DrawChangedCells(shown, wanted, 1, 1, c.trueColour),
+        EXPECT_EQ(DrawChangedCells(shown, wanted, 1, 1, ColoursOf(c.trueColour)),
                   Begin + "\x1b[H\x1b[48;" + c.code + "m " + End)
             << RgbText(c.colour) << ", " << Mode(c.trueColour);
     }
@@ -612,7 +673,7 @@ TEST(TerminalPictureTest, GlyphsAreChosenToKeepTheColoursSet) {
     std::vector<CellColours> shown = Cells(5, {Black, Black});
     std::vector<CellColours> wanted = {
         {Blue, Red}, {Red, Blue}, {Red, Red}, {Red, Red}, {Blue, Blue}};
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 5, 1, false),
+    EXPECT_EQ(DrawChangedCells(shown, wanted, 5, 1, PictureColours::Standard256),
               Begin + "\x1b[H\x1b[38;5;21;48;5;196m" + Upper + Lower + "  " + Full + End);
 }
 
@@ -622,7 +683,7 @@ TEST(TerminalPictureTest, OnlyTheColourThatChangesIsSet) {
     std::vector<CellColours> shown = Cells(3, {Black, Black});
     std::vector<CellColours> wanted = {{Red, Blue}, {White, Blue}, {White, White}};
     EXPECT_EQ(
-        DrawChangedCells(shown, wanted, 3, 1, false),
+        DrawChangedCells(shown, wanted, 3, 1, PictureColours::Standard256),
         Begin + "\x1b[H\x1b[38;5;21;48;5;196m" + Lower + "\x1b[48;5;231m" + Lower + " " + End);
 }
 
@@ -652,7 +713,7 @@ TEST(TerminalPictureTest, TheCursorTakesTheShortestWay) {
         for (int cell : c.changed) {
             wanted[cell] = {Blue, Blue};
         }
-        std::string bytes = DrawChangedCells(shown, wanted, 12, 3, false);
+        std::string bytes = DrawChangedCells(shown, wanted, 12, 3, PictureColours::Standard256);
         std::string colour = "\x1b[48;5;21m";
         size_t set = bytes.find(colour);
         ASSERT_NE(set, std::string::npos);
@@ -667,14 +728,15 @@ TEST(TerminalPictureTest, UnchangedCellsAreDrawnWhereThatIsShorterThanAJump) {
     // one byte and a jump over it three.
     std::vector<CellColours> shown = {{Blue, Blue}, {Red, Red}, {Blue, Blue}};
     std::vector<CellColours> wanted = Cells(3, {Red, Red});
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 3, 1, false),
+    EXPECT_EQ(DrawChangedCells(shown, wanted, 3, 1, PictureColours::Standard256),
               Begin + "\x1b[H\x1b[48;5;196m   " + End);
 }
 
 TEST(TerminalPictureTest, ShownOfAnotherSizeIsAllSent) {
     std::vector<CellColours> shown;
     std::vector<CellColours> wanted = Cells(2, {Red, Red});
-    EXPECT_EQ(DrawChangedCells(shown, wanted, 2, 1, false), Begin + "\x1b[H\x1b[48;5;196m  " + End);
+    EXPECT_EQ(DrawChangedCells(shown, wanted, 2, 1, PictureColours::Standard256),
+              Begin + "\x1b[H\x1b[48;5;196m  " + End);
     EXPECT_TRUE(shown == wanted);
 }
 
@@ -746,7 +808,7 @@ TEST(TerminalPicture, KeepingToStandardColoursSendsOnlyCellsThatLookDifferent) {
     KeepToStandardColours(exact);
     EXPECT_EQ(exact[0].top, StandardColour(231));
     EXPECT_EQ(exact[0].bottom, StandardColour(244));
-    std::string out = DrawChangedCells(shown, wanted, 2, 1, false);
+    std::string out = DrawChangedCells(shown, wanted, 2, 1, PictureColours::Standard256);
     EXPECT_EQ(out.find("\x1b[H"), std::string::npos);  // the first cell is not sent
     EXPECT_NE(out.find("\x1b[1;2H"), std::string::npos);
 }

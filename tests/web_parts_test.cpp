@@ -48,6 +48,11 @@ const KeyCase KeyCases[] = {
     {.key = {"c", "KeyC", true}, .kind = Break, .kept = true},
     {.key = {"Cancel", "Pause", true}, .kind = Break, .kept = true},
     {.key = {"Pause", "Pause", true}, .kind = Break, .kept = true},
+    {.key = {"Pause", "Pause"}, .kind = Keystroke, .keystroke = PauseKey, .kept = true},
+    {.key = {"F11", "F11"},
+     .kind = FullScreenToggle,
+     .kept = true},  // the page's, not the browser's
+    {.key = {"F12", "F12"}, .kind = Keystroke, .keystroke = {0, 0x86}},  // the browser's tools
     {.key = {"Shift", "ShiftLeft"}, .kind = Nothing},
     {.key = {"Control", "ControlLeft", true}, .kind = Nothing},
     {.key = {"Dead", "BracketLeft"}, .kind = Nothing},

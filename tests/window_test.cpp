@@ -49,7 +49,6 @@ TEST(WindowKeys, KeyPressesBecomeBiosKeystrokes) {
         {.key = SDLK_DELETE, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x53},
         {.key = SDLK_F1, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x3B},
         {.key = SDLK_F10, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x44},
-        {.key = SDLK_F11, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x85},
         {.key = SDLK_F12, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x86},
         {.key = SDLK_a, .modifiers = KMOD_LCTRL, .character = 1, .scanCode = 0x1E},
         {.key = SDLK_z, .modifiers = KMOD_RCTRL, .character = 26, .scanCode = 0x2C},
@@ -61,6 +60,9 @@ TEST(WindowKeys, KeyPressesBecomeBiosKeystrokes) {
         {.key = SDLK_c, .modifiers = KMOD_LCTRL, .character = -1, .scanCode = 0},
         {.key = SDLK_PAUSE, .modifiers = KMOD_RCTRL, .character = -1, .scanCode = 0},
         {.key = SDLK_RETURN, .modifiers = KMOD_LALT, .character = -1, .scanCode = 0},
+        {.key = SDLK_F11, .modifiers = KMOD_NONE, .character = -1, .scanCode = 0},
+        // The Pause key, which the platform takes as no keystroke.
+        {.key = SDLK_PAUSE, .modifiers = KMOD_NONE, .character = 0, .scanCode = 0x45},
     };
     for (const KeyCase& c : cases) {
         std::optional<BiosKey> key = BiosKeyForKeyDown(c.key, c.modifiers);
@@ -77,6 +79,13 @@ TEST(WindowKeys, KeyPressesBecomeBiosKeystrokes) {
     EXPECT_FALSE(IsBreakKey(SDLK_c, KMOD_NONE));
     EXPECT_TRUE(IsFullScreenToggle(SDLK_RETURN, KMOD_RALT));
     EXPECT_FALSE(IsFullScreenToggle(SDLK_RETURN, KMOD_NONE));
+    EXPECT_TRUE(IsFullScreenToggle(SDLK_F11, KMOD_NONE));
+    for (SDL_Keycode key : {SDLK_PAUSE, SDLK_F12, SDLK_LSHIFT}) {
+        EXPECT_FALSE(DismissesTheKeptScreen(key, KMOD_NONE)) << SDL_GetKeyName(key);
+    }
+    for (SDL_Keycode key : {SDLK_a, SDLK_RETURN, SDLK_F10}) {
+        EXPECT_TRUE(DismissesTheKeptScreen(key, KMOD_NONE)) << SDL_GetKeyName(key);
+    }
     for (SDL_Keycode modifier : {SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT, SDLK_RGUI, SDLK_CAPSLOCK}) {
         EXPECT_TRUE(IsModifierKey(modifier)) << SDL_GetKeyName(modifier);
     }

@@ -38,7 +38,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What the program needs to build and run, and what everything else adds.
-program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libwayland-dev
+program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libncurses-dev libsdl2-dev libx11-dev libwayland-dev
                   console-setup-linux)
 test_packages=(libgif-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
                fonts-dejavu-core openbox weston libdecor-0-plugin-1-cairo)

@@ -501,13 +501,15 @@ testing::AssertionResult WaitForPlacement(Window window, const Placement& wanted
 
 // With no window manager to ask (as on a kiosk), full screen is the whole
 // 1280 x 1024 screen with the picture at 4:3 in its middle, 1280 x 960 from
-// row 32, whether asked on the command line or by Alt+Enter; Alt+Enter
-// then gives the window back its place and size.
+// row 32, whether asked on the command line, by Alt+Enter or by F11; the
+// same key then gives the window back its place and size. Neither key is
+// a key to the intro: the one key after them ends it.
 TEST(Desktop, FullScreenWithoutAWindowManagerCoversTheScreenThenGivesTheWindowBack) {
     const Placement screen{0, 0, 1280, 1024};
     const Placement firstPlace{160, 152, 960, 720};  // 3 x 320 x 240, centred
-    for (bool onTheCommandLine : {true, false}) {
-        SCOPED_TRACE(onTheCommandLine ? "--fullscreen" : "Alt+Enter");
+    for (std::string toggle : {"", "alt+Return", "F11"}) {
+        bool onTheCommandLine = toggle.empty();
+        SCOPED_TRACE(onTheCommandLine ? "--fullscreen" : toggle);
         TmuxSession program(Program() + (onTheCommandLine ? " --fullscreen" : ""),
                             "DISPLAY=" + Desktop::name, 100, 30);
         Window window = 0;
@@ -515,19 +517,76 @@ TEST(Desktop, FullScreenWithoutAWindowManagerCoversTheScreenThenGivesTheWindowBa
         if (!onTheCommandLine) {
             ASSERT_TRUE(WaitForPlacement(window, firstPlace));
             ASSERT_TRUE(WaitForThePicture(window));
-            PressKey(window, "alt+Return");
+            PressKey(window, toggle);
         }
         EXPECT_TRUE(WaitForPlacement(window, screen));
         EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen",
                                [window] { return ShowsThePicture(window, 0, 1280, 960, 32); }));
 
-        PressKey(window, "alt+Return");
+        PressKey(window, onTheCommandLine ? "alt+Return" : toggle);
         EXPECT_TRUE(WaitForPlacement(window, firstPlace));
         EXPECT_TRUE(WaitForThePicture(window));
         PressKey(window, "a");
         EXPECT_EQ(program.WaitForExit(), 0);
         EXPECT_TRUE(WaitForNoWindow());
     }
+}
+
+// Every screenshot of the window the same for a fifth of a second, about
+// fourteen refreshes, where the animation changes each refresh.
+testing::AssertionResult StandsStill(Window window) {
+    return Eventually("the window's pixels standing still", [window] {
+        std::string first = Screenshot(window);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < until) {
+            if (first.empty() || Screenshot(window) != first) {
+                return testing::AssertionFailure() << "the pixels changed";
+            }
+        }
+        return testing::AssertionSuccess();
+    });
+}
+
+// Thirty changes of the window with the title in each: more than a fade
+// (twelve frames, then still) or a wipe (the title going) would show.
+testing::AssertionResult AnimationGoesOn(Window window) {
+    std::string last = Screenshot(window);
+    int changes = 0;
+    return Eventually("thirty frames of the title", [&] {
+        std::string now = Screenshot(window);
+        if (now != last && WaitForThePicture(window)) {
+            ++changes;
+        }
+        last = now;
+        return testing::AssertionResult(changes >= 30);
+    });
+}
+
+// As on a PC: Pause holds the program until the next key, which nothing
+// sees; the window still toggles full screen meanwhile. (Its keys are none
+// that an earlier test ends a run with: a key whose press closes the window
+// can stay down in the X server, as xdotool loses the window before its
+// release, and a stuck key is never pressed again.)
+TEST(Desktop, PauseHoldsThePictureUntilTheNextKeyWhichIsSwallowed) {
+    const Placement firstPlace{160, 152, 960, 720};
+    TmuxSession program = StartInTmux();
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForPlacement(window, firstPlace));
+    ASSERT_TRUE(WaitForThePicture(window));
+    ASSERT_TRUE(FramesDrawn(window));
+    PressKey(window, "Pause");
+    EXPECT_TRUE(StandsStill(window));
+    PressKey(window, "F11");
+    EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen",
+                           [window] { return ShowsThePicture(window, 0, 1280, 960, 32); }));
+    EXPECT_TRUE(StandsStill(window));
+    PressKey(window, "F11");
+    EXPECT_TRUE(WaitForPlacement(window, firstPlace));
+    PressKey(window, "x");
+    EXPECT_TRUE(AnimationGoesOn(window));
+    PressKey(window, "y");
+    EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 // The suite's helpers look at another X server for as long as this lives.

@@ -3,6 +3,7 @@
 // program and nothing but what a desktop, `man` and a reader look for, each
 // as they want it. Needs desktop-file-validate (desktop-file-utils) and man
 // (man-db), as the package check installs them.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -91,6 +92,47 @@ TEST_F(Package, HoldsTheProgramWithItsDesktopFilesAndDocumentsAlone) {
     std::sort(found.begin(), found.end());
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(found, wanted);
+}
+
+// The manual's FILES, read as `man` shows them, are the package's files:
+// each path (an icon's with * for its size) names at least one, and every
+// file of the package is named by one.
+TEST_F(Package, TheManualsFilesAreWhereThePackagePutsThem) {
+    Ran shown =
+        RunCommand("MANWIDTH=200 man -l " + (Root() / ManualPath).string() + " 2>/dev/null");
+    ASSERT_EQ(shown.status, 0);
+    size_t files = shown.output.find("\nFILES\n");
+    size_t next = shown.output.find("\nEXAMPLES\n");
+    ASSERT_NE(files, std::string::npos);
+    std::istringstream section(shown.output.substr(files, next - files));
+    std::vector<std::string> named;
+    for (std::string line; std::getline(section, line);) {
+        size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line[start] == '/') {
+            named.push_back(line.substr(start + 1, line.find(' ', start) - start - 1));
+        }
+    }
+    ASSERT_FALSE(named.empty());
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Root())) {
+        if (!entry.is_directory()) {
+            found.push_back(fs::relative(entry.path(), Root()).string());
+        }
+    }
+    auto names = [](const std::string& pattern, const std::string& file) {
+        return fnmatch(pattern.c_str(), file.c_str(), FNM_PATHNAME) == 0;
+    };
+    for (const std::string& pattern : named) {
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const std::string& file) { return names(pattern, file); }))
+            << "/" << pattern << " is not in the package";
+    }
+    for (const std::string& file : found) {
+        EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                                [&](const std::string& pattern) { return names(pattern, file); }))
+            << "/" << file << " is not in the manual's FILES";
+    }
+    EXPECT_NE(std::find(named.begin(), named.end(), ProgramPath), named.end());
 }
 
 // How a program built for another machine runs here (DUSKHORIZON_EMULATOR,

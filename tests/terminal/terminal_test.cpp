@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -223,10 +224,35 @@ void PrintTo(const ColourDepth& depth, std::ostream* out) {
 
 class TerminalOfAColourDepth : public testing::TestWithParam<ColourDepth> {};
 
+// A picture drawn in the terminal's 16 colours and no others: its cells
+// lit, every colour one of the 16 by number.
+testing::AssertionResult InSixteenColours(const Shown& shown) {
+    int lit = 0;
+    for (size_t row = 0; row < shown.size(); ++row) {
+        for (size_t column = 0; column < shown[row].size(); ++column) {
+            const ShownCell& cell = shown[row][column];
+            if (cell.red >= 0 || cell.backRed >= 0 || cell.foreground >= 16 ||
+                cell.background >= 16) {
+                return testing::AssertionFailure() << "row " << row + 1 << ", column " << column + 1
+                                                   << " outside the 16 colours";
+            }
+            lit += cell.foreground > 0 || cell.background > 0;
+        }
+    }
+    if (lit < 1000) {
+        return testing::AssertionFailure() << "only " << lit << " cells lit";
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST_P(TerminalOfAColourDepth, ShowsTheFarewellInItsColours) {
     const ColourDepth& depth = GetParam();
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + depth.environment, 100, 30);
     ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    if (depth.colours == TerminalColours::Sixteen) {
+        EXPECT_TRUE(Eventually("the picture in the 16 colours",
+                               [&] { return InSixteenColours(ParseCapture(program.Capture())); }));
+    }
     program.Tmux("send-keys -t run a");
     EXPECT_EQ(program.WaitForExit(), 0);
     EXPECT_TRUE(Eventually("the farewell", [&] {
@@ -259,8 +285,14 @@ class PictureAskedFor : public testing::TestWithParam<AskedPicture> {};
 TEST_P(PictureAskedFor, DrawsItWhateverTheTerminalTells) {
     const AskedPicture& asked = GetParam();
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + asked.environment, 100, 30);
-    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 30));
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
+    // The screen is painted black before the first frame: wait for the
+    // picture itself.
+    Shown shown;
+    ASSERT_TRUE(Eventually("the picture drawn", [&] {
+        shown = ParseCapture(program.Capture());
+        testing::AssertionResult whole = AWholeFrame(shown, 100, 30);
+        return whole && LitCells(shown) > 1000 ? whole : testing::AssertionFailure() << "dark";
+    }));
     int inTrueColour = 0;
     for (int row = 0; row < 30; ++row) {
         for (int column = 0; column < 100; ++column) {
@@ -269,8 +301,11 @@ TEST_P(PictureAskedFor, DrawsItWhateverTheTerminalTells) {
             inTrueColour += (top >= 256) + (bottom >= 256);
         }
     }
+    // In 24-bit colour a colour that is one of the 256 exactly goes as its
+    // shorter code, so how many halves show a 24-bit one depends on the
+    // frame; in the 256 there is not one.
     if (asked.trueColour) {
-        EXPECT_GT(inTrueColour, 1000);
+        EXPECT_GT(inTrueColour, 200);
     } else {
         EXPECT_EQ(inTrueColour, 0);
     }
@@ -302,7 +337,7 @@ TEST(Terminal, APictureAskedForByAnUnknownWordIsSaidAndTheTerminalsOwnDrawn) {
     std::ifstream file(errors);
     std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(said,
-              "duskhorizon: DUSKHORIZON_PICTURE=ascii is none of halfblocks, 256, 24bit, "
+              "duskhorizon: DUSKHORIZON_PICTURE=ascii is none of halfblocks, 16, 256, 24bit, "
               "sixel or kitty; drawing what the terminal tells of\n");
     std::filesystem::remove(errors);
 }
@@ -342,6 +377,47 @@ TEST(Terminal, CtrlSIsAKeyNotAStopOfTheOutput) {
     ExpectTheTerminalAsFound(program);
     EXPECT_TRUE(
         Eventually("the farewell", [&] { return ShowsFarewell(ParseCapture(program.Capture())); }));
+}
+
+// Every capture of the pane the same for a fifth of a second, about
+// fourteen refreshes, where the animation changes each refresh.
+testing::AssertionResult StandsStill(TmuxSession& pane) {
+    return Eventually("the pane standing still", [&] {
+        std::string first = pane.Capture();
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < until) {
+            if (pane.Capture() != first) {
+                return testing::AssertionFailure() << "the pane changed";
+            }
+        }
+        return testing::AssertionSuccess();
+    });
+}
+
+// The Pause key as kitty sends it (CSI 57362 u), typed into the pane: the
+// picture stands still until the next key, which is swallowed; thirty
+// frames of the picture come after it, more than a fade would show.
+TEST(Terminal, PauseAsKittySendsItHoldsThePictureUntilTheNextKey) {
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, Columns, Rows);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(WaitForThePicture(program, 0, Columns, Rows, Columns));
+    ASSERT_TRUE(FramesDrawn(program));
+    program.Tmux("send-keys -t run -H 1b 5b 35 37 33 36 32 75");
+    EXPECT_TRUE(StandsStill(program));
+    program.Tmux("send-keys -t run a");
+    std::string last = program.Capture();
+    int changes = 0;
+    EXPECT_TRUE(Eventually("thirty frames of the picture", [&] {
+        std::string now = program.Capture();
+        if (now != last && ShowsThePicture(ParseCapture(now), 0, Columns, Rows, Columns)) {
+            ++changes;
+        }
+        last = now;
+        return testing::AssertionResult(changes >= 30);
+    }));
+    program.Tmux("send-keys -t run b");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    ExpectTheTerminalAsFound(program);
 }
 
 // A smaller terminal: the picture is drawn again in its largest 4:3 area,

@@ -426,11 +426,15 @@ testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>
             uint8_t attribute = FarewellScreen[2 * cell + 1];
             int foreground = attribute & 15;
             int background = (attribute >> 4) & 7;
-            // The console's start, light grey on black, is the terminal's default.
-            LayerColour wantForeground =
-                foreground == 7 ? LayerColour{} : WantedColour(foreground, true, colours);
-            LayerColour wantBackground =
-                background == 0 ? LayerColour{} : WantedColour(background, false, colours);
+            // Every cell in its own colours, black too; a full block as a
+            // blank on its colour where that colour can be a background.
+            if (glyph == 219 && (attribute & 0x80) == 0 &&
+                (colours != TerminalColours::Sixteen || foreground < 8)) {
+                glyph = ' ';
+                background = foreground;
+            }
+            LayerColour wantForeground = WantedColour(foreground, true, colours);
+            LayerColour wantBackground = WantedColour(background, false, colours);
             ShownCell got =
                 column < static_cast<int>(shown[row].size()) ? shown[row][column] : ShownCell{};
             bool blank = glyph == ' ';

@@ -326,14 +326,17 @@ test('Ctrl+Break ends the run with "^C" on the text screen', async () => {
   });
 });
 
-test('Alt+Enter and a double-click toggle full screen; Alt+Enter is no key', async () => {
+test('Alt+Enter, F11 and a double-click toggle full screen; neither key is a key, nor F12', async () => {
   const fullScreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
   await withPage({}, async (page) => {
     await firstPicture(page);
-    await page.keyboard.press('Alt+Enter');
-    await until(() => fullScreen(page), 'full screen');
-    await page.keyboard.press('Alt+Enter');
-    await until(async () => !(await fullScreen(page)), 'the page again');
+    for (const toggle of ['Alt+Enter', 'F11']) {
+      await page.keyboard.press(toggle);
+      await until(() => fullScreen(page), `full screen from ${toggle}`);
+      await page.keyboard.press(toggle);
+      await until(async () => !(await fullScreen(page)), `the page again from ${toggle}`);
+    }
+    await page.keyboard.press('F12');
 
     // Thirty frames on, a key would have faded the clouds to black by now.
     const shown = (await figures(page)).framesShown;
@@ -344,6 +347,33 @@ test('Alt+Enter and a double-click toggle full screen; Alt+Enter is no key', asy
 
     await page.mouse.dblclick(640, 360);
     await until(() => fullScreen(page), 'full screen from a double-click');
+  });
+});
+
+// The browser's own refreshes, counted in the page.
+const refreshes = (page, count) =>
+  page.evaluate((count) => new Promise((resolve) => {
+    const step = () => (--count > 0 ? requestAnimationFrame(step) : resolve());
+    requestAnimationFrame(step);
+  }), count);
+
+test('Pause holds the picture until the next key, which is swallowed', async () => {
+  await withPage({}, async (page) => {
+    await firstPicture(page);
+    await page.keyboard.press('Pause');
+    await until(async () => {
+      const { frame } = await figures(page);
+      await refreshes(page, 30);
+      return (await figures(page)).frame === frame;
+    }, 'the frame held for thirty refreshes');
+    const { frame } = await figures(page);
+    await page.keyboard.press('a');
+    await until(async () => (await figures(page)).frame > frame + 30, 'thirty frames after the key');
+    const screen = await shownScreen(page);
+    assert.ok(cloudPoints(reference).some((point) => !isBlack(pictureColour(screen, point))), 'the clouds faded');
+    assert.equal(await exitCode(page), undefined);
+    await page.keyboard.press('b');
+    await endedWith(page, 0);
   });
 });
 

@@ -97,6 +97,82 @@ std::optional<RuleBroken> CheckOnePalette(std::span<const Rgb> picture, std::spa
 
 // --- Picture and band ---------------------------------------------------------
 
+namespace {
+
+// The colour at (x, y), or `outside` beyond the image's edges.
+int ColourAt(const IndexedPixels& image, int x, int y, int outside) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return outside;
+    return image.pixels[static_cast<size_t>(y * image.width + x)];
+}
+
+bool IsDarkOutline(int colour) {
+    return colour == 1 || colour == 2;
+}
+
+bool IsPictureRed(int colour) {
+    return colour >= 223 && colour <= 254;
+}
+
+std::optional<RuleBroken> CheckNoLoneOutline(const IndexedPixels& picture) {
+    for (int y = 1; y < picture.height - 1; ++y) {
+        for (int x = 1; x < picture.width - 1; ++x) {
+            if (!IsDarkOutline(ColourAt(picture, x, y, 0)))
+                continue;
+            bool by_red = false, by_outline = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0)
+                        continue;
+                    int beside = ColourAt(picture, x + dx, y + dy, 0);
+                    by_red = by_red || (IsPictureRed(beside) && (dx == 0 || dy == 0));
+                    by_outline = by_outline || IsDarkOutline(beside);
+                }
+            }
+            if (by_red && !by_outline) {
+                return Broken("no lone outline pixel in the red",
+                              "pixel (%d, %d) of colour %d touches the red with no other "
+                              "pixel of colours 1 and 2 beside it",
+                              x, y, ColourAt(picture, x, y, 0));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The longest run a cloud's lowest pixels may make in one colour.
+constexpr int LongestFlatUnderside = 8;
+
+std::optional<RuleBroken> CheckCloudEdges(const IndexedPixels& band) {
+    for (int y = 0; y < band.height; ++y) {
+        int run = 0, run_colour = -1;
+        for (int x = 0; x < band.width; ++x) {
+            int colour = ColourAt(band, x, y, 0);
+            bool lowest = colour != 0 && ColourAt(band, x, y + 1, 0) == 0;
+            run = lowest && colour == run_colour ? run + 1 : lowest ? 1 : 0;
+            run_colour = lowest ? colour : -1;
+            if (run > LongestFlatUnderside) {
+                return Broken("cloud bottoms dissolve",
+                              "row %d, columns %d to %d: %d pixels of colour %d with the sky "
+                              "right below; at most %d",
+                              y, x - run + 1, x, run, colour, LongestFlatUnderside);
+            }
+            bool touches_sky = ColourAt(band, x - 1, y, 0) == 0 ||
+                               ColourAt(band, x + 1, y, 0) == 0 ||
+                               ColourAt(band, x, y - 1, 0) == 0 || ColourAt(band, x, y + 1, 0) == 0;
+            if (colour == LastFadedEntry && !touches_sky) {
+                return Broken("white on the rim",
+                              "pixel (%d, %d) is white (%d) but touches no sky beside, above "
+                              "or below it",
+                              x, y, colour);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool PictureMayUse(int colour) {
     // The fade's colours are the clouds', 50 to 67 are spare blacks, 222 and
     // 255 are unused whites.
@@ -124,7 +200,7 @@ std::optional<RuleBroken> CheckPicture(const IndexedPixels& picture) {
             }
         }
     }
-    return std::nullopt;
+    return CheckNoLoneOutline(picture);
 }
 
 std::optional<RuleBroken> CheckBand(const IndexedPixels& band) {
@@ -151,6 +227,30 @@ std::optional<RuleBroken> CheckBand(const IndexedPixels& band) {
                 return Broken("identical halves", "pixel (%d, %d) differs from (%d, %d)", x, y,
                               x - 160, y);
             }
+        }
+    }
+    return CheckCloudEdges(band);
+}
+
+// --- The icons ----------------------------------------------------------------
+
+std::optional<RuleBroken> CheckIcon(const RgbaPixels& icon, std::span<const uint8_t> levels) {
+    for (int i = 0; i < icon.width * icon.height; ++i) {
+        const uint8_t* pixel = &icon.rgba[static_cast<size_t>(i) * 4];
+        if (pixel[3] == 0)
+            continue;
+        bool in_palette = false;
+        for (int entry = 0; entry < PaletteEntries && !in_palette; ++entry) {
+            const uint8_t* level = &levels[static_cast<size_t>(entry) * 3];
+            in_palette = entry != 0 && PictureMayUse(entry) &&
+                         pixel[0] == EightBitLevel(level[0]) &&
+                         pixel[1] == EightBitLevel(level[1]) && pixel[2] == EightBitLevel(level[2]);
+        }
+        if (pixel[3] != 255 || !in_palette) {
+            return Broken("icon in the picture's colours",
+                          "pixel (%d, %d) is (%d, %d, %d, alpha %d): neither transparent nor a "
+                          "colour of the picture's palette",
+                          i % icon.width, i / icon.width, pixel[0], pixel[1], pixel[2], pixel[3]);
         }
     }
     return std::nullopt;

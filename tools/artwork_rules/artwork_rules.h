@@ -70,7 +70,28 @@ std::optional<RuleBroken> CheckOnePalette(std::span<const Rgb> picture, std::spa
 // colour 8 pulses.
 bool PictureMayUse(int colour);
 
+// Besides its colours and its border: a pixel of the darkest outline
+// colours (1 and 2) that touches the red is part of an outline, another of
+// them beside it, never a lone dark dot showing through the red.
 std::optional<RuleBroken> CheckPicture(const IndexedPixels& picture);
+// Besides its colours, edges and halves: a cloud dissolves into the sky
+// below it, so no run of more than 8 pixels of one colour has the sky
+// right below it; and its white is the sun showing past the edge, so
+// every white pixel touches the sky beside it or above or below.
 std::optional<RuleBroken> CheckBand(const IndexedPixels& band);
+
+// --- The icons ----------------------------------------------------------------
+
+// An icon, straight 8-bit RGBA, four bytes a pixel, row by row.
+struct RgbaPixels {
+    int width = 0;
+    int height = 0;
+    std::span<const uint8_t> rgba;
+};
+
+// The icons are the picture's own pixels: every pixel either fully
+// transparent or opaque in the 8-bit form of a colour the picture may use.
+// `levels`: the palette, 6-bit, three an entry (as SixBitPalette gives).
+std::optional<RuleBroken> CheckIcon(const RgbaPixels& icon, std::span<const uint8_t> levels);
 
 }  // namespace artwork_rules

@@ -22,19 +22,10 @@ inline constexpr double kPixelAspect = (kTitleWidth / 4.0) / (kTitleHeight / 3.0
 // The title picture, colour 0 transparent.
 Canvas DrawTitle();
 
-// The shapes the title's disc is drawn from, in the title's pixel units
-// (pixel x covers [x, x+1)); the icons draw them too, at their own sizes.
-// Round as the display shows them: `radius` counts rows, and across, each
-// is kPixelAspect times as wide.
-struct Circle {
-    double x = 0, y = 0, radius = 0;
-};
-Circle RedDisc();    // the shaded red disc
-Circle BlackDisc();  // the black disc inside it, which holds the emblem
-// The red disc's brightness, 0 (darkest) to 1, at a point of it.
-double DiscBrightness(double px, double py);
-// Whether the emblem's blades or hub cover the point.
-bool InsideEmblem(double px, double py);
+// The title's disc and emblem without the lettering, drawn afresh as the
+// title draws them, in its colours and its pixel style, on a canvas `size`
+// pixels square whose pixels are square, the disc `share` of it across.
+Canvas DrawDiscAlone(int size, double share);
 
 // The program's icon, `size` pixels square: the title's disc and emblem
 // without the lettering, on a transparent ground.

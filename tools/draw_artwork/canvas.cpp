@@ -213,4 +213,13 @@ double SmoothStep(double edge0, double edge1, double v) {
     return t * t * (3.0 - 2.0 * t);
 }
 
+double SmoothMin(double a, double b, double k) {
+    double h = Clamp01(0.5 + 0.5 * (b - a) / k);
+    return b + (a - b) * h - k * h * (1.0 - h);
+}
+
+double SmoothMax(double a, double b, double k) {
+    return -SmoothMin(-a, -b, k);
+}
+
 }  // namespace art

@@ -97,4 +97,10 @@ int DitherStep(double v, int steps, int x, int y);
 double Clamp01(double v);
 double SmoothStep(double edge0, double edge1, double v);
 
+// Like min(a, b) and max(a, b) of two distances to outlines, but melting
+// the two outlines into each other over about k, so that where two shapes
+// join, the corner is rounded.
+double SmoothMin(double a, double b, double k);
+double SmoothMax(double a, double b, double k);
+
 }  // namespace art

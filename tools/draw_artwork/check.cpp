@@ -317,9 +317,10 @@ bool OnOutline(const Canvas& b, int x, int y) {
     return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
 }
 
-// Each half holds one cloud, all in one piece; its highlights are a few
-// dozen pixels, inside the cloud (more would be a gloss streak, not the
-// sun catching a crest), and its outline fades dark into the sky.
+// Each half holds one cloud, all in one piece; its white is a few dozen
+// sparks at most, each on the outermost edge where the sun shows past it
+// (more would be a gloss streak, not the sun behind a crest), and its
+// outline, all round, lies in the dark half of the ramp.
 void CheckCloudLook(const Canvas& b) {
     int first = -1, in_left_half = 0;
     for (int y = 0; y < b.height; ++y) {
@@ -350,8 +351,8 @@ void CheckCloudLook(const Canvas& b) {
             }
         }
     }
-    Expect(white >= 10 && white <= 120, "a few dozen highlight pixels");
-    Expect(white_outline == 0, "no highlight on the outline");
+    Expect(white >= 10 && white <= 120, "a few dozen white sparks at most");
+    Expect(white_outline == white, "white only where the edge meets the sky");
     Expect(outline > 0 && outline_levels < outline * (kCloudFirst + kCloudLast) / 2,
            "the outline in the dark half of the ramp");
 }

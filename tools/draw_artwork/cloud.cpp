@@ -1,17 +1,14 @@
-// The cloud band: one sunset cumulus, lit by the low sun from the upper
-// left and a little behind, drawn once and repeated in both halves of the
-// band.
+// The cloud band: one sunset cumulus, lit by the low sun behind it, drawn
+// once and repeated in both halves of the band.
 //
-// The cloud is a few large rounded domes on a long, flat-bottomed body: a
-// main dome left of the middle, a second one to its right, a low shoulder
-// on the left and a tail trailing off to the right. It is lit as one
-// mass, not dome by dome: the union of the domes, softened, serves as the
-// height of the cloud towards the viewer, and one light falls on all of
-// it, so the places where domes meet fill in instead of creasing. With the
-// sun low and a little behind it, the body stays in the mid reds and
-// orange-reds; only the outer edge turned to the sun catches it, orange
-// through gold to pale yellow over a few pixels, and white at the very
-// crests of the two highest domes.
+// The cloud is a few large rounded domes on a long body: a main dome left
+// of the middle, a second one to its right, a low shoulder on the left and
+// a tail trailing off to the right. The sun stands low behind it, to the
+// left and a little above, so the cloud is a darker body whose thin edges
+// the sun shines through: bright along the edges turned to it, the glow
+// bleeding a few pixels in, each dome shaded by how much cloud stands
+// between the sun and the eye, and the underside dissolving into the dark
+// sky.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,10 +35,13 @@ struct Dome {
     double x, y, radius, flare = 0;
 };
 
-// The cloud spans columns 14 to 150 and rows 5 to its flat base.
+// The cloud spans columns 14 to 150 and rows 5 to its underside.
 constexpr double kBase = 45.5;  // the flat underside, in rows
-constexpr double kTop = 5.0;
+constexpr double kTop = 7.0;
 constexpr double kHeight = kBase - kTop;
+// Below the domes' foot the body's underside reaches on into the rows
+// where it dissolves into the sky.
+constexpr double kUnderside = 48.5;
 
 // Placed along the cloud's width, sized by its height: the main dome at
 // 40% of the way across, the second at 65%, the shoulder at 15%, the tail
@@ -52,22 +52,11 @@ constexpr Dome kShoulder = {34.0, 24.0 + 0.22 * kHeight, 0.22 * kHeight};
 constexpr Dome kTail = {130.0, 37.0, 7.0};
 constexpr std::array<Dome, 4> kDomes = {{kMainDome, kSecondDome, kShoulder, kTail}};
 
-// The long body beneath the domes: a rounded slab from end to end, its
-// bottom cut flat.
+// The long body beneath the domes: a rounded slab from end to end.
 constexpr double kBodyLeft = 20, kBodyRight = 142;  // pixels: its ends' centres
-constexpr double kBodyY = 39.0, kBodyRadius = 6.5;  // rows
+constexpr double kBodyY = 40.5, kBodyRadius = 7.5;  // rows
 
 constexpr double kMelt = 6.0;  // how far the outlines of neighbours flow into each other
-
-// Like min(a, b), but melting the two into each other over about k.
-double SmoothMin(double a, double b, double k) {
-    double h = Clamp01(0.5 + 0.5 * (b - a) / k);
-    return b + (a - b) * h - k * h * (1.0 - h);
-}
-
-double SmoothMax(double a, double b, double k) {
-    return -SmoothMin(-a, -b, k);
-}
 
 // Distance in rows from a point to a dome's centre, and to the body's axis.
 double FromDome(const Dome& dome, double x, double y) {
@@ -81,9 +70,35 @@ double RadiusAt(const Dome& dome, double y) {
            (1.0 + dome.flare * SmoothStep(dome.y - 0.5 * dome.radius, dome.y + dome.radius, y));
 }
 
-// Distance in rows from a point to a dome's outline: negative inside.
-double ToDomeOutline(const Dome& dome, double x, double y) {
+// Distance in rows from a point to a dome's round arc: negative inside.
+double ToDomeArc(const Dome& dome, double x, double y) {
     return FromDome(dome, x, y) - RadiusAt(dome, y);
+}
+
+// Cumulus boils up in billows: along the top of each dome, from its left
+// foot over the crest to its right shoulder, stand a few small puffs,
+// each a round arc of its own bulging a little past the dome's, so that
+// the outline is scalloped and the sun lights every puff's edge.
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kPuffShare = 0.32;  // a puff's radius, of its dome's
+constexpr double kPuffMelt = 1.2;    // rows over which a puff melts into its dome
+
+double ToDomeOutline(const Dome& dome, double x, double y) {
+    double d = ToDomeArc(dome, x, y);
+    const int puffs = 3 + static_cast<int>(std::lround(dome.radius / 6.0));
+    const double first = -kPi * 0.93, last = -kPi * 0.12;
+    for (int k = 0; k < puffs; ++k) {
+        uint32_t seed = Hash(static_cast<int>(dome.x), k, 41);
+        double jitter = (seed & 0xff) / 255.0 - 0.5, size = ((seed >> 8) & 0xff) / 255.0;
+        double angle = first + (k + 0.5 + 0.35 * jitter) * (last - first) / puffs;
+        double radius = dome.radius * kPuffShare * (0.8 + 0.4 * size);
+        double reach = dome.radius - 0.55 * radius;  // its centre, from the dome's
+        double px = dome.x + std::cos(angle) * reach * kPixelAspect;
+        double py = dome.y + std::sin(angle) * reach;
+        double dx = ToRows(x - px), dy = y - py;
+        d = SmoothMin(d, std::sqrt(dx * dx + dy * dy) - radius, kPuffMelt);
+    }
+    return d;
 }
 
 double FromBody(double x, double y) {
@@ -96,111 +111,53 @@ double Highness(double y) {
     return SmoothStep(kBase, kTop, y);
 }
 
+// No cloud is a row of perfect circles: the outline swells and dips a
+// little, slowly, as billows do, above the underside. In rows, outwards.
+double Swell(double x, double y) {
+    double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
+    return (1.5 + 1.5 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
+}
+
 // Signed distance, in rows, from a point of the picture to the cloud's
 // outline: negative inside.
 double Outline(double x, double y) {
     double d = FromBody(x, y) - kBodyRadius;
     for (const Dome& dome : kDomes)
         d = SmoothMin(d, ToDomeOutline(dome, x, y), kMelt);
-    // No cloud is a row of perfect circles: the outline swells and dips a
-    // little, slowly, as billows do, above the flat base.
-    double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
-    d += (1.5 + 1.5 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
-    return SmoothMax(d, y - kBase, 1.0);
+    return SmoothMax(d + Swell(x, y), y - kUnderside, 1.0);
 }
 
-// How far the domes stand out towards the viewer, in rows: each a ball's
-// front, the cloud the highest of them.
-double RawHeight(double x, double y) {
-    if (Outline(x, y) >= 0)
-        return 0;
-    auto ball = [](double distance, double radius) {
-        return std::sqrt(std::max(0.0, radius * radius - distance * distance));
-    };
-    double height = ball(FromBody(x, y), kBodyRadius);
+// ---- The light -------------------------------------------------------------
+//
+// The sun is low and behind the cloud, to the left and a little above it:
+// it shines through the cloud's thin edges rather than on its face. So each
+// dome is a darker body, and its edges turned to the sun glow, pale yellow
+// at the very edge and gold a pixel in, the glow bleeding a few pixels into
+// the body; white only in a few sparks where the outermost edge faces the
+// sun square on. The body's shading follows each dome: darkest where it is
+// thickest, and sinking into the darkest reds towards the underside, which
+// dissolves into the sky.
+
+// Towards the sun, on the picture: left and a little up (a unit vector).
+constexpr double kSunX = -0.87, kSunY = -0.49;
+
+// Where the underside dissolves into the sky: from solid cloud to none over
+// these rows, wandering up and down a little along the cloud.
+constexpr double kDissolveTop = 37.0, kDissolveBottom = 48.0;
+
+// The domes stand in front of one another, the lower nearer the viewer:
+// the dome in front at a point is the lowest whose own outline holds it,
+// none where only the body or the melt between domes is.
+const Dome* FrontDome(double x, double y) {
+    const Dome* front = nullptr;
     for (const Dome& dome : kDomes)
-        height = std::max(height, ball(FromDome(dome, x, y), RadiusAt(dome, y)));
-    return height;
+        if (ToDomeOutline(dome, x, y) + Swell(x, y) < 0 && (!front || dome.y > front->y))
+            front = &dome;
+    return front;
 }
 
-// The cloud's height softened over about 4 pixels, on a grid of half
-// pixels and half rows, so that where domes meet the light flows on from
-// one to the next.
-class HeightField {
-  public:
-    static constexpr int kPerPixel = 2;
-    static constexpr int kColumns = kHalf * kPerPixel, kRows = kBandHeight * kPerPixel;
-
-    HeightField() : height_(kColumns * kRows) {
-        for (int j = 0; j < kRows; ++j)
-            for (int i = 0; i < kColumns; ++i)
-                height_[Cell(i, j)] = RawHeight((i + 0.5) / kPerPixel, (j + 0.5) / kPerPixel);
-        constexpr double kBlurPixels = 2.0;  // the spread: softened over about twice this
-        Blur(kBlurPixels * kPerPixel, 1, 0);
-        Blur(ToRows(kBlurPixels) * kPerPixel, 0, 1);
-    }
-
-    // Bilinear between the grid's cells.
-    double At(double x, double y) const {
-        double gx = std::clamp(x * kPerPixel - 0.5, 0.0, kColumns - 1.001);
-        double gy = std::clamp(y * kPerPixel - 0.5, 0.0, kRows - 1.001);
-        int i = static_cast<int>(gx), j = static_cast<int>(gy);
-        double fx = gx - i, fy = gy - j;
-        double top = height_[Cell(i, j)] * (1 - fx) + height_[Cell(i + 1, j)] * fx;
-        double bottom = height_[Cell(i, j + 1)] * (1 - fx) + height_[Cell(i + 1, j + 1)] * fx;
-        return top * (1 - fy) + bottom * fy;
-    }
-
-  private:
-    static size_t Cell(int i, int j) { return static_cast<size_t>(j * kColumns + i); }
-
-    // A Gaussian blur of `sigma` cells along one axis.
-    void Blur(double sigma, int di, int dj) {
-        int reach = static_cast<int>(std::ceil(2.5 * sigma));
-        std::vector<double> weights;
-        for (int k = -reach; k <= reach; ++k)
-            weights.push_back(std::exp(-0.5 * k * k / (sigma * sigma)));
-        std::vector<double> blurred(height_.size());
-        for (int j = 0; j < kRows; ++j) {
-            for (int i = 0; i < kColumns; ++i) {
-                double sum = 0, weight = 0;
-                for (int k = -reach; k <= reach; ++k) {
-                    int ni = i + k * di, nj = j + k * dj;
-                    if (ni < 0 || nj < 0 || ni >= kColumns || nj >= kRows)
-                        continue;
-                    sum += weights[static_cast<size_t>(k + reach)] * height_[Cell(ni, nj)];
-                    weight += weights[static_cast<size_t>(k + reach)];
-                }
-                blurred[Cell(i, j)] = sum / weight;
-            }
-        }
-        height_ = std::move(blurred);
-    }
-
-    std::vector<double> height_;
-};
-
-const HeightField& TheHeight() {
-    static const HeightField field;
-    return field;
-}
-
-// The low sun: to the left, a little above, and a little behind the cloud.
-constexpr double kSunX = -0.80, kSunY = -0.45, kSunZ = -0.30;
-
-// How squarely the softened cloud faces the sun at a point, -1 to 1.
-double FacingTheSun(double x, double y) {
-    const double e = 0.75;
-    const HeightField& h = TheHeight();
-    double hx = (h.At(x + e * kPixelAspect, y) - h.At(x - e * kPixelAspect, y)) / (2 * e);
-    double hy = (h.At(x, y + e) - h.At(x, y - e)) / (2 * e);
-    double length = std::sqrt(hx * hx + hy * hy + 1.0);
-    double sun = std::sqrt(kSunX * kSunX + kSunY * kSunY + kSunZ * kSunZ);
-    return (-hx * kSunX - hy * kSunY + kSunZ) / (length * sun);
-}
-
-// The outline's outward direction on the picture, turned towards the sun:
-// 1 where it faces the sun square on, 0 where it faces away.
+// The cloud's outline turned towards the sun at a point: 1 where it faces
+// the sun square on, 0 where it faces away.
 double RimFacing(double x, double y) {
     const double e = 0.5;
     double gx = (Outline(x + e * kPixelAspect, y) - Outline(x - e * kPixelAspect, y)) / (2 * e);
@@ -208,59 +165,83 @@ double RimFacing(double x, double y) {
     double length = std::sqrt(gx * gx + gy * gy);
     if (length < 1e-9)
         return 0;
-    return Clamp01((gx * kSunX + gy * kSunY) / (length * std::hypot(kSunX, kSunY)));
+    return Clamp01((gx * kSunX + gy * kSunY) / length);
 }
 
-// Brightness of the cloud at a point inside it, 0 (the darkest red of the
-// ramp) to 1 (its palest gold).
-double Brightness(double x, double y) {
-    double depth = -Outline(x, y);  // rows in from the outline
-    double high = Highness(y);
-    // The body: mid reds to orange-reds, lighter high up and towards the
-    // sun, shaded softly by how it faces the sun; how far it turns away
-    // counts only so much, so the valleys between domes keep the body's
-    // mid-tone instead of sinking into pockets.
-    double sunward = SmoothStep(kHalf - 10.0, 10.0, x);
-    double b = 0.37 + 0.16 * high + 0.05 * sunward + 0.22 * std::max(-0.25, FacingTheSun(x, y));
-    // The lower third and the underside sink into the deep reds towards
-    // the flat base.
-    b *= 1.0 - 0.7 * SmoothStep(kTop + 0.66 * kHeight, kBase, y);
-    // The outer edge turned to the sun catches it: orange, then gold over
-    // three or four pixels, pale yellow on the outermost, fading as the
-    // edge turns away and low down.
-    double facing = RimFacing(x, y);
-    double lit = SmoothStep(0.05, 0.6, facing) * SmoothStep(0.15, 0.6, high);
-    double band = SmoothStep(0.1, 0.6, depth) * (1.0 - SmoothStep(0.3, 4.5, depth));
-    b += 0.8 * lit * band;
-    // The outline is thin cloud with the sky showing through: darker, less
-    // so where the sun lights it.
-    double edge = 0.5 + 0.5 * lit;
-    return b * (edge + (1.0 - edge) * SmoothStep(0.0, 1.5, depth));
-}
-
-// Whether a point of a dome's rim lies at its crest, a little towards the
-// sun, clear of the dip where it meets its neighbour.
-bool AtTheCrest(const Dome& dome, double x, double y) {
-    constexpr double kCrestX = -0.42, kCrestY = -0.91;  // up, a little to the left
+// The same for a dome's own edge, where it stands in front of the cloud
+// behind it.
+double DomeFacing(const Dome& dome, double x, double y) {
     double dx = ToRows(x - dome.x), dy = y - dome.y;
-    if ((dx * kCrestX + dy * kCrestY) / std::hypot(dx, dy) < 0.95)
-        return false;
-    for (const Dome& other : kDomes)
-        if (other.x != dome.x && ToDomeOutline(other, x, y) < 3.0)
-            return false;
-    return true;
+    double length = std::hypot(dx, dy);
+    return length < 1e-9 ? 0 : Clamp01((dx * kSunX + dy * kSunY) / length);
 }
 
-// The white of the highlight: only a few of the outermost pixels at the
-// crests of the two highest domes, just inside their outline.
-bool Highlight(double x, double y) {
-    double depth = -Outline(x, y);
-    if (depth < 0.4 || depth > 1.5 || RimFacing(x, y) < 0.4)
-        return false;
-    for (const Dome& dome : {kMainDome, kSecondDome})
-        if (std::abs(ToDomeOutline(dome, x, y)) < 3.0 && AtTheCrest(dome, x, y))
-            return true;
-    return false;
+// How much cloud stands between the sun and the eye at a point, 0 at an
+// edge to 1 at the middle of a dome (or of the body, where no dome is).
+double Thickness(const Dome* front, double x, double y) {
+    if (front) {
+        double r = FromDome(*front, x, y) / RadiusAt(*front, y);
+        return std::sqrt(Clamp01(1.0 - r * r));
+    }
+    double r = FromBody(x, y) / kBodyRadius;
+    return std::sqrt(Clamp01(1.0 - r * r));
+}
+
+// How far up the underside's dissolve reaches at a column, in rows.
+double DissolveShift(double x) {
+    return 9.0 * (FractalNoise(x / 8.0, 0.0, 0.0, 31, 2) - 0.5);
+}
+
+// How solid the cloud is on a row, 1 above the dissolve to 0 below it.
+double Solidity(double x, double y) {
+    double shift = DissolveShift(x);
+    // Thin patches and wisps, not an even fade: the sky breaks in unevenly.
+    double wisps = 0.6 * (FractalNoise(x / 4.0, y / 2.0, 0.0, 37, 2) - 0.5);
+    return Clamp01((kDissolveBottom + shift - y) / (kDissolveBottom - kDissolveTop) + wisps);
+}
+
+struct Light {
+    double brightness = 0;  // 0 (the darkest red of the ramp) to 1 (its palest)
+    bool spark = false;     // where the outermost edge faces the sun square on
+};
+
+Light LightAt(double x, double y) {
+    const double depth = -Outline(x, y);  // rows in from the outline
+    const Dome* front = FrontDome(x, y);
+    // The body: deep reds, a little darker where the dome is thickest, so
+    // each dome shows its own round shape, and darker again low down.
+    double sunward = SmoothStep(kHalf - 20.0, 20.0, x);
+    double b = 0.31 + 0.05 * sunward - 0.1 * Thickness(front, x, y);
+    b *= 1.0 - 0.55 * SmoothStep(kTop + 0.5 * kHeight, kDissolveBottom, y);
+    // The glow where the sun comes through the cloud's thin edge: at the
+    // outline, and, fainter, where a dome's own edge stands in front of the
+    // cloud behind it; strongest high up.
+    double high = Highness(y);
+    // How the edge faces the sun: right at it, as the outline there faces;
+    // further in, where the outline's direction turns from one puff to the
+    // next, as the dome faces, so that the glow bleeds in smoothly.
+    double facing = RimFacing(x, y);
+    double inwards = SmoothStep(0.5, 2.5, depth);
+    double bleed_facing = front ? DomeFacing(*front, x, y) : facing;
+    facing = facing * (1.0 - inwards) + bleed_facing * inwards;
+    // Every thin edge lets a little through, the far ones too, so that
+    // no dome's outline is lost in the dark.
+    double rim = std::max(SmoothStep(0.05, 0.75, facing), 0.35) * SmoothStep(0.05, 0.45, high);
+    double glow = rim * (0.75 * std::exp(-depth / 2.2) + 0.25 * std::exp(-depth / 4.5));
+    if (front) {
+        double inside = -(ToDomeOutline(*front, x, y) + Swell(x, y));
+        if (inside < depth - 0.3) {
+            double own = SmoothStep(0.1, 0.8, DomeFacing(*front, x, y));
+            glow =
+                std::max(glow, 0.6 * own * SmoothStep(0.1, 0.5, high) *
+                                   (0.6 * std::exp(-inside / 1.0) + 0.4 * std::exp(-inside / 3.0)));
+        }
+    }
+    b += 0.75 * glow;
+    Light light;
+    light.brightness = b;
+    light.spark = depth < 0.9 && facing > 0.985 && high > 0.55;
+    return light;
 }
 
 // Each pixel looked at through a grid of points.
@@ -269,7 +250,7 @@ constexpr int kLooks = 4;
 struct Look {
     double coverage = 0;    // share of the pixel the cloud covers
     double brightness = 0;  // mean over the covered points
-    double highlight = 0;   // share of the covered points in the highlight
+    double spark = 0;       // share of the covered points in a spark
 };
 
 Look LookAt(int x, int y) {
@@ -281,13 +262,14 @@ Look LookAt(int x, int y) {
             if (Outline(px, py) >= 0)
                 continue;
             look.coverage += 1.0 / (kLooks * kLooks);
-            sum += Brightness(px, py);
-            white += Highlight(px, py);
+            Light light = LightAt(px, py);
+            sum += light.brightness;
+            white += light.spark;
         }
     }
     if (look.coverage > 0) {
         look.brightness = sum / (look.coverage * kLooks * kLooks);
-        look.highlight = white / (look.coverage * kLooks * kLooks);
+        look.spark = white / (look.coverage * kLooks * kLooks);
     }
     return look;
 }
@@ -344,11 +326,53 @@ void FillDarkSpecks(Canvas& canvas) {
     }
 }
 
+bool IsSky(const Canvas& canvas, int x, int y) {
+    return x < 0 || y < 0 || x >= kHalf || y >= kBandHeight || canvas.At(x, y) == 0;
+}
+
 bool BordersTheSky(const Canvas& canvas, int x, int y) {
-    auto sky = [&](int nx, int ny) {
-        return nx < 0 || ny < 0 || nx >= kHalf || ny >= kBandHeight || canvas.At(nx, ny) == 0;
-    };
-    return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
+    return IsSky(canvas, x - 1, y) || IsSky(canvas, x + 1, y) || IsSky(canvas, x, y - 1) ||
+           IsSky(canvas, x, y + 1);
+}
+
+// Specks of the dissolve that the dither left with no way back to the
+// cloud are dust, not cloud: the sky takes all but the cloud itself, the
+// largest piece.
+void SweepDust(Canvas& canvas) {
+    std::vector<int> piece(canvas.pixels.size(), -1);
+    std::vector<int> sizes;
+    for (int y = 0; y < kBandHeight; ++y) {
+        for (int x = 0; x < kHalf; ++x) {
+            if (IsSky(canvas, x, y) || piece[static_cast<size_t>(y * canvas.width + x)] >= 0)
+                continue;
+            int label = static_cast<int>(sizes.size());
+            sizes.push_back(0);
+            std::vector<std::pair<int, int>> open{{x, y}};
+            piece[static_cast<size_t>(y * canvas.width + x)] = label;
+            while (!open.empty()) {
+                auto [px, py] = open.back();
+                open.pop_back();
+                ++sizes.back();
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = px + dx, ny = py + dy;
+                        if (IsSky(canvas, nx, ny))
+                            continue;
+                        size_t at = static_cast<size_t>(ny * canvas.width + nx);
+                        if (piece[at] < 0) {
+                            piece[at] = label;
+                            open.push_back({nx, ny});
+                        }
+                    }
+                }
+            }
+        }
+    }
+    int cloud = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    for (int y = 0; y < kBandHeight; ++y)
+        for (int x = 0; x < kHalf; ++x)
+            if (piece[static_cast<size_t>(y * canvas.width + x)] != cloud)
+                canvas.At(x, y) = 0;
 }
 
 void DrawOneCloud(Canvas& canvas) {
@@ -357,22 +381,28 @@ void DrawOneCloud(Canvas& canvas) {
     for (int y = 2; y < kBandHeight; ++y) {
         for (int x = 1; x < kHalf - 1; ++x) {
             Look look = LookAt(x, y);
-            if (look.coverage < 0.25)
+            // Through the dissolve the cloud thins out in the ordered
+            // pattern, darkening as it goes.
+            double solid = Solidity(x + 0.5, y + 0.5);
+            if (look.coverage < 0.25 || solid < BayerThreshold(x, y))
                 continue;
-            if (look.highlight >= 0.35 && look.coverage > 0.99) {
+            if (look.spark >= 0.3) {
                 canvas.At(x, y) = kCloudWhite;
                 continue;
             }
-            // A pixel the cloud only partly covers shows the black through.
-            double b = look.brightness * std::min(1.0, look.coverage * 1.3);
+            // The very edge is where the sun shows through the most: a
+            // partly covered pixel keeps its light.
+            double b = look.brightness * (0.15 + 0.85 * solid);
             canvas.At(x, y) = static_cast<uint8_t>(CloudColour(b, x, y));
         }
     }
+    SweepDust(canvas);
     FillDarkSpecks(canvas);
-    // The very edge is thin cloud against the sky, never white.
+    // White is the sun itself showing past the edge: only on pixels that
+    // touch the sky.
     for (int y = 0; y < kBandHeight; ++y)
         for (int x = 0; x < kHalf; ++x)
-            if (canvas.At(x, y) == kCloudWhite && BordersTheSky(canvas, x, y))
+            if (canvas.At(x, y) == kCloudWhite && !BordersTheSky(canvas, x, y))
                 canvas.At(x, y) = kCloudLast;
 }
 

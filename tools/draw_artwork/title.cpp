@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "artwork.h"
 #include "lettering.h"
@@ -33,29 +34,31 @@ double RoundDistance(double px, double py) {
     return std::sqrt(d.x * d.x + d.y * d.y);
 }
 
+// Where a canvas's pixels lie on the title, in the title's pixel units:
+// pixel (x, y) covers columns left + x * column to left + (x + 1) * column,
+// and rows likewise. The title's own canvas is the title one to one; an
+// icon's pixels are square, each kPixelAspect times as many columns wide as
+// rows tall.
+struct Grid {
+    double left = 0, top = 0, column = 1, row = 1;
+    double X(double x) const { return left + x * column; }
+    double Y(double y) const { return top + y * row; }
+};
+
 // Fraction of an n x n grid of sample points inside the pixel that satisfy
 // `inside`: a simple, exact-to-the-sample coverage for anti-aliasing.
-double Coverage(int x, int y, int n, const std::function<bool(double, double)>& inside) {
+double Coverage(const Grid& grid, int x, int y, int n,
+                const std::function<bool(double, double)>& inside) {
     int hits = 0;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            if (inside(x + (i + 0.5) / n, y + (j + 0.5) / n))
+            if (inside(grid.X(x + (i + 0.5) / n), grid.Y(y + (j + 0.5) / n)))
                 ++hits;
     return static_cast<double>(hits) / (n * n);
 }
 
 bool InsideRound(double px, double py, double radius) {
     return RoundDistance(px, py) <= radius;
-}
-
-}  // namespace
-
-Circle RedDisc() {
-    return {kCentreX, kCentreY, kDiscRadius};
-}
-
-Circle BlackDisc() {
-    return {kCentreX, kCentreY, kInnerRadius};
 }
 
 // ---- The red disc ----------------------------------------------------------
@@ -96,21 +99,19 @@ double DiscBrightness(double px, double py) {
     return Clamp01(0.06 + 0.78 * diffuse + 0.3 * highlight + 0.16 * bounce);
 }
 
-namespace {
-
 constexpr double kWellWall = 3.0;                         // rows
 constexpr double kWellLightX = -0.6, kWellLightY = -0.8;  // the light, from the upper left
 
 // Colour of a red disc pixel that lies (mostly) outside the black disc.
 // outer and inner are the pixel's coverage by the red and the black disc.
-int RedDiscColour(int x, int y, double outer, double inner) {
-    double b = DiscBrightness(x + 0.5, y + 0.5);
+int RedDiscColour(const Grid& grid, int x, int y, double outer, double inner) {
+    double b = DiscBrightness(grid.X(x + 0.5), grid.Y(y + 0.5));
     // The black disc is a well sunk into the red: its wall, a few rows
     // wide, faces inwards, so it is in shade on the side towards the light
     // and lit on the far side, and meets the red's face at a hard edge.
-    Vec2 offset = RoundOffset(x + 0.5, y + 0.5);
+    Vec2 offset = RoundOffset(grid.X(x + 0.5), grid.Y(y + 0.5));
     double r = std::sqrt(offset.x * offset.x + offset.y * offset.y);
-    if (r < kInnerRadius + kWellWall) {
+    if (r < kInnerRadius + kWellWall * grid.row) {
         double facing = -(offset.x * kWellLightX + offset.y * kWellLightY) / r;  // -1 .. 1
         b = 0.5 + 0.5 * facing;
     }
@@ -119,9 +120,10 @@ int RedDiscColour(int x, int y, double outer, double inner) {
     if (outer < 1.0) {
         // The outermost, partly covered pixels form a dark rim that parts the
         // disc from the clouds without blending into the transparent colour.
+        // It stays in the disc's own reds, its darkest where it is darkest:
+        // a darker colour of its own would show through them as a dotted
+        // seam wherever the rim runs nearly level.
         b *= 0.45 * outer;
-        if (b < 0.05)
-            return (outer < 0.75) ? 1 : 2;
     }
     return DiscRedEntry(DitherStep(b * (kDiscRedCount - 1), kDiscRedCount, x, y));
 }
@@ -137,8 +139,6 @@ double WrapAngle(double a) {
     return a;
 }
 
-}  // namespace
-
 // Three curved blades around a hub with a small hole, rotationally symmetric
 // as the display shows it. Each blade leaves the hub broad, sweeps round as
 // it goes out and narrows to a point; its leading edge is fuller than its
@@ -147,6 +147,8 @@ double WrapAngle(double a) {
 // How far inside the emblem a point lies, in rows (negative outside): the
 // nearest of the hole's rim, the tips' circle and the blades' or hub's
 // edges, each measured across it.
+constexpr double kEmblemJoin = 5.0;  // rows over which blades and hub round into each other
+
 double EmblemMargin(double px, double py) {
     const double tip = kEmblemRadius, hole = 0.08 * tip, hub = 0.27 * tip;
     const double bend = 0.9;              // radians the centre line turns from hub to tip
@@ -163,7 +165,9 @@ double EmblemMargin(double px, double py) {
         for (int k = 0; k < 3; ++k) {
             double centre = root + k * 2 * kPi / 3 + bend * std::pow(s, 1.5);
             double off = WrapAngle(angle - centre) * r;  // arc distance from the centre line
-            solid = std::max(solid, std::min(off + lead, trail - off));
+            // Each blade flows into the hub, and into the next blade's
+            // root, along a rounded corner rather than a notch.
+            solid = SmoothMax(solid, std::min(off + lead, trail - off), kEmblemJoin);
         }
     }
     return std::min({r - hole, tip - r, solid});
@@ -173,17 +177,15 @@ bool InsideEmblem(double px, double py) {
     return EmblemMargin(px, py) >= 0;
 }
 
-namespace {
-
 // The emblem is bevelled as the lettering is: a dark outline a pixel wide,
 // then a bevel two pixels wide, lit from the same upper left, round the
 // pulsing yellow face: pale yellow to near white on the edges facing the
 // light, dark ochre on those facing away. It stands a little off the black
 // disc and casts its own shape as a shadow down and to the right.
-constexpr double kEmblemOutline = 0.8;            // rows
-constexpr double kEmblemBevel = 2.0;              // rows, inside the outline
+constexpr int kEmblemOutline = 1;                 // pixels
+constexpr int kEmblemBevel = 2;                   // pixels, inside the outline
 constexpr double kLightX = -0.6, kLightY = -0.8;  // the lettering's light
-constexpr double kShadowX = 2.5, kShadowY = 2.0;  // pixels, rows: where the shadow falls
+constexpr double kShadowX = 2.5, kShadowY = 2.0;  // pixels: where the shadow falls
 constexpr int kShadowRedRank = 6;                 // dark, but a red that shows on black
 
 // The edge nearest a point as the display shows it: how far inside, in
@@ -193,6 +195,18 @@ struct EmblemEdge {
     double distance = 0;
     double out_x = 0, out_y = 0;
 };
+
+// On a canvas whose pixels are coarser than the title's (a small icon's),
+// the bevel narrows to one pixel, and on the coarsest (48 pixels) goes,
+// leaving the face in its outline, and the shadow falls no further than on
+// the title, so that the blades keep their yellow face and stay apart.
+int BevelPixels(const Grid& grid) {
+    return grid.row > 3.0 ? 0 : grid.row > 1.5 ? 1 : kEmblemBevel;
+}
+
+double ShadowScale(const Grid& grid) {
+    return std::min(grid.row, 1.0);
+}
 
 EmblemEdge NearestEdge(double px, double py) {
     // The margin's slope turns it into a distance across the edge, and its
@@ -216,22 +230,29 @@ EmblemEdge NearestEdge(double px, double py) {
 // away (so the hole's rim, facing inward, is lit on its far side, as a hole
 // drilled through is); the dark outline; and outside, its shadow on the
 // black disc, kept within the blades' reach so no tip trails a streak.
-int EmblemPixel(int x, int y) {
-    double cx = x + 0.5, cy = y + 0.5;
+//
+// `steps_in` counts the pixels from the ground to this one across the
+// silhouette (0 outside it, 1 on its edge), so that the outline and the
+// bevel step just as the silhouette does, each band as wide all the way
+// round.
+int EmblemPixel(const Grid& grid, int x, int y, int steps_in) {
+    double cx = grid.X(x + 0.5), cy = grid.Y(y + 0.5);
     EmblemEdge edge = NearestEdge(cx, cy);
-    if (edge.distance < 0) {
-        bool shaded = EmblemMargin(cx - kShadowX, cy - kShadowY) >= 0 &&
+    if (steps_in == 0) {
+        double shift = ShadowScale(grid);
+        bool shaded = EmblemMargin(cx - kShadowX * shift, cy - kShadowY * shift) >= 0 &&
                       RoundDistance(cx, cy) < kEmblemRadius - 1.0;
         return shaded ? DiscRedEntry(kShadowRedRank) : kOpaqueBlack;
     }
-    if (edge.distance < kEmblemOutline)
+    if (steps_in <= kEmblemOutline)
         return 1;
-    if (edge.distance >= kEmblemOutline + kEmblemBevel)
+    const int bevel = BevelPixels(grid);
+    if (steps_in > kEmblemOutline + bevel)
         return kEmblemYellow;
     double facing = edge.out_x * kLightX + edge.out_y * kLightY;  // -1 .. 1
     // Across the bevel, from the outline in to the face, it rises towards
     // the light a little more.
-    double rise = (edge.distance - kEmblemOutline) / kEmblemBevel;
+    double rise = (steps_in - kEmblemOutline - 0.5) / bevel;
     double lit = facing * (0.8 + 0.4 * rise);
     if (lit > 0.75)
         return kEmblemLightFirst + 2;  // near white
@@ -244,25 +265,114 @@ int EmblemPixel(int x, int y) {
     return lit > -0.5 ? 6 : 5;  // ochre, then dark ochre facing away
 }
 
-void DrawDiscs(Canvas& canvas) {
+// The emblem's silhouette on the pixels: those it covers at least half of,
+// so that its curves step evenly and a tip narrows pixel by pixel instead
+// of hanging on to a pixel its centre line happens to cross.
+using Mask = std::vector<bool>;
+
+Mask EmblemSilhouette(const Grid& grid, int width, int height) {
+    Mask mask(static_cast<size_t>(width * height), false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (RoundDistance(grid.X(x + 0.5), grid.Y(y + 0.5)) < kEmblemRadius + 2.0 * grid.row)
+                mask[static_cast<size_t>(y * width + x)] =
+                    Coverage(grid, x, y, 4, InsideEmblem) >= 0.5;
+    // A pixel held by two neighbours or fewer is a stray at the end of a
+    // tip, a spike a pixel wide or a nick in an edge: the ground takes it,
+    // until none is left, so each tip ends at least two pixels wide.
+    for (bool swept = true; swept;) {
+        swept = false;
+        for (int y = 1; y < height - 1; ++y) {
+            for (int x = 1; x < width - 1; ++x) {
+                if (!mask[static_cast<size_t>(y * width + x)])
+                    continue;
+                int held = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        held += (dx || dy) && mask[static_cast<size_t>((y + dy) * width + x + dx)];
+                if (held <= 2) {
+                    mask[static_cast<size_t>(y * width + x)] = false;
+                    swept = true;
+                }
+            }
+        }
+    }
+    return mask;
+}
+
+// Each pixel's count of steps, side by side, in from the ground: 0 outside
+// the silhouette, 1 on its edge.
+std::vector<int> StepsIn(const Mask& mask, int width, int height) {
+    std::vector<int> steps(mask.size(), 0);
+    std::vector<int> ring;
+    for (int i = 0; i < width * height; ++i)
+        if (mask[static_cast<size_t>(i)])
+            steps[static_cast<size_t>(i)] = -1;
+    for (int k = 1; k <= kEmblemOutline + kEmblemBevel + 1; ++k) {
+        std::vector<int> next;
+        for (int y = 1; y < height - 1; ++y) {
+            for (int x = 1; x < width - 1; ++x) {
+                size_t at = static_cast<size_t>(y * width + x);
+                if (steps[at] != -1)
+                    continue;
+                auto ground = [&](int nx, int ny) {
+                    int s = steps[static_cast<size_t>(ny * width + nx)];
+                    return s >= 0 && s < k;
+                };
+                if (ground(x - 1, y) || ground(x + 1, y) || ground(x, y - 1) || ground(x, y + 1))
+                    next.push_back(static_cast<int>(at));
+            }
+        }
+        for (int at : next)
+            steps[static_cast<size_t>(at)] = k;
+    }
+    for (int& s : steps)
+        s = s < 0 ? kEmblemOutline + kEmblemBevel + 2 : s;
+    // Towards a tip the blade grows too thin for its face: there the edge
+    // pixels are the point catching the light, in the bevel's colours,
+    // rather than an outline closing over nothing, so the point tapers in
+    // light instead of ending in a dark spike.
+    std::vector<int> tapered = steps;
+    for (int y = 2; y < height - 2; ++y) {
+        for (int x = 2; x < width - 2; ++x) {
+            size_t at = static_cast<size_t>(y * width + x);
+            if (steps[at] != kEmblemOutline)
+                continue;
+            bool by_face = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    by_face = by_face || steps[static_cast<size_t>((y + dy) * width + x + dx)] >
+                                             kEmblemOutline + 1;
+            if (!by_face)
+                tapered[at] = kEmblemOutline + 1;
+        }
+    }
+    return tapered;
+}
+
+void DrawDiscs(Canvas& canvas, const Grid& grid) {
+    const std::vector<int> emblem =
+        StepsIn(EmblemSilhouette(grid, canvas.width, canvas.height), canvas.width, canvas.height);
     for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < canvas.width; ++x) {
-            double r = RoundDistance(x + 0.5, y + 0.5);
-            if (r > kDiscRadius + 1.0)
+            double r = RoundDistance(grid.X(x + 0.5), grid.Y(y + 0.5));
+            if (r > kDiscRadius + grid.row)
                 continue;
-            double outer = Coverage(
-                x, y, 4, [](double px, double py) { return InsideRound(px, py, kDiscRadius); });
+            double outer = Coverage(grid, x, y, 4, [](double px, double py) {
+                return InsideRound(px, py, kDiscRadius);
+            });
             if (outer < 0.5)
                 continue;  // stays transparent
             double inner = 0;
-            if (r < kInnerRadius + 1.0)
-                inner = Coverage(x, y, 4, [](double px, double py) {
+            if (r < kInnerRadius + grid.row)
+                inner = Coverage(grid, x, y, 4, [](double px, double py) {
                     return InsideRound(px, py, kInnerRadius);
                 });
             if (inner >= 0.5) {
-                canvas.At(x, y) = static_cast<uint8_t>(EmblemPixel(x, y));
+                canvas.At(x, y) = static_cast<uint8_t>(
+                    EmblemPixel(grid, x, y, emblem[static_cast<size_t>(y * canvas.width + x)]));
             } else {
-                canvas.At(x, y) = static_cast<uint8_t>(RedDiscColour(x, y, outer, inner));
+                canvas.At(x, y) = static_cast<uint8_t>(RedDiscColour(grid, x, y, outer, inner));
             }
         }
     }
@@ -370,8 +480,19 @@ void DrawLettering(Canvas& canvas) {
 
 Canvas DrawTitle() {
     Canvas canvas(kTitleWidth, kTitleHeight);
-    DrawDiscs(canvas);
+    DrawDiscs(canvas, Grid{});
     DrawLettering(canvas);
+    return canvas;
+}
+
+Canvas DrawDiscAlone(int size, double share) {
+    // Square pixels, each this many title rows tall, the disc `share` of
+    // the canvas across, in its middle.
+    const double row = 2 * kDiscRadius / (share * size);
+    const double column = row * kPixelAspect;
+    const Grid grid{kCentreX - column * size / 2, kCentreY - row * size / 2, column, row};
+    Canvas canvas(size, size);
+    DrawDiscs(canvas, grid);
     return canvas;
 }
 

@@ -35,13 +35,29 @@ constexpr auto LongestNap = std::chrono::milliseconds(10);
 // hold the picture up noticeably where none comes.
 constexpr auto CellAnswerWait = std::chrono::milliseconds(100);
 
+// The colours the picture is drawn in where the terminal shows `colours`.
+PictureColours PictureColoursFor(TerminalColours colours) {
+    switch (colours) {
+        case TerminalColours::TrueColour:
+            return PictureColours::TrueColour;
+        case TerminalColours::Standard256:
+            return PictureColours::Standard256;
+        case TerminalColours::Sixteen:
+        case TerminalColours::NoEscapes:
+            break;
+    }
+    return PictureColours::Sixteen;
+}
+
 class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
           pictureAsked_(PictureAskedHere()),
-          trueColour_(TerminalColoursHere() == TerminalColours::TrueColour),
-          encoder_(MakeHalfBlockEncoder(trueColour_)) {
+          // Until the terminal has answered, what TERM and COLORTERM tell,
+          // or what the user asked for.
+          encoder_(ChoosePictureEncoder(TerminalTold{}, PictureColoursFor(console_.console.colours),
+                                        pictureAsked_)) {
         modes_.TakeKeyboard();
     }
 
@@ -144,8 +160,13 @@ class BareTerminalMachine : public PresentedMachine {
         TerminalTold told = conversation_.AskWhatItDraws(
             WorthAskingPictureKinds(std::getenv("TERM")), CellAnswerWait, modes_.SuspendKey());
         fence_.Start(told.answersStatus);
-        trueColour_ = trueColour_ || told.trueColour;
-        encoder_ = ChoosePictureEncoder(told, trueColour_, pictureAsked_);
+        // A terminal that says it draws 24-bit colour has its farewell in
+        // the VGA's own colours too, whatever its TERM says.
+        TerminalColours& colours = console_.console.colours;
+        if (told.trueColour && colours != TerminalColours::NoEscapes) {
+            colours = TerminalColours::TrueColour;
+        }
+        encoder_ = ChoosePictureEncoder(told, PictureColoursFor(colours), pictureAsked_);
     }
 
     // DUSKHORIZON_PICTURE's way of drawing; a word it does not take is said
@@ -184,7 +205,8 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         host_.CellCount(columns, rows);
-        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        CellShape cell = CellShapeOfTerminal(columns, rows);
+        encoder_->Fit(columns, rows, cell);
         display_.Changed();
     }
 
@@ -192,16 +214,41 @@ class BareTerminalMachine : public PresentedMachine {
     // its size where it gives its pixels, otherwise in answer to a question
     // (asked here, before the keys are read, so that the answer is never
     // taken for keys). Where it tells nothing, the default.
-    CellShape CellShapeOfTerminal(int columns, int rows) {
-        int width = 0, height = 0;
-        if (host_.PixelSize(width, height)) {
-            return {std::max(width * CellUnitsPerPixel / columns, 1),
-                    std::max(height * CellUnitsPerPixel / rows, 1)};
+    //
+    // A pty may claim more cells than the window shows (65535 x 65535, a
+    // cell smaller than a pixel): the picture is then drawn for the cells
+    // the window shows, `columns` and `rows` made that many (as it says, or
+    // as its pixels hold cells of the size it says, or of the smallest
+    // font), so that it costs what the window shows, not what was claimed.
+    // Where nothing tells, at most an 8K screen's.
+    CellShape CellShapeOfTerminal(int& columns, int& rows) {
+        int windowWidth = 0, windowHeight = 0;
+        bool windowKnown = host_.PixelSize(windowWidth, windowHeight);
+        if (windowKnown && windowWidth >= columns && windowHeight >= rows) {
+            return {windowWidth * CellUnitsPerPixel / columns,
+                    windowHeight * CellUnitsPerPixel / rows};
         }
-        if (conversation_.AskCellPixelSize(CellAnswerWait, modes_.SuspendKey(), width, height)) {
-            return {width * CellUnitsPerPixel, height * CellUnitsPerPixel};
+        CellsTold told = conversation_.AskCells(CellAnswerWait, modes_.SuspendKey());
+        if (told.columns > 0) {
+            columns = std::min(columns, told.columns);
+            rows = std::min(rows, told.rows);
         }
-        return {};
+        if (told.width == 0 && windowKnown) {
+            columns = std::clamp(windowWidth / SmallestCellWidth, 1, columns);
+            rows = std::clamp(windowHeight / SmallestCellHeight, 1, rows);
+            return {windowWidth * CellUnitsPerPixel / columns,
+                    windowHeight * CellUnitsPerPixel / rows};
+        }
+        if (told.width == 0) {
+            return {};
+        }
+        if (!windowKnown) {
+            windowWidth = LargestScreenWidth;
+            windowHeight = LargestScreenHeight;
+        }
+        columns = std::clamp(windowWidth / told.width, 1, columns);
+        rows = std::clamp(windowHeight / told.height, 1, rows);
+        return {told.width * CellUnitsPerPixel, told.height * CellUnitsPerPixel};
     }
 
     // --- Signals ----------------------------------------------------------------
@@ -362,7 +409,6 @@ class BareTerminalMachine : public PresentedMachine {
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
     PictureAsked pictureAsked_;
-    bool trueColour_;
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
     TerminalConversation conversation_{host_};

@@ -1,18 +1,20 @@
 #include "picture_encoder.h"
 
-std::unique_ptr<PictureEncoder> ChoosePictureEncoder(const TerminalTold& told, bool trueColour,
-                                                     PictureAsked asked) {
+std::unique_ptr<PictureEncoder> ChoosePictureEncoder(const TerminalTold& told,
+                                                     PictureColours colours, PictureAsked asked) {
     switch (asked) {
         case PictureAsked::Kitty:
             return MakeKittyEncoder();
         case PictureAsked::Sixel:
-            return MakeSixelEncoder(MakeHalfBlockEncoder(trueColour));
+            return MakeSixelEncoder(MakeHalfBlockEncoder(colours));
         case PictureAsked::HalfBlocks:
-            return MakeHalfBlockEncoder(trueColour);
+            return MakeHalfBlockEncoder(colours);
+        case PictureAsked::Sixteen:
+            return MakeHalfBlockEncoder(PictureColours::Sixteen);
         case PictureAsked::Standard256:
-            return MakeHalfBlockEncoder(false);
+            return MakeHalfBlockEncoder(PictureColours::Standard256);
         case PictureAsked::TrueColour:
-            return MakeHalfBlockEncoder(true);
+            return MakeHalfBlockEncoder(PictureColours::TrueColour);
         case PictureAsked::TerminalsOwn:
             break;
     }
@@ -20,7 +22,7 @@ std::unique_ptr<PictureEncoder> ChoosePictureEncoder(const TerminalTold& told, b
         return MakeKittyEncoder();
     }
     if (told.sixel) {
-        return MakeSixelEncoder(MakeHalfBlockEncoder(trueColour));
+        return MakeSixelEncoder(MakeHalfBlockEncoder(colours));
     }
-    return MakeHalfBlockEncoder(trueColour);
+    return MakeHalfBlockEncoder(colours);
 }

@@ -8,7 +8,7 @@ namespace {
 
 class HalfBlockEncoder : public PictureEncoder {
   public:
-    explicit HalfBlockEncoder(bool trueColour) : trueColour_(trueColour) {}
+    explicit HalfBlockEncoder(PictureColours colours) : colours_(colours) {}
 
     void Fit(int columns, int rows, CellShape cell) override {
         cells_.Resize(columns, rows, cell);
@@ -17,14 +17,21 @@ class HalfBlockEncoder : public PictureEncoder {
 
     std::string Encode(const uint8_t* screen, const uint8_t* dac) override {
         cells_.Render(screen, dac, wanted_);
-        if (!trueColour_) {
-            DitherToStandardColours(wanted_, cells_.columns);
+        switch (colours_) {
+            case PictureColours::Sixteen:
+                DitherToTextColours(wanted_, cells_.columns);
+                break;
+            case PictureColours::Standard256:
+                DitherToStandardColours(wanted_, cells_.columns);
+                break;
+            case PictureColours::TrueColour:
+                break;
         }
-        return DrawChangedCells(shown_, wanted_, cells_.columns, cells_.rows, trueColour_);
+        return DrawChangedCells(shown_, wanted_, cells_.columns, cells_.rows, colours_);
     }
 
   private:
-    bool trueColour_;
+    PictureColours colours_;
     TerminalPicture cells_;
     std::vector<CellColours> shown_;
     std::vector<CellColours> wanted_;
@@ -32,6 +39,6 @@ class HalfBlockEncoder : public PictureEncoder {
 
 }  // namespace
 
-std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour) {
-    return std::make_unique<HalfBlockEncoder>(trueColour);
+std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(PictureColours colours) {
+    return std::make_unique<HalfBlockEncoder>(colours);
 }

@@ -1,11 +1,14 @@
 // The picture as one image of the kitty graphics protocol: its 320 x 200
-// pixels in 24-bit colour, zlib-compressed, which the terminal scales to the
-// picture's cells itself. Each frame that changes replaces the image in
-// place (the same image and placement numbers); the picture's end deletes it.
-#include <zlib.h>
+// pixels as a PNG of the frame's own palette (8 bits a pixel, the colours it
+// shows), which the terminal scales to the picture's cells itself: half the
+// bytes of the same pixels in 24-bit colour, zlib-compressed. Each frame
+// that changes replaces the image in place (the same image and placement
+// numbers); the picture's end deletes it.
+#include <png.h>
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +38,55 @@ void AppendBase64(std::string& out, const uint8_t* bytes, size_t count) {
     }
 }
 
-// The protocol's chunks carry at most 4096 bytes of base64 each.
+// The protocol's chunks carry at most 4096 bytes of base64 each, and each
+// but the last a multiple of four (whole groups of three bytes).
 constexpr size_t ChunkBytes = 4096;
+static_assert(ChunkBytes % 4 == 0);
+
+// The frame as a PNG: its colour numbers under a palette of the DAC's
+// colours in 8 bits, unfiltered (the rows of colour numbers compress best
+// as they are), compressed as far as zlib goes (some 3 ms a frame).
+void WritePng(const uint8_t* screen, const uint8_t* dac, std::vector<uint8_t>& png) {
+    png.clear();
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = writer ? png_create_info_struct(writer) : nullptr;
+    if (!info || setjmp(png_jmpbuf(writer))) {
+        png_destroy_write_struct(&writer, &info);
+        throw std::runtime_error("the frame as a PNG: libpng failed");
+    }
+    png_set_write_fn(
+        writer, &png,
+        [](png_structp to, png_bytep bytes, png_size_t count) {
+            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(to));
+            out->insert(out->end(), bytes, bytes + count);
+        },
+        nullptr);
+    png_set_IHDR(writer, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Only the entries the frame shows, in the order first shown.
+    std::array<int, DacEntries> index;
+    index.fill(-1);
+    std::array<png_color, DacEntries> palette;
+    int used = 0;
+    std::vector<uint8_t> pixels(screen, screen + ScreenWidth * ScreenHeight);
+    for (uint8_t& pixel : pixels) {
+        if (index[pixel] < 0) {
+            palette[used] = {EightBitLevel(dac[3 * pixel]), EightBitLevel(dac[3 * pixel + 1]),
+                             EightBitLevel(dac[3 * pixel + 2])};
+            index[pixel] = used++;
+        }
+        pixel = static_cast<uint8_t>(index[pixel]);
+    }
+    png_set_PLTE(writer, info, palette.data(), used);
+    png_set_filter(writer, 0, PNG_FILTER_NONE);
+    png_set_compression_level(writer, 9);
+    png_write_info(writer, info);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        png_write_row(writer, pixels.data() + y * ScreenWidth);
+    }
+    png_write_end(writer, nullptr);
+    png_destroy_write_struct(&writer, &info);
+}
 
 class KittyEncoder : public PictureEncoder {
   public:
@@ -58,19 +108,9 @@ class KittyEncoder : public PictureEncoder {
         shownScreen_.assign(screen, screen + ScreenWidth * ScreenHeight);
         shownDac_.assign(dac, dac + DacBytes);
 
-        pixels_.resize(ScreenWidth * ScreenHeight * 3);
-        for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
-            const uint8_t* levels = dac + 3 * screen[i];
-            for (int channel = 0; channel < 3; ++channel) {
-                pixels_[3 * i + channel] = EightBitLevel(levels[channel]);
-            }
-        }
-        uLongf packedSize = compressBound(static_cast<uLong>(pixels_.size()));
-        packed_.resize(packedSize);
-        compress2(packed_.data(), &packedSize, pixels_.data(), static_cast<uLong>(pixels_.size()),
-                  Z_BEST_SPEED);
+        WritePng(screen, dac, png_);
         std::string data;
-        AppendBase64(data, packed_.data(), packedSize);
+        AppendBase64(data, png_.data(), png_.size());
 
         std::string out = "\x1b[?2026h";
         if (fresh) {
@@ -82,10 +122,9 @@ class KittyEncoder : public PictureEncoder {
             bool last = at + ChunkBytes >= data.size();
             out += "\x1b_G";
             if (at == 0) {
-                // Transmit and show, 24-bit, compressed, at the cursor without
-                // moving it, over the area's cells; no answers.
-                out += "a=T,f=24,o=z,s=" + std::to_string(ScreenWidth) +
-                       ",v=" + std::to_string(ScreenHeight) + ",i=" + ImageId + ",p=" + ImageId +
+                // Transmit and show a PNG at the cursor without moving it,
+                // over the area's cells; no answers.
+                out += std::string("a=T,f=100,i=") + ImageId + ",p=" + ImageId +
                        ",c=" + std::to_string(area_.columns) + ",r=" + std::to_string(area_.rows) +
                        ",C=1,q=2,";
             }
@@ -107,7 +146,7 @@ class KittyEncoder : public PictureEncoder {
 
     CellArea area_{};
     std::vector<uint8_t> shownScreen_, shownDac_;
-    std::vector<uint8_t> pixels_, packed_;
+    std::vector<uint8_t> png_;
 };
 
 }  // namespace

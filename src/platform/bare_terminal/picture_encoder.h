@@ -57,12 +57,12 @@ class PictureEncoder {
 };
 
 // Two picture samples a cell, in half blocks of the cell's two colours
-// (terminal_picture.h): in 24-bit colour with `trueColour`, otherwise in the
-// 256 standard colours as the eye sees them, dithered (standard_dither.h).
-std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(bool trueColour);
+// (terminal_picture.h): in 24-bit colour, or in the 256 standard colours or
+// the 16 text colours as the eye sees them, dithered (standard_dither.h).
+std::unique_ptr<PictureEncoder> MakeHalfBlockEncoder(PictureColours colours);
 
 // One image of the kitty graphics protocol (kitty_encoder.cpp): the whole
-// 320 x 200 pixels in 24-bit colour, zlib-compressed, scaled by the
+// 320 x 200 pixels as a PNG of the frame's own palette, scaled by the
 // terminal to the picture's cells, replaced in place each frame that
 // changes and deleted by `Leave`.
 std::unique_ptr<PictureEncoder> MakeKittyEncoder();
@@ -76,7 +76,8 @@ std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder>
 // The way of drawing the user `asked` for (DUSKHORIZON_PICTURE), or else the
 // one the terminal's answers to the questions asked at the start
 // (terminal_questions.h) show it takes, the best first: kitty graphics,
-// then sixel images, then half blocks; half blocks in 24-bit colour with
-// `trueColour`, unless asked otherwise.
+// then sixel images, then half blocks; half blocks in `colours`, unless
+// asked otherwise.
 std::unique_ptr<PictureEncoder> ChoosePictureEncoder(
-    const TerminalTold& told, bool trueColour, PictureAsked asked = PictureAsked::TerminalsOwn);
+    const TerminalTold& told, PictureColours colours,
+    PictureAsked asked = PictureAsked::TerminalsOwn);

@@ -6,6 +6,7 @@
 // are sent where that is fewer; the whole image after a fit.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 namespace {
 
 constexpr int SixelRows = 6;  // a band
+
+// A colour's columns are cut into two segments where it has none for this
+// many columns: another colour's segment may fit in between.
+constexpr int SegmentGap = 4;
 
 // Sixel scrolling leaves the cursor to the right of the image, not below
 // it: an image down to the last row would otherwise scroll the screen. And
@@ -173,19 +178,36 @@ class SixelEncoder : public PictureEncoder {
         AppendNumber(out, width_);
         out += ';';
         AppendNumber(out, height);
-        std::array<bool, DacEntries> used{};
+        // Entries of one colour share one register: each register is a pass
+        // of its own across every band it shows in.
+        std::array<uint8_t, DacEntries> registerOf;
+        for (int entry = 0; entry < DacEntries; ++entry) {
+            int first = 0;
+            while (std::memcmp(dac + 3 * first, dac + 3 * entry, 3) != 0) {
+                ++first;
+            }
+            registerOf[entry] = static_cast<uint8_t>(first);
+        }
+        // The registers the image uses, numbered commonest first: the
+        // colours chosen most often take the shortest numbers.
+        std::array<int, DacEntries> uses{};
         for (int y = top; y < bottom; ++y) {
             const uint8_t* row = screen + sourceRow_[y] * ScreenWidth;
             for (int x = 0; x < ScreenWidth; ++x) {
-                used[row[x]] = true;
+                ++uses[registerOf[row[x]]];
             }
         }
+        std::array<int, DacEntries> byUse;
         for (int entry = 0; entry < DacEntries; ++entry) {
-            if (!used[entry]) {
-                continue;
-            }
+            byUse[entry] = entry;
+        }
+        std::stable_sort(byUse.begin(), byUse.end(),
+                         [&](int a, int b) { return uses[a] > uses[b]; });
+        for (int rank = 0; rank < DacEntries && uses[byUse[rank]] > 0; ++rank) {
+            int entry = byUse[rank];
+            number_[entry] = rank;
             out += '#';
-            AppendNumber(out, entry);
+            AppendNumber(out, rank);
             out += ";2";
             for (int channel = 0; channel < 3; ++channel) {
                 out += ';';
@@ -206,7 +228,7 @@ class SixelEncoder : public PictureEncoder {
             for (int x = 0; x < width_; ++x) {
                 int source = sourceColumn_[x];
                 for (int bit = 0; bit < rows; ++bit) {
-                    uint8_t colour = bandRows[bit][source];
+                    uint8_t colour = registerOf[bandRows[bit][source]];
                     uint8_t* sixels = &sixels_[static_cast<size_t>(colour) * width_];
                     if (lastX[colour] < x) {
                         if (firstX[colour] == width_) {
@@ -221,33 +243,149 @@ class SixelEncoder : public PictureEncoder {
                     sixels[x] = static_cast<uint8_t>(sixels[x] | (1 << bit));
                 }
             }
-            bool firstColour = true;
-            for (int colour = 0; colour < DacEntries; ++colour) {
-                if (lastX[colour] < 0) {
-                    continue;
-                }
-                if (!firstColour) {
-                    out += '$';  // back to the band's start for the next colour
-                }
-                firstColour = false;
-                out += '#';
-                AppendNumber(out, colour);
-                AppendRun(out, '?', firstX[colour]);
-                const uint8_t* sixels = &sixels_[static_cast<size_t>(colour) * width_];
-                for (int x = firstX[colour]; x <= lastX[colour];) {
-                    int run = 1;
-                    while (x + run <= lastX[colour] && sixels[x + run] == sixels[x]) {
-                        ++run;
-                    }
-                    AppendRun(out, static_cast<char>('?' + sixels[x]), run);
-                    x += run;
-                }
-            }
+            AppendBand(out, firstX, lastX);
             if (band + SixelRows < bottom) {
                 out += '-';
             }
         }
         out += "\x1b\\";
+    }
+
+    // One colour's sixels from column `first` to `last` of a band, none of
+    // its other columns between, painted on pass `pass` across the band.
+    struct Segment {
+        int first, last;
+        int colour;
+        int pass;
+    };
+
+    // A band's sixels, colour by colour, in as few bytes as found:
+    // - A colour painted later paints over one painted before, so each
+    //   paints, besides its own pixels, those of the colours after it
+    //   wherever that makes its sixels the same as the column before (a
+    //   longer run). The colours whose own sixels change most often go
+    //   first, as they gain most: the first is one run across its columns.
+    // - Each colour's columns are cut into segments where it paints nothing
+    //   for a while, and segments are laid side by side on passes across the
+    //   band (each pass but the first back at the band's start with '$'):
+    //   each on the first pass after those of the colours before it in the
+    //   same columns, where it meets no other.
+    void AppendBand(std::string& out, const std::array<int, DacEntries>& firstX,
+                    const std::array<int, DacEntries>& lastX) {
+        order_.clear();
+        for (int colour = 0; colour < DacEntries; ++colour) {
+            if (lastX[colour] >= 0) {
+                order_.push_back(colour);
+            }
+        }
+        std::array<int, DacEntries> changes{};
+        for (int colour : order_) {
+            const uint8_t* own = &sixels_[static_cast<size_t>(colour) * width_];
+            for (int x = firstX[colour] + 1; x <= lastX[colour]; ++x) {
+                changes[colour] += own[x] != own[x - 1];
+            }
+        }
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](int a, int b) { return changes[a] > changes[b]; });
+        // Last to first: the pixels of the colours painted after each.
+        later_.assign(static_cast<size_t>(width_), 0);
+        painted_.resize(sixels_.size());
+        for (auto colour = order_.rbegin(); colour != order_.rend(); ++colour) {
+            const uint8_t* own = &sixels_[static_cast<size_t>(*colour) * width_];
+            uint8_t* paint = &painted_[static_cast<size_t>(*colour) * width_];
+            uint8_t kept = 0;
+            int last = lastX[*colour];
+            for (int x = firstX[*colour]; x <= last; ++x) {
+                uint8_t most = own[x] | later_[x];
+                bool keeps = (kept & own[x]) == own[x] && (kept & ~most) == 0;
+                if (!keeps && own[x] == 0) {
+                    kept = 0;
+                } else if (!keeps) {
+                    // The sixel that lasts longest from here: all it must
+                    // paint so far, within all it may.
+                    uint8_t must = own[x];
+                    kept = most;
+                    for (int y = x + 1; y <= last; ++y) {
+                        uint8_t may = kept & static_cast<uint8_t>(own[y] | later_[y]);
+                        if (((must | own[y]) & ~may) != 0) {
+                            break;
+                        }
+                        must |= own[y];
+                        kept = may;
+                    }
+                }
+                paint[x] = kept;
+                later_[x] |= own[x];
+            }
+        }
+        segments_.clear();
+        lastPassAt_.assign(static_cast<size_t>(width_), -1);
+        passUsed_.clear();
+        for (int colour : order_) {
+            const uint8_t* paint = &painted_[static_cast<size_t>(colour) * width_];
+            int first = firstX[colour];
+            int empty = 0;  // columns painting nothing since its last
+            auto place = [&](int from, int to) {
+                int pass = 0;
+                for (int x = from; x <= to; ++x) {
+                    pass = std::max(pass, lastPassAt_[x] + 1);
+                }
+                while (true) {
+                    if (pass == static_cast<int>(passUsed_.size())) {
+                        passUsed_.emplace_back(static_cast<size_t>(width_), false);
+                    }
+                    std::vector<bool>& used = passUsed_[pass];
+                    int x = from;
+                    while (x <= to && !used[x]) {
+                        ++x;
+                    }
+                    if (x > to) {
+                        break;
+                    }
+                    ++pass;
+                }
+                std::fill(passUsed_[pass].begin() + from, passUsed_[pass].begin() + to + 1, true);
+                std::fill(lastPassAt_.begin() + from, lastPassAt_.begin() + to + 1, pass);
+                segments_.push_back({from, to, colour, pass});
+            };
+            for (int x = first; x <= lastX[colour]; ++x) {
+                if (paint[x] != 0) {
+                    if (empty >= SegmentGap) {
+                        place(first, x - empty - 1);
+                        first = x;
+                    }
+                    empty = 0;
+                } else {
+                    ++empty;
+                }
+            }
+            place(first, lastX[colour] - empty);
+        }
+        std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) {
+            return a.pass != b.pass ? a.pass < b.pass : a.first < b.first;
+        });
+        int colour = -1, pass = 0, x = 0;
+        for (const Segment& segment : segments_) {
+            for (; pass < segment.pass; ++pass) {
+                out += '$';  // back to the band's start for the next pass
+                x = 0;
+            }
+            AppendRun(out, '?', segment.first - x);
+            if (segment.colour != colour) {
+                colour = segment.colour;
+                out += '#';
+                AppendNumber(out, number_[colour]);
+            }
+            const uint8_t* paint = &painted_[static_cast<size_t>(colour) * width_];
+            for (x = segment.first; x <= segment.last;) {
+                int run = 1;
+                while (x + run <= segment.last && paint[x + run] == paint[x]) {
+                    ++run;
+                }
+                AppendRun(out, static_cast<char>('?' + paint[x]), run);
+                x += run;
+            }
+        }
     }
 
     std::unique_ptr<PictureEncoder> withoutPixels_;
@@ -259,6 +397,14 @@ class SixelEncoder : public PictureEncoder {
     std::vector<uint16_t> sourceColumn_, sourceRow_;
     std::vector<uint8_t> shownScreen_, shownDac_;
     std::vector<uint8_t> sixels_;  // per colour, per column of a band
+    // A band's colours in the order painted, what each paints, the pixels
+    // of those after it, its segments and the passes they lie on.
+    std::vector<int> order_;
+    std::array<int, DacEntries> number_{};  // each register's number in the image
+    std::vector<uint8_t> painted_, later_;
+    std::vector<Segment> segments_;
+    std::vector<int> lastPassAt_;
+    std::vector<std::vector<bool>> passUsed_;
 };
 
 }  // namespace

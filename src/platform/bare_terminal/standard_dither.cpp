@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/shared/standard_colours.h"
+#include "platform/shared/vga_colour.h"
 
 namespace {
 
@@ -51,21 +52,33 @@ float SquaredDistance(const Lab& x, const Lab& y) {
 
 constexpr int FirstStandard = 16;
 constexpr int StandardCount = 240;
+constexpr int TextColourCount = 16;
 
-struct Standard {
+// The colours a picture may take, as light and as the eye sees them.
+struct Candidate {
+    Rgb colour;
     Linear linear;
     Lab lab;
 };
 
-const std::array<Standard, StandardCount>& Standards() {
-    static const std::array<Standard, StandardCount> table = [] {
-        std::array<Standard, StandardCount> built{};
-        for (int i = 0; i < StandardCount; ++i) {
-            Linear linear = ToLinear(StandardColour(FirstStandard + i));
-            built[i] = {linear, ToLab(linear)};
-        }
-        return built;
-    }();
+std::vector<Candidate> CandidatesOf(int count, Rgb (*colourOf)(int)) {
+    std::vector<Candidate> built;
+    for (int i = 0; i < count; ++i) {
+        Rgb colour = colourOf(i);
+        Linear linear = ToLinear(colour);
+        built.push_back({colour, linear, ToLab(linear)});
+    }
+    return built;
+}
+
+const std::vector<Candidate>& Standards() {
+    static const std::vector<Candidate> table =
+        CandidatesOf(StandardCount, [](int i) { return StandardColour(FirstStandard + i); });
+    return table;
+}
+
+const std::vector<Candidate>& TextColours() {
+    static const std::vector<Candidate> table = CandidatesOf(TextColourCount, TextColourRgb);
     return table;
 }
 
@@ -87,13 +100,18 @@ struct Choice {
 constexpr float FarthestPartner = 2.5f;
 constexpr float FarthestNeighbour = 0.08f;
 
-Choice Choose(Rgb colour) {
-    const std::array<Standard, StandardCount>& standards = Standards();
+// In the 16 text colours, a mix that comes only a little nearer than the
+// nearest alone is a speckle of a far colour (cyan dots in a bluish grey):
+// it must come this much nearer (as a distance) to be drawn.
+constexpr float TextColourMixGain = 0.8f;
+
+Choice Choose(Rgb colour, const std::vector<Candidate>& standards, float mixGain) {
     Linear light = ToLinear(colour);
     Lab lab = ToLab(light);
+    const int count = static_cast<int>(standards.size());
     std::array<float, StandardCount> distances;
     int nearest = 0;
-    for (int i = 0; i < StandardCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         distances[i] = SquaredDistance(lab, standards[i].lab);
         if (distances[i] < distances[nearest]) {
             nearest = i;
@@ -106,10 +124,10 @@ Choice Choose(Rgb colour) {
     // which no mix of them helps.
     const Linear& a = standards[nearest].linear;
     Choice choice{static_cast<uint8_t>(nearest), static_cast<uint8_t>(nearest), 0};
-    float best = distances[nearest];
+    float best = distances[nearest] * mixGain * mixGain;
     float farthest = std::max(FarthestPartner * FarthestPartner * distances[nearest],
                               FarthestNeighbour * FarthestNeighbour);
-    for (int i = 0; i < StandardCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i == nearest || distances[i] > farthest) {
             continue;
         }
@@ -140,44 +158,74 @@ Choice Choose(Rgb colour) {
 
 // A frame's samples, blends of its pixels, have some ten thousand distinct
 // colours, mostly the last frame's: the choices are remembered, by colour,
-// in a table of a megabyte.
-const Choice& Remembered(Rgb colour) {
+// in a table of a megabyte for each set of candidates.
+class RememberedChoices {
+  public:
+    RememberedChoices(const std::vector<Candidate>& candidates, float mixGain)
+        : candidates_(candidates), mixGain_(mixGain), slots_(size_t{1} << SlotBits) {}
+
+    const Choice& For(Rgb colour) {
+        uint32_t packed = uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
+        Slot& slot = slots_[(packed * 2654435761u) >> (32 - SlotBits)];
+        if (slot.colour != packed) {
+            slot = {packed, Choose(colour, candidates_, mixGain_)};
+        }
+        return slot.choice;
+    }
+
+    // The colour the ordered pattern picks for `colour` at sample `x`, `y`.
+    Rgb Dithered(Rgb colour, int x, int y) {
+        const Choice& choice = For(colour);
+        int pick = Bayer[y & 3][x & 3] < choice.share ? choice.second : choice.nearest;
+        return candidates_[pick].colour;
+    }
+
+  private:
     struct Slot {
         uint32_t colour = 0xFFFFFFFF;  // no 24-bit colour is this
         Choice choice{};
     };
-    constexpr int SlotBits = 17;
-    static std::vector<Slot> slots(size_t{1} << SlotBits);
-    uint32_t packed = uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
-    Slot& slot = slots[(packed * 2654435761u) >> (32 - SlotBits)];
-    if (slot.colour != packed) {
-        slot = {packed, Choose(colour)};
-    }
-    return slot.choice;
+    static constexpr int SlotBits = 17;
+
+    const std::vector<Candidate>& candidates_;
+    float mixGain_;
+    std::vector<Slot> slots_;
+};
+
+RememberedChoices& StandardChoices() {
+    static RememberedChoices choices(Standards(), 1.0f);
+    return choices;
 }
 
-Rgb Dithered(Rgb colour, int x, int y) {
-    const Choice& choice = Remembered(colour);
-    int pick = Bayer[y & 3][x & 3] < choice.share ? choice.second : choice.nearest;
-    return StandardColour(FirstStandard + pick);
+RememberedChoices& TextColourChoices() {
+    static RememberedChoices choices(TextColours(), TextColourMixGain);
+    return choices;
 }
 
-}  // namespace
-
-void DitherToStandardColours(std::vector<CellColours>& cells, int columns) {
+void DitherCells(std::vector<CellColours>& cells, int columns, RememberedChoices& choices) {
     if (columns <= 0) {
         return;
     }
     for (size_t i = 0; i < cells.size(); ++i) {
         int x = static_cast<int>(i % static_cast<size_t>(columns));
         int y = 2 * static_cast<int>(i / static_cast<size_t>(columns));
-        cells[i].top = Dithered(cells[i].top, x, y);
-        cells[i].bottom = Dithered(cells[i].bottom, x, y + 1);
+        cells[i].top = choices.Dithered(cells[i].top, x, y);
+        cells[i].bottom = choices.Dithered(cells[i].bottom, x, y + 1);
     }
 }
 
+}  // namespace
+
+void DitherToStandardColours(std::vector<CellColours>& cells, int columns) {
+    DitherCells(cells, columns, StandardChoices());
+}
+
+void DitherToTextColours(std::vector<CellColours>& cells, int columns) {
+    DitherCells(cells, columns, TextColourChoices());
+}
+
 int PerceivedNearest256(Rgb colour) {
-    return FirstStandard + Remembered(colour).nearest;
+    return FirstStandard + StandardChoices().For(colour).nearest;
 }
 
 float PerceivedDifference(Rgb a, Rgb b) {

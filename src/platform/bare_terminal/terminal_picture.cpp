@@ -10,6 +10,7 @@
 
 #include "platform/core/platform.h"
 #include "platform/display/dac_colours.h"
+#include "platform/shared/vga_colour.h"
 
 namespace {
 
@@ -210,22 +211,50 @@ enum class Glyph : uint8_t { Blank, Full, Upper, Lower };
 
 constexpr std::string_view GlyphBytes[] = {" ", "\u2588", "\u2580", "\u2584"};
 
-// A colour as it follows "38;" or "48;": a standard colour number as "5;N",
-// any other colour as "2;R;G;B" (flagged above the 24 bits of 0xRRGGBB).
+// A colour as the SGR sets it: a text colour (0 to 15) as the terminal's own
+// ("31", "91"; "41", "101"), a standard colour number (16 to 255) as
+// "38;5;N", any other colour as "38;2;R;G;B" (flagged above the 24 bits of
+// 0xRRGGBB).
 using ColourCode = int32_t;
 constexpr ColourCode NoColour = -1;  // not set yet in this output
+constexpr ColourCode TextColours = 16;
 constexpr ColourCode RgbCode = 1 << 24;
 
-ColourCode CodeOf(Rgb colour, bool trueColour) {
-    if (!trueColour) {
-        return Nearest256(colour);
+// The text colour nearest `colour` by squared distance: the one that is
+// exactly `colour` where there is one.
+int NearestTextColour(Rgb colour) {
+    int nearest = 0, nearestDistance = 0;
+    for (int text = 0; text < TextColours; ++text) {
+        Rgb c = TextColourRgb(text);
+        int distance = (c.r - colour.r) * (c.r - colour.r) + (c.g - colour.g) * (c.g - colour.g) +
+                       (c.b - colour.b) * (c.b - colour.b);
+        if (text == 0 || distance < nearestDistance) {
+            nearest = text;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+ColourCode CodeOf(Rgb colour, PictureColours colours) {
+    switch (colours) {
+        case PictureColours::Sixteen:
+            return NearestTextColour(colour);
+        case PictureColours::Standard256:
+            return Nearest256(colour);
+        case PictureColours::TrueColour:
+            break;
     }
     int standard = ExactStandard(colour);
     return standard >= 0 ? standard : RgbCode | (colour.r << 16) | (colour.g << 8) | colour.b;
 }
 
-// The length of "38;5;N" or "38;2;R;G;B" for `code`.
-int ColourLength(ColourCode code) {
+// The length of the parameters for `code` as a foreground ("38;5;N",
+// "38;2;R;G;B", "31") and as a background, where they differ.
+int ForegroundLength(ColourCode code) {
+    if (code < TextColours) {
+        return 2;
+    }
     if (code < RgbCode) {
         return 5 + Decimal[code].length;
     }
@@ -233,8 +262,22 @@ int ColourLength(ColourCode code) {
            Decimal[code & 0xFF].length;
 }
 
-// "38;..." or "48;..." for `code`; `layer` is '3' or '4'.
+int BackgroundLength(ColourCode code) {
+    return code >= 8 && code < TextColours ? 3 : ForegroundLength(code);
+}
+
+// The parameters for `code`; `layer` is '3' (the foreground) or '4'.
 char* PutColour(char* at, char layer, ColourCode code) {
+    if (code < TextColours) {
+        bool bright = code >= 8;
+        if (layer == '4' && bright) {
+            at = Put(at, "10");
+        } else {
+            *at++ = bright ? '9' : layer;
+        }
+        *at++ = static_cast<char>('0' + AnsiColour(code));
+        return at;
+    }
     *at++ = layer;
     if (code < RgbCode) {
         at = Put(at, "8;5;");
@@ -395,20 +438,30 @@ struct Way {
     int length;
 };
 
-int WaysOfDrawing(const Pen& pen, const Step& step, int topLength, int bottomLength, Way ways[2]) {
+// The lengths of a step's two colours' parameters as each layer.
+struct StepLengths {
+    int topForeground, topBackground, bottomForeground, bottomBackground;
+};
+
+StepLengths LengthsOf(const Step& step) {
+    return {ForegroundLength(step.top), BackgroundLength(step.top), ForegroundLength(step.bottom),
+            BackgroundLength(step.bottom)};
+}
+
+int WaysOfDrawing(const Pen& pen, const Step& step, const StepLengths& lengths, Way ways[2]) {
     ColourCode top = step.top;
     ColourCode bottom = step.bottom;
     if (top != bottom) {
-        ways[0] = {
-            Glyph::Upper,
-            {top, bottom},
-            SetLength(pen.foreground != top, topLength, pen.background != bottom, bottomLength) +
-                3};
-        ways[1] = {
-            Glyph::Lower,
-            {bottom, top},
-            SetLength(pen.foreground != bottom, bottomLength, pen.background != top, topLength) +
-                3};
+        ways[0] = {Glyph::Upper,
+                   {top, bottom},
+                   SetLength(pen.foreground != top, lengths.topForeground, pen.background != bottom,
+                             lengths.bottomBackground) +
+                       3};
+        ways[1] = {Glyph::Lower,
+                   {bottom, top},
+                   SetLength(pen.foreground != bottom, lengths.bottomForeground,
+                             pen.background != top, lengths.topBackground) +
+                       3};
         return 2;
     }
     if (pen.background == top) {
@@ -419,8 +472,8 @@ int WaysOfDrawing(const Pen& pen, const Step& step, int topLength, int bottomLen
         ways[0] = {Glyph::Full, pen, 3};
         return 1;
     }
-    ways[0] = {Glyph::Blank, {pen.foreground, top}, 3 + topLength + 1};
-    ways[1] = {Glyph::Full, {top, pen.background}, 3 + topLength + 3};
+    ways[0] = {Glyph::Blank, {pen.foreground, top}, 3 + lengths.topBackground + 1};
+    ways[1] = {Glyph::Full, {top, pen.background}, 3 + lengths.topForeground + 3};
     return 2;
 }
 
@@ -438,7 +491,7 @@ Cursor After(const Step& step) {
 // between changed ones of a row. In 256 colours a cell whose colours changed only
 // where the terminal shows them the same has not changed.
 void FindSteps(const std::vector<CellColours>& shown, const std::vector<CellColours>& wanted,
-               int columns, int rows, bool trueColour, std::vector<Step>& steps) {
+               int columns, int rows, PictureColours colours, std::vector<Step>& steps) {
     bool drawAll = shown.size() != wanted.size();
     auto changed = [&](size_t i) {
         if (drawAll) {
@@ -447,7 +500,8 @@ void FindSteps(const std::vector<CellColours>& shown, const std::vector<CellColo
         if (shown[i] == wanted[i]) {
             return false;
         }
-        return trueColour || Nearest256(shown[i].top) != Nearest256(wanted[i].top) ||
+        return colours != PictureColours::Standard256 ||
+               Nearest256(shown[i].top) != Nearest256(wanted[i].top) ||
                Nearest256(shown[i].bottom) != Nearest256(wanted[i].bottom);
     };
     steps.clear();
@@ -466,13 +520,13 @@ void FindSteps(const std::vector<CellColours>& shown, const std::vector<CellColo
                 afterGap = static_cast<int32_t>(steps.size()) - 1;
                 for (int between = lastChanged + 1; between < column; ++between) {
                     const CellColours& cell = wanted[rowStart + between];
-                    steps.push_back({row, between, CodeOf(cell.top, trueColour),
-                                     CodeOf(cell.bottom, trueColour), -1});
+                    steps.push_back({row, between, CodeOf(cell.top, colours),
+                                     CodeOf(cell.bottom, colours), -1});
                 }
             }
             const CellColours& cell = wanted[rowStart + column];
-            steps.push_back({row, column, CodeOf(cell.top, trueColour),
-                             CodeOf(cell.bottom, trueColour), afterGap});
+            steps.push_back(
+                {row, column, CodeOf(cell.top, colours), CodeOf(cell.bottom, colours), afterGap});
             lastChanged = column;
         }
     }
@@ -499,11 +553,10 @@ void FindCheapest(const std::vector<Step>& steps, std::vector<Choice>& choices,
         int32_t foundParent[MostFound];
         Glyph foundGlyph[MostFound];
         int foundCount = 0;
-        int topLength = ColourLength(step.top);
-        int bottomLength = ColourLength(step.bottom);
+        StepLengths lengths = LengthsOf(step);
         auto reachFrom = [&](const Choice& from, int32_t fromIndex, uint32_t moveCost) {
             Way ways[2];
-            int wayCount = WaysOfDrawing(from.pen, step, topLength, bottomLength, ways);
+            int wayCount = WaysOfDrawing(from.pen, step, lengths, ways);
             for (int way = 0; way < wayCount; ++way) {
                 uint32_t cost = from.cost + moveCost + ways[way].length;
                 const Pen& pen = ways[way].pen;
@@ -604,7 +657,7 @@ std::string WriteCheapest(const std::vector<Step>& steps, const std::vector<Choi
 
 std::string DrawChangedCells(std::vector<CellColours>& shown,
                              const std::vector<CellColours>& wanted, int columns, int rows,
-                             bool trueColour) {
+                             PictureColours colours) {
     columns = std::max(columns, 0);
     rows = std::max(rows, 0);
     if (static_cast<size_t>(columns) * rows > wanted.size()) {
@@ -614,7 +667,7 @@ std::string DrawChangedCells(std::vector<CellColours>& shown,
     thread_local std::vector<Step> steps;
     thread_local std::vector<Choice> choices;
     thread_local std::vector<uint8_t> kept;
-    FindSteps(shown, wanted, columns, rows, trueColour, steps);
+    FindSteps(shown, wanted, columns, rows, colours, steps);
     shown = wanted;
     if (steps.empty()) {
         return {};

@@ -11,6 +11,11 @@
 
 #include "platform/shared/standard_colours.h"
 
+// The colours cells are sent in: the 16 text colours (as the terminal's own
+// 16, by number: a picture in them has no others), the 256 standard colours,
+// or any 24-bit colour.
+enum class PictureColours { Sixteen, Standard256, TrueColour };
+
 struct CellColours {
     Rgb top, bottom;
     bool operator==(const CellColours&) const = default;
@@ -77,13 +82,15 @@ struct TerminalPicture {
 // lower half block, a full block or a blank, whichever reuses the colours
 // already set in this output (none at first); the cursor takes the shortest
 // move. When `shown` is of another size, every cell is sent. With
-// `trueColour` the colours are exact (a standard colour by its number),
-// otherwise the nearest of the 256 standard colours, and a cell whose nearest
-// colours did not change is not sent. All of it is one synchronized update
+// TrueColour the colours are exact (a standard colour by its number); in
+// Standard256 the nearest of the 256 standard colours, and a cell whose
+// nearest colours did not change is not sent; in Sixteen the nearest text
+// colour (TextColourRgb) as SGR 30 to 37 and 90 to 97, 40 to 47 and 100 to
+// 107. All of it is one synchronized update
 // (nothing at all when nothing changed); no reset at the end.
 std::string DrawChangedCells(std::vector<CellColours>& shown,
                              const std::vector<CellColours>& wanted, int columns, int rows,
-                             bool trueColour);
+                             PictureColours colours);
 
 // Every cell's colours as the nearest standard colours show them, so that
 // cells whose colours change but still look the same are not sent again.

@@ -75,8 +75,13 @@ struct Machine {
 // then goes on up from here.
 int RunProgram(Machine& machine, int32_t poolBytes, void (*mainRoutine)());
 
-// Keystrokes from the host. A full queue (15 keystrokes) drops the keystroke
-// and rings the bell. `character` 0 marks an extended key.
+// Keystrokes from the host, as the keyboard interrupt takes them. A full
+// queue (15 keystrokes) drops the keystroke and rings the bell. `character`
+// 0 marks an extended key. The Pause key (PauseKey, bios_keys.h) is none: at
+// the next operation that reaches the machine (a key asked for, a write to
+// graphics memory, a pause), the program is held until the next keystroke,
+// which ends the hold and is swallowed, or a Ctrl-Break; a Pause while held
+// is nothing.
 void PushKeystroke(uint8_t character, uint8_t scanCode);
 // Ctrl-Break: noted now, acted on at the next TakeKey or console output.
 // Leaves a keystroke in the queue, as the BIOS does.

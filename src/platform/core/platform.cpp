@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/shared/bios_keys.h"
 #include "platform_state.h"
 
 PlatformState Platform;
@@ -108,8 +109,59 @@ Keystroke PopKeystroke() {
     return key;
 }
 
+// As function 00h and 01h do, a key only the enhanced read returns is taken
+// out of the queue unseen.
+void DiscardEnhancedOnlyKeys() {
+    while (Platform.keyCount > 0) {
+        const Keystroke& key = Platform.keys[Platform.keyHead];
+        if (!OnlyEnhancedReadsReturn({key.character, key.scanCode})) {
+            return;
+        }
+        PopKeystroke();
+    }
+}
+
 bool KeystrokeReady() {
+    DiscardEnhancedOnlyKeys();
     return Platform.scanCodePending || Platform.keyCount > 0;
+}
+
+// --- The Pause key ---------------------------------------------------------
+
+// Once the Pause key came, the program stays in here, the machine still
+// showing the screen and answering its host, until the next keystroke or a
+// Ctrl-Break: as a PC's keyboard interrupt holds the processor until then,
+// so no frame is drawn and no pause's time runs out meanwhile.
+void HoldWhilePaused() {
+    if (!Platform.pauseSeen) {
+        return;
+    }
+    Platform.pauseSeen = false;
+    TraceRecord("PauseHeld");
+    while (Platform.pauseHeld) {
+        Display().WaitForInput();
+        Display().PollInput();
+    }
+    TraceRecord released("PauseReleased");
+    if (Platform.pauseEndedByBreak) {
+        released.Bool("break", true);
+    } else {
+        released.Int("character", Platform.pauseEndedBy.character)
+            .Int("scanCode", Platform.pauseEndedBy.scanCode);
+    }
+}
+
+void NotePause() {
+    if (!Platform.pauseHeld) {
+        Platform.pauseHeld = true;
+        Platform.pauseSeen = true;
+    }
+}
+
+void EndPause(Keystroke by, bool byBreak) {
+    Platform.pauseHeld = false;
+    Platform.pauseEndedBy = by;
+    Platform.pauseEndedByBreak = byBreak;
 }
 
 // --- Ctrl-Break ----------------------------------------------------------
@@ -280,6 +332,7 @@ void GraphicsWriteComing(int offset, int count) {
     if (IsWholeScreen(offset, count)) {
         Display().WholeScreenComing();
     }
+    HoldWhilePaused();
 }
 
 void GraphicsWritten(int offset, int count) {
@@ -370,6 +423,14 @@ void PlaceCursor(int column, int row) {
 // --- Keyboard ---------------------------------------------------------------
 
 void PushKeystroke(uint8_t character, uint8_t scanCode) {
+    if (IsPauseKey({character, scanCode})) {
+        NotePause();
+        return;
+    }
+    if (Platform.pauseHeld) {
+        EndPause({character, scanCode}, false);  // swallowed
+        return;
+    }
     if (Platform.keyCount == KeyQueueCapacity) {
         Console().Bell();
         return;
@@ -380,12 +441,16 @@ void PushKeystroke(uint8_t character, uint8_t scanCode) {
 }
 
 void NoteBreak() {
+    if (Platform.pauseHeld) {
+        EndPause({0, 0}, true);
+    }
     Platform.breakNoted = true;
     PushKeystroke(0, 0);
 }
 
 bool KeyWaiting() {
     Display().PollInput();
+    HoldWhilePaused();
     bool waiting = KeystrokeReady();
     TraceRecord("KeyWaiting").Bool("result", waiting);
     return waiting;
@@ -393,9 +458,11 @@ bool KeyWaiting() {
 
 uint8_t TakeKey() {
     Display().PollInput();
+    HoldWhilePaused();
     while (!Platform.breakNoted && !KeystrokeReady()) {
         Display().WaitForInput();
         Display().PollInput();
+        HoldWhilePaused();
     }
     if (Platform.breakNoted) {
         TraceRecord("TakeKey").Null("result");
@@ -422,6 +489,7 @@ uint8_t TakeKey() {
 void Pause(uint16_t milliseconds) {
     TraceRecord("Pause").Int("duration", milliseconds);
     Display().Sleep(milliseconds);
+    HoldWhilePaused();
 }
 
 // --- Views --------------------------------------------------------------------

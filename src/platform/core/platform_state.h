@@ -36,6 +36,12 @@ struct PlatformState {
     bool scanCodePending = false;
     uint8_t pendingScanCode = 0;
     bool breakNoted = false;
+    // The Pause key's hold, as a PC's keyboard interrupt keeps it: once
+    // pressed, the machine stays held until the next key, which it swallows.
+    bool pauseHeld = false;
+    bool pauseSeen = false;  // pressed since the last hold began
+    bool pauseEndedByBreak = false;
+    Keystroke pauseEndedBy = {};
 
     TraceSink trace;
 };

@@ -1,9 +1,14 @@
 #include "headless_machine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "platform/core/platform.h"
 #include "platform/core/platform_state.h"
+#include "platform/shared/vga_colour.h"
 
 namespace {
 
@@ -45,7 +50,7 @@ class HeadlessMachine : public Machine {
         if (!wholeScreen) {
             return;
         }
-        DeliverScripted(frame);
+        DeliverScripted(ScriptFrame());
         if (script_.framesMax > 0 && frame >= script_.framesMax) {
             Stop(HeadlessResult::FramesMaxReached);
         }
@@ -55,8 +60,22 @@ class HeadlessMachine : public Machine {
         Notify({DisplayEvent::DacChanged, firstEntry, entries, false, WholeScreenWrites()});
     }
 
-    // Nothing more comes from the script: the run cannot go on.
-    void WaitForInput() override { Stop(HeadlessResult::WaitsForAKeyNeverSent); }
+    // The script's next frame that gives anything comes at once, its time
+    // passing as a still screen; with nothing more to come, the run cannot
+    // go on.
+    void WaitForInput() override {
+        std::optional<int> next = NextScriptedFrame();
+        if (!next) {
+            Stop(HeadlessResult::WaitsForAKeyNeverSent);
+        }
+        int frames = *next - ScriptFrame();
+        framesWithoutWrites_ += frames;
+        auto milliseconds = static_cast<int>(std::min<long long>(
+            std::llround(frames * VgaRefreshMilliseconds), std::numeric_limits<int>::max()));
+        Notify({DisplayEvent::Paused, 0, milliseconds, false, WholeScreenWrites()});
+        clock_ += milliseconds;
+        DeliverScripted(*next);
+    }
 
     void Sleep(uint16_t milliseconds) override {
         Notify({DisplayEvent::Paused, 0, milliseconds, false, WholeScreenWrites()});
@@ -71,6 +90,24 @@ class HeadlessMachine : public Machine {
     [[noreturn]] void Stop(HeadlessResult::Stop why) {
         result_.stopped = why;
         EndRun(StoppedRunExitCode);
+    }
+
+    int ScriptFrame() const { return WholeScreenWrites() + framesWithoutWrites_; }
+
+    std::optional<int> NextScriptedFrame() const {
+        std::optional<int> next;
+        auto consider = [&](int frame) {
+            if (frame > ScriptFrame() && (!next || frame < *next)) {
+                next = frame;
+            }
+        };
+        for (const auto& timed : script_.keys) {
+            consider(timed.frame);
+        }
+        for (int breakFrame : script_.breaks) {
+            consider(breakFrame);
+        }
+        return next;
     }
 
     void DeliverScripted(int frame) {
@@ -96,6 +133,7 @@ class HeadlessMachine : public Machine {
     HeadlessResult& result_;
     HeadlessConsole console_;
     uint64_t clock_ = 0;
+    int framesWithoutWrites_ = 0;  // the script's frames that passed in waits
 };
 
 void TraceFinalState(int exitCode) {

@@ -25,6 +25,10 @@ struct HeadlessScript {
     bool vga = true;           // false: the display refuses mode 13h
     uint8_t startMode = 0x03;  // the text mode the program is started in
     uint8_t startAttribute = 0x07;
+    // The script's frames are the whole-screen writes, and while the
+    // program waits for a key (held by the Pause key, say), they go on
+    // without writes: the wait lasts up to the next frame that gives a key,
+    // those frames' time passing as a still screen.
     struct TimedKey {
         int frame;  // queued right after this whole-screen write; 0: before the start
         BiosKey key;

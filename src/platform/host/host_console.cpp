@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "host_io.h"
 #include "platform/core/console_text.h"
@@ -12,6 +13,7 @@
 #include "platform/shared/standard_colours.h"
 #include "platform/shared/text_encoding.h"
 #include "platform/shared/vga_colour.h"
+#include "terminfo_colours.h"
 
 namespace {
 
@@ -25,38 +27,24 @@ bool Blinks(uint8_t attribute) {
     return (attribute & BlinkBit) != 0;
 }
 
-Rgb VgaTextRgb(int colour) {
-    const uint8_t* levels = VgaTextColours[colour];
-    return {EightBitLevel(levels[0]), EightBitLevel(levels[1]), EightBitLevel(levels[2])};
-}
-
 // The SGR parameters that make text colour `colour` the foreground (`layer`
 // '3') or the background ('4'): the colour a VGA shows where the terminal
 // can show it, else the terminal's own, whose look its theme decides.
 std::string ColourParameters(int colour, char layer, TerminalColours colours) {
     switch (colours) {
         case TerminalColours::TrueColour: {
-            Rgb rgb = VgaTextRgb(colour);
+            Rgb rgb = TextColourRgb(colour);
             return layer + ("8;2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" +
                             std::to_string(rgb.b));
         }
         case TerminalColours::Standard256:
-            return layer + ("8;5;" + std::to_string(Nearest256(VgaTextRgb(colour))));
+            return layer + ("8;5;" + std::to_string(Nearest256(TextColourRgb(colour))));
         case TerminalColours::Sixteen:
         case TerminalColours::NoEscapes:
             break;
     }
     int first = layer == '4' ? 40 : colour >= 8 ? 90 : 30;  // bright foregrounds are 90 to 97
     return std::to_string(first + AnsiColour(colour & 7));
-}
-
-// The start's colours stand for the terminal's own defaults.
-std::string ForegroundParameters(int colour, uint8_t start, TerminalColours colours) {
-    return colour == Foreground(start) ? "39" : ColourParameters(colour, '3', colours);
-}
-
-std::string BackgroundParameters(int colour, uint8_t start, TerminalColours colours) {
-    return colour == Background(start) ? "49" : ColourParameters(colour, '4', colours);
 }
 
 void AppendParameter(std::string& parameters, std::string_view code) {
@@ -66,54 +54,65 @@ void AppendParameter(std::string& parameters, std::string_view code) {
     parameters += code;
 }
 
-bool IsDefault(uint8_t attribute, uint8_t start) {
-    return !Blinks(attribute) && Foreground(attribute) == Foreground(start) &&
-           Background(attribute) == Background(start);
+// The glyphs that show nothing of their foreground.
+bool ShowsNoForeground(uint8_t glyph) {
+    return glyph == ' ' || glyph == 0 || glyph == 255;
 }
 
+constexpr uint8_t FullBlock = 219;
+
 }  // namespace
+
+ConsolePen PenFor(uint8_t attribute, std::optional<uint8_t> defaults, TerminalColours colours) {
+    ConsolePen pen;
+    if (!defaults || Foreground(attribute) != Foreground(*defaults)) {
+        pen.foreground = ColourParameters(Foreground(attribute), '3', colours);
+    }
+    if (!defaults || Background(attribute) != Background(*defaults)) {
+        pen.background = ColourParameters(Background(attribute), '4', colours);
+    }
+    pen.blink = Blinks(attribute);
+    return pen;
+}
+
+std::string PenChange(const ConsolePen& from, const ConsolePen& to) {
+    if (from == to) {
+        return {};
+    }
+    const ConsolePen defaults;
+    std::string parameters;
+    if (to == defaults) {
+        parameters = "0";
+    } else if (from.blink && !to.blink) {
+        // Only a reset turns blinking off everywhere; then set what differs from it.
+        parameters = "0";
+        if (to.foreground != defaults.foreground) {
+            AppendParameter(parameters, to.foreground);
+        }
+        if (to.background != defaults.background) {
+            AppendParameter(parameters, to.background);
+        }
+    } else {
+        if (from.foreground != to.foreground) {
+            AppendParameter(parameters, to.foreground);
+        }
+        if (from.background != to.background) {
+            AppendParameter(parameters, to.background);
+        }
+        if (to.blink && !from.blink) {
+            AppendParameter(parameters, "5");
+        }
+    }
+    return "\x1b[" + parameters + "m";
+}
 
 std::string ScrolledClear(int rows) {
     return "\x1b[" + std::to_string(rows) + ";1H" + std::string(static_cast<size_t>(rows), '\n') +
            "\x1b[H";
 }
 
-int AnsiColour(int textColour) {
-    // Text colours go blue, green, cyan, red...; the terminal's red, green, yellow, blue...
-    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return ansi[textColour & 7];
-}
-
 std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start, TerminalColours colours) {
-    bool sameLook = Foreground(from) == Foreground(to) && Background(from) == Background(to) &&
-                    Blinks(from) == Blinks(to);
-    if (sameLook) {
-        return {};
-    }
-    std::string parameters;
-    if (IsDefault(to, start)) {
-        parameters = "0";
-    } else if (Blinks(from) && !Blinks(to)) {
-        // Only a reset turns blinking off everywhere; then set what differs from it.
-        parameters = "0";
-        if (Foreground(to) != Foreground(start)) {
-            AppendParameter(parameters, ForegroundParameters(Foreground(to), start, colours));
-        }
-        if (Background(to) != Background(start)) {
-            AppendParameter(parameters, BackgroundParameters(Background(to), start, colours));
-        }
-    } else {
-        if (Foreground(from) != Foreground(to)) {
-            AppendParameter(parameters, ForegroundParameters(Foreground(to), start, colours));
-        }
-        if (Background(from) != Background(to)) {
-            AppendParameter(parameters, BackgroundParameters(Background(to), start, colours));
-        }
-        if (Blinks(to) && !Blinks(from)) {
-            AppendParameter(parameters, "5");
-        }
-    }
-    return "\x1b[" + parameters + "m";
+    return PenChange(PenFor(from, start, colours), PenFor(to, start, colours));
 }
 
 HostConsole::HostConsole(int outputFd)
@@ -132,7 +131,7 @@ void HostConsole::Size(int& columns, int& rows) const {
 
 void HostConsole::SetStartAttribute(uint8_t attribute) {
     startAttribute_ = attribute;
-    shownAttribute_ = attribute;
+    shownPen_ = {};
 }
 
 void HostConsole::Send() {
@@ -156,8 +155,12 @@ void HostConsole::Release() {
 }
 
 void HostConsole::SetAttribute(uint8_t attribute) {
-    pending_ += AttributeChange(shownAttribute_, attribute, startAttribute_, colours);
-    shownAttribute_ = attribute;
+    SetPen(PenFor(attribute, startAttribute_, colours));
+}
+
+void HostConsole::SetPen(const ConsolePen& pen) {
+    pending_ += PenChange(shownPen_, pen);
+    shownPen_ = pen;
 }
 
 void HostConsole::MoveTo(int column, int row) {
@@ -223,26 +226,43 @@ void HostConsole::Cleared(uint8_t attribute) {
     Send();
 }
 
+bool HostConsole::RowShowsAnything(const uint8_t* textMemory, int row) const {
+    const uint8_t* cells = textMemory + 2 * TextColumns * row;
+    for (int column = 0; column < TextColumns; ++column) {
+        if (!ShowsNoForeground(cells[2 * column]) ||
+            Background(cells[2 * column + 1]) != Background(startAttribute_)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A row of text memory is the VGA's screen, black and all: every cell is
+// painted in its own colours, none left to the terminal's default colours,
+// which may be black on white. A full block is a blank on a background of
+// its colour, which no font draws with a seam beside the next cell; so is a
+// blank, whatever foreground is set.
 void HostConsole::DrawRow(const uint8_t* textMemory, int row) {
     const uint8_t* cells = textMemory + 2 * TextColumns * row;
     int columns = std::min(TextColumns, terminalColumns);
-    // Past the last cell that shows anything, the cleared screen already looks right.
-    int last = -1;
-    for (int column = 0; column < columns; ++column) {
-        uint8_t glyph = cells[2 * column];
-        bool blank = glyph == ' ' || glyph == 0 || glyph == 255;
-        if (!blank || Background(cells[2 * column + 1]) != Background(startAttribute_)) {
-            last = column;
-        }
-    }
-    if (last < 0) {
-        return;
-    }
     lastDrawnRow_ = std::max(lastDrawnRow_, row + 1);
     MoveTo(1, row + 1);
-    for (int column = 0; column <= last; ++column) {
-        SetAttribute(cells[2 * column + 1]);
-        AppendUtf8(pending_, Cp437ToUnicode(cells[2 * column]));
+    for (int column = 0; column < columns; ++column) {
+        uint8_t glyph = cells[2 * column];
+        uint8_t attribute = cells[2 * column + 1];
+        ConsolePen pen = PenFor(attribute, std::nullopt, colours);
+        // The 16 colours give only the dark eight as backgrounds everywhere.
+        bool asBackground = glyph == FullBlock && !Blinks(attribute) &&
+                            (colours != TerminalColours::Sixteen || Foreground(attribute) < 8);
+        if (asBackground) {
+            pen.background = ColourParameters(Foreground(attribute), '4', colours);
+            glyph = ' ';
+        }
+        if (ShowsNoForeground(glyph) && !pen.blink) {
+            pen.foreground = shownPen_.foreground;
+        }
+        SetPen(pen);
+        AppendUtf8(pending_, Cp437ToUnicode(glyph));
     }
 }
 
@@ -255,7 +275,19 @@ void HostConsole::TextWritten(const uint8_t* textMemory, int offset, int count) 
     TerminalSize(fd_, terminalColumns, terminalRows);
     int firstRow = offset / (2 * TextColumns);
     int lastRow = std::min((offset + count - 1) / (2 * TextColumns), terminalRows - 1);
-    for (int row = firstRow; row <= lastRow; ++row) {
+    // The rows written down to the last that shows anything, or that was
+    // drawn before: below that the terminal's own colours stay, for the
+    // shell's prompt.
+    int lastPainted = std::min(lastRow, lastDrawnRow_ - 1);
+    for (int row = lastRow; row > lastPainted; --row) {
+        if (RowShowsAnything(textMemory, row)) {
+            lastPainted = row;
+        }
+    }
+    if (lastPainted < firstRow) {
+        return;
+    }
+    for (int row = firstRow; row <= lastPainted; ++row) {
         DrawRow(textMemory, row);
     }
     MoveTo(cursorColumn_, cursorRow_);
@@ -305,9 +337,9 @@ void HostConsole::Finish(const uint8_t* textMemory, int cursorRow) {
         return;
     }
     // Before any scrolling: the new row comes in the current background.
-    if (shownAttribute_ != startAttribute_) {
+    if (shownPen_ != ConsolePen{}) {
         pending_ += "\x1b[0m";
-        shownAttribute_ = startAttribute_;
+        shownPen_ = {};
     }
     if (anchored_ && cursorRow <= lastDrawnRow_) {
         PutPromptBelow(lastDrawnRow_);

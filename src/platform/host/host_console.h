@@ -9,13 +9,32 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/machine.h"
+#include "platform/shared/vga_colour.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_host.h"
+
+// What the terminal's colours are set to: each layer's SGR parameters ("39"
+// and "49": the terminal's own default colours), and blinking.
+struct ConsolePen {
+    std::string foreground = "39";
+    std::string background = "49";
+    bool blink = false;
+    bool operator==(const ConsolePen&) const = default;
+};
+
+// The pen of attribute `attribute` on a terminal that shows `colours`; the
+// colours of `defaults`, where there is one, stand for the terminal's own.
+ConsolePen PenFor(uint8_t attribute, std::optional<uint8_t> defaults, TerminalColours colours);
+
+// The shortest SGR sequence from pen `from` to pen `to`; empty when nothing
+// changes.
+std::string PenChange(const ConsolePen& from, const ConsolePen& to);
 
 // The shortest SGR sequence that turns the colours of attribute `from` into
 // those of `to` on a terminal that shows `colours`; `start` is the console's
@@ -29,9 +48,6 @@ std::string AttributeChange(uint8_t from, uint8_t to, uint8_t start, TerminalCol
 // scroll-on-clear off) that keep no cleared screen. The rows come in blank
 // in the current background, as a clear leaves them; the cursor goes home.
 std::string ScrolledClear(int rows);
-
-// The terminal's colour number (0 to 7, ANSI order) of a text colour's hue.
-int AnsiColour(int textColour);
 
 class HostConsole {
   public:
@@ -78,6 +94,8 @@ class HostConsole {
     void Send();
     void MoveTo(int column, int row);  // from 1
     void SetAttribute(uint8_t attribute);
+    void SetPen(const ConsolePen& pen);
+    bool RowShowsAnything(const uint8_t* textMemory, int row) const;
     bool TakesEscapes() const { return colours != TerminalColours::NoEscapes; }
     void DrawRow(const uint8_t* textMemory, int row);
     void SendPlainScreen(const uint8_t* textMemory, int cursorRow);
@@ -86,8 +104,8 @@ class HostConsole {
     int fd_;
     std::string pending_;  // what goes out is built here, then written in one go
     uint8_t startAttribute_ = 0x07;
-    uint8_t shownAttribute_ = 0x07;  // what the terminal's colours stand for now
-    bool anchored_ = false;          // screen row 1 is text row 1 (after a clear)
+    ConsolePen shownPen_;    // what the terminal's colours are set to now
+    bool anchored_ = false;  // screen row 1 is text row 1 (after a clear)
     bool plainScreenSent_ = false;
     int lastDrawnRow_ = 0;  // from 1, since the clear; 0 for none
     int cursorColumn_ = 1;

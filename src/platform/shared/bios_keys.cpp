@@ -39,10 +39,24 @@ constexpr NamedKey NamedKeys[] = {
     {"pgdn", {0, 0x51}},      {"ins", {0, 0x52}},  {"del", {0, 0x53}},    {"f1", {0, 0x3B}},
     {"f2", {0, 0x3C}},        {"f3", {0, 0x3D}},   {"f4", {0, 0x3E}},     {"f5", {0, 0x3F}},
     {"f6", {0, 0x40}},        {"f7", {0, 0x41}},   {"f8", {0, 0x42}},     {"f9", {0, 0x43}},
-    {"f10", {0, 0x44}},       {"f11", {0, 0x85}},  {"f12", {0, 0x86}},
+    {"f10", {0, 0x44}},       {"f11", {0, 0x85}},  {"f12", {0, 0x86}},    {"pause", PauseKey},
 };
 
 }  // namespace
+
+bool IsPauseKey(BiosKey key) {
+    return key.character == PauseKey.character && key.scanCode == PauseKey.scanCode;
+}
+
+bool ReachesTheProgram(BiosKey key) {
+    return !IsPauseKey(key) && !OnlyEnhancedReadsReturn(key);
+}
+
+bool OnlyEnhancedReadsReturn(BiosKey key) {
+    constexpr uint8_t F11 = 0x85;
+    constexpr uint8_t AltF12 = 0x8C;
+    return key.character == 0 && key.scanCode >= F11 && key.scanCode <= AltF12;
+}
 
 std::optional<BiosKey> KeyForCharacter(char character) {
     for (const CharacterKey& key : CharacterKeys) {

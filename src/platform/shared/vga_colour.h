@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "standard_colours.h"
+
 // Mode 13h refreshes 70.086 times a second.
 inline constexpr double VgaRefreshHz = 70.086;
 inline constexpr double VgaRefreshMilliseconds = 1000.0 / VgaRefreshHz;
@@ -37,3 +39,17 @@ inline constexpr uint8_t VgaTextColours[16][3] = {
     {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
     {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+
+// Text colour `colour` (0 to 15) as an 8-bit colour.
+constexpr Rgb TextColourRgb(int colour) {
+    const uint8_t* levels = VgaTextColours[colour & 15];
+    return {EightBitLevel(levels[0]), EightBitLevel(levels[1]), EightBitLevel(levels[2])};
+}
+
+// The terminal's colour number (0 to 7, ANSI order) of a text colour's hue:
+// text colours go blue, green, cyan, red...; the terminal's red, green,
+// yellow, blue...
+constexpr int AnsiColour(int textColour) {
+    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return ansi[textColour & 7];
+}

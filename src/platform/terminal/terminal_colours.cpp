@@ -1,6 +1,5 @@
 #include "terminal_colours.h"
 
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -9,7 +8,7 @@ bool TermTakesEscapes(const char* term) {
     return !type.empty() && type != "dumb";
 }
 
-TerminalColours ColoursFor(const char* term, const char* colourTerm) {
+TerminalColours ColoursFor(const char* term, const char* colourTerm, int terminfoColours) {
     if (!TermTakesEscapes(term)) {
         return TerminalColours::NoEscapes;
     }
@@ -18,14 +17,15 @@ TerminalColours ColoursFor(const char* term, const char* colourTerm) {
     if (depth == "truecolor" || depth == "24bit") {
         return TerminalColours::TrueColour;
     }
-    if (type.find("256color") != std::string_view::npos) {
-        return TerminalColours::Standard256;
+    if (terminfoColours == NoTerminfoEntry) {
+        return type.find("256color") != std::string_view::npos ? TerminalColours::Standard256
+                                                               : TerminalColours::Sixteen;
     }
-    return TerminalColours::Sixteen;
-}
-
-TerminalColours TerminalColoursHere() {
-    return ColoursFor(std::getenv("TERM"), std::getenv("COLORTERM"));
+    // "xterm-direct" and its like give 2^24: colours as "38;2".
+    if (terminfoColours >= 1 << 24) {
+        return TerminalColours::TrueColour;
+    }
+    return terminfoColours >= 256 ? TerminalColours::Standard256 : TerminalColours::Sixteen;
 }
 
 std::optional<PictureAsked> PictureAskedFor(const char* value) {
@@ -33,7 +33,8 @@ std::optional<PictureAsked> PictureAskedFor(const char* value) {
         return PictureAsked::TerminalsOwn;
     }
     constexpr std::pair<std::string_view, PictureAsked> Words[] = {
-        {"halfblocks", PictureAsked::HalfBlocks}, {"256", PictureAsked::Standard256},
+        {"halfblocks", PictureAsked::HalfBlocks}, {"16", PictureAsked::Sixteen},
+        {"256", PictureAsked::Standard256},
         {"24bit", PictureAsked::TrueColour},      {"sixel", PictureAsked::Sixel},
         {"kitty", PictureAsked::Kitty},
     };

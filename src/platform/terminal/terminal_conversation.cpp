@@ -46,19 +46,18 @@ TerminalTold TerminalConversation::AskWhatItDraws(bool askPictureKinds, Clock::d
     return WhatAnswersTell(answers);
 }
 
-bool TerminalConversation::AskCellPixelSize(Clock::duration wait, int suspendKey, int& width,
-                                            int& height) {
+CellsTold TerminalConversation::AskCells(Clock::duration wait, int suspendKey) {
     if (!host_.InForeground()) {
-        return false;
+        return {};
     }
     host_.WriteAll(CellSizeQuestion);
     asked_.Asked(TerminalAnswer::Attributes, host_.Now());
-    bool told = false;
+    CellsTold told;
     bool fenceCame = false;
     ReadUntil(
         host_.Now() + wait, suspendKey, [&fenceCame] { return fenceCame; },
         [&](const TerminalAnswer& answer) {
-            told = told || CellSizeTold(answer, width, height);
+            CellsAnswerTold(answer, told);
             fenceCame = fenceCame || answer.kind == TerminalAnswer::Attributes;
         });
     return told;

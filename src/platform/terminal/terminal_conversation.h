@@ -36,9 +36,9 @@ class TerminalConversation {
     // pushed as they come. A program in the background asks nothing.
     TerminalTold AskWhatItDraws(bool askPictureKinds, Clock::duration wait, int suspendKey);
 
-    // Asks the size of the terminal's cells in pixels and waits up to `wait`
-    // for it: false where the terminal did not tell it by then.
-    bool AskCellPixelSize(Clock::duration wait, int suspendKey, int& width, int& height);
+    // Asks the size of the terminal's cells in pixels and of its window in
+    // cells, and waits up to `wait` for them: what the terminal told by then.
+    CellsTold AskCells(Clock::duration wait, int suspendKey);
 
     // The status question that follows a frame (FrameFence) is sent now,
     // or about to be.

@@ -72,3 +72,8 @@ class TerminalHost {
 // pixels has 1920 x 540. Any pty can claim more (up to 65535 x 65535).
 inline constexpr int LargestTerminalColumns = 2000;
 inline constexpr int LargestTerminalRows = 1000;
+// That screen's pixels, and that font's.
+inline constexpr int LargestScreenWidth = 7680;
+inline constexpr int LargestScreenHeight = 4320;
+inline constexpr int SmallestCellWidth = 4;
+inline constexpr int SmallestCellHeight = 8;

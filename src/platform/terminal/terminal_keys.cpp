@@ -35,6 +35,15 @@ constexpr NumberedKey TildeKeys[] = {
     {18, "f7"},  {19, "f8"}, {20, "f9"}, {21, "f10"}, {23, "f11"}, {24, "f12"},
 };
 
+// CSI code u: kitty's sequence for a key that no older one has, which it
+// sends even where the keyboard protocol was never asked for. With a
+// modifier (Ctrl+Pause is CSI 57362 ; 5 u) the code is no key here.
+struct CodedKey {
+    std::string_view code;
+    const char* name;
+};
+constexpr CodedKey KittyKeys[] = {{"57362", "pause"}};
+
 struct LetterKey {
     char final;
     const char* name;
@@ -113,6 +122,14 @@ std::optional<BiosKey> CsiKey(std::string_view parameters, char final) {
     if (final == '~') {
         return TildeKey(parameters);
     }
+    if (final == 'u') {
+        for (const CodedKey& key : KittyKeys) {
+            if (key.code == parameters) {
+                return KeyForName(key.name);
+            }
+        }
+        return std::nullopt;
+    }
     if (final == 'R' && !IsModifiedKey(parameters)) {
         return std::nullopt;  // a cursor-position report: "CSI row ; column R"
     }
@@ -166,7 +183,7 @@ size_t SequenceLength(std::string_view bytes, size_t finalAt, size_t longest,
 }
 
 // A CSI sequence that answers a question: the status report, the primary
-// device attributes, the cell size in pixels.
+// device attributes, the cell size in pixels, the window's size in cells.
 std::optional<TerminalAnswer> CsiAnswer(std::string_view parameters, char final) {
     if (final == 'n' && parameters == "0") {
         return TerminalAnswer{TerminalAnswer::Status, {}};
@@ -176,6 +193,9 @@ std::optional<TerminalAnswer> CsiAnswer(std::string_view parameters, char final)
     }
     if (final == 't' && parameters.starts_with("6;")) {
         return TerminalAnswer{TerminalAnswer::CellSize, std::string(parameters.substr(2))};
+    }
+    if (final == 't' && parameters.starts_with("8;")) {
+        return TerminalAnswer{TerminalAnswer::WindowCells, std::string(parameters.substr(2))};
     }
     return std::nullopt;
 }

@@ -21,12 +21,13 @@
 // An answer of the terminal's, found among the keys.
 struct TerminalAnswer {
     enum Kind : uint8_t {
-        Status,      // CSI 0 n: all sent before the question has been taken
-        Attributes,  // CSI ? ... c, the primary device attributes: `text` after the '?'
-        CellSize,    // CSI 6 ; height ; width t: `text` "height;width"
-        Setting,     // DCS Ps $ r ... ST (DECRQSS): `text` after the "$r"
-        Capability,  // DCS 1 + r ... ST (XTGETTCAP), a capability it has: `text` after "+r"
-        Graphics,    // APC G ... ST (kitty graphics): `text` after the 'G'
+        Status,       // CSI 0 n: all sent before the question has been taken
+        Attributes,   // CSI ? ... c, the primary device attributes: `text` after the '?'
+        CellSize,     // CSI 6 ; height ; width t: `text` "height;width"
+        WindowCells,  // CSI 8 ; rows ; columns t: `text` "rows;columns"
+        Setting,      // DCS Ps $ r ... ST (DECRQSS): `text` after the "$r"
+        Capability,   // DCS 1 + r ... ST (XTGETTCAP), a capability it has: `text` after "+r"
+        Graphics,     // APC G ... ST (kitty graphics): `text` after the 'G'
     } kind;
     std::string text;
     bool operator==(const TerminalAnswer&) const = default;

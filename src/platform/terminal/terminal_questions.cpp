@@ -86,6 +86,7 @@ TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers) {
                 told.sixel = ListsField(answer.text, SixelAttribute);
                 break;
             case TerminalAnswer::CellSize:
+            case TerminalAnswer::WindowCells:
                 break;  // asked for apart, when the picture is fitted
             case TerminalAnswer::Setting:
                 told.trueColour = told.trueColour ||
@@ -102,8 +103,8 @@ TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers) {
     return told;
 }
 
-bool CellSizeTold(const TerminalAnswer& answer, int& width, int& height) {
-    if (answer.kind != TerminalAnswer::CellSize) {
+bool CellsAnswerTold(const TerminalAnswer& answer, CellsTold& told) {
+    if (answer.kind != TerminalAnswer::CellSize && answer.kind != TerminalAnswer::WindowCells) {
         return false;
     }
     int fields[2] = {0, 0};
@@ -120,8 +121,13 @@ bool CellSizeTold(const TerminalAnswer& answer, int& width, int& height) {
     if (count != 1 || fields[0] <= 0 || fields[1] <= 0) {
         return false;
     }
-    height = fields[0];
-    width = fields[1];
+    if (answer.kind == TerminalAnswer::CellSize) {
+        told.height = fields[0];
+        told.width = fields[1];
+    } else {
+        told.rows = fields[0];
+        told.columns = fields[1];
+    }
     return true;
 }
 

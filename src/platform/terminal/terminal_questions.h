@@ -31,13 +31,21 @@ std::string TerminalQuestions(bool askPictureKinds);
 // What `answers` tell, in whatever order they came.
 TerminalTold WhatAnswersTell(const std::vector<TerminalAnswer>& answers);
 
-// "CSI 16 t" asks for the cell size, answered "CSI 6 ; height ; width t";
-// the attributes follow as the fence.
-inline constexpr std::string_view CellSizeQuestion = "\x1b[16t\x1b[c";
+// "CSI 16 t" asks for the cell size, answered "CSI 6 ; height ; width t",
+// "CSI 18 t" for the window's size in cells (which a pty may claim more
+// than), answered "CSI 8 ; rows ; columns t"; the attributes follow as the
+// fence.
+inline constexpr std::string_view CellSizeQuestion = "\x1b[16t\x1b[18t\x1b[c";
 
-// The cell size in pixels that a CellSize answer tells: false where its text
-// is no "height;width" of two sizes above 0.
-bool CellSizeTold(const TerminalAnswer& answer, int& width, int& height);
+// What a terminal tells of its cells; 0 where it tells nothing.
+struct CellsTold {
+    int width = 0, height = 0;  // a cell's pixels
+    int columns = 0, rows = 0;  // the window's cells
+};
+
+// What a CellSize or WindowCells answer tells, into `told`: false where it
+// is neither, or its text no "height;width" of two sizes above 0.
+bool CellsAnswerTold(const TerminalAnswer& answer, CellsTold& told);
 
 // Where the terminal could draw more than its TERM tells: not the Linux
 // console, whose escapes differ and which draws neither images nor 24-bit

@@ -20,7 +20,7 @@ constexpr NamedKey NamedKeys[] = {
     {"F2", "f2", true},        {"F3", "f3", true},           {"F4", "f4", true},
     {"F5", "f5", true},        {"F6", "f6", true},           {"F7", "f7", true},
     {"F8", "f8", true},        {"F9", "f9", true},           {"F10", "f10", true},
-    {"F11", "f11", true},      {"F12", "f12", true},
+    {"F12", "f12", true},      {"Pause", "pause", false},
 };
 
 KeyOutcome Keystroke(BiosKey key, bool keptFromBrowser) {
@@ -42,7 +42,7 @@ KeyOutcome OutcomeOfKeyDown(const BrowserKey& key) {
     if (key.meta) {
         return {};
     }
-    if (key.alt && key.key == "Enter") {
+    if ((key.alt && key.key == "Enter") || key.key == "F11") {
         return {KeyOutcome::FullScreenToggle, {0, 0}, true};
     }
     // Ctrl+Break gives "Cancel" where the browser knows it, "Pause" elsewhere.

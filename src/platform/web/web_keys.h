@@ -29,8 +29,8 @@ struct KeyOutcome {
     bool keptFromBrowser = false;
 };
 
-// Alt+Enter toggles full screen; Ctrl+Break and Ctrl+C act as Ctrl-Break;
-// Enter, Esc, Backspace, Tab, the extended keys, Ctrl with a letter and the
-// characters of code page 437 are keystrokes; other keys (Shift alone, say)
-// are nothing.
+// Alt+Enter and F11 toggle full screen (the page's, not the browser's);
+// Ctrl+Break and Ctrl+C act as Ctrl-Break; Enter, Esc, Backspace, Tab, the
+// extended keys, Pause (PauseKey), Ctrl with a letter and the characters of
+// code page 437 are keystrokes; other keys (Shift alone, say) are nothing.
 KeyOutcome OutcomeOfKeyDown(const BrowserKey& key);

@@ -225,14 +225,18 @@ class WebMachine : public PresentedMachine {
     void PollInput() override {
         std::vector<KeyOutcome> waiting;
         waiting.swap(ThePage().waiting);
+        bool aKeyOfTheProgram = false;
         for (const KeyOutcome& outcome : waiting) {
             if (outcome.kind == KeyOutcome::Break) {
                 NoteBreak();
             } else {
                 PushKeystroke(outcome.keystroke.character, outcome.keystroke.scanCode);
             }
+            aKeyOfTheProgram = aKeyOfTheProgram || outcome.kind == KeyOutcome::Break ||
+                               ReachesTheProgram(outcome.keystroke);
         }
-        if (!waiting.empty() && !keyTaken_) {
+        // Pause, F12: the line saying to press a key stays.
+        if (aKeyOfTheProgram && !keyTaken_) {
             keyTaken_ = true;
             web_key_taken();
         }

@@ -20,8 +20,8 @@ constexpr ExtendedKey NamedKeys[] = {
     {SDLK_F4, "f4"},         {SDLK_F5, "f5"},
     {SDLK_F6, "f6"},         {SDLK_F7, "f7"},
     {SDLK_F8, "f8"},         {SDLK_F9, "f9"},
-    {SDLK_F10, "f10"},       {SDLK_F11, "f11"},
-    {SDLK_F12, "f12"},
+    {SDLK_F10, "f10"},       {SDLK_F12, "f12"},
+    {SDLK_PAUSE, "pause"},
 };
 
 bool Ctrl(uint16_t modifiers) {
@@ -54,7 +54,15 @@ bool IsBreakKey(SDL_Keycode key, uint16_t modifiers) {
 }
 
 bool IsFullScreenToggle(SDL_Keycode key, uint16_t modifiers) {
-    return Alt(modifiers) && (key == SDLK_RETURN || key == SDLK_KP_ENTER);
+    return key == SDLK_F11 || (Alt(modifiers) && (key == SDLK_RETURN || key == SDLK_KP_ENTER));
+}
+
+bool DismissesTheKeptScreen(SDL_Keycode key, uint16_t modifiers) {
+    if (IsModifierKey(key)) {
+        return false;
+    }
+    std::optional<BiosKey> bios = BiosKeyForKeyDown(key, modifiers);
+    return !bios || ReachesTheProgram(*bios);
 }
 
 bool IsModifierKey(SDL_Keycode key) {

@@ -338,7 +338,7 @@ class WindowMachine : public PresentedMachine {
         }
     }
 
-    // Any key but a modifier alone, or a close; Alt+Enter still toggles.
+    // Any key the program could read, or a close; Alt+Enter and F11 still toggle.
     bool Dismisses(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
@@ -352,7 +352,8 @@ class WindowMachine : public PresentedMachine {
                     ToggleFullScreen();
                     return false;
                 }
-                return !event.key.repeat && !IsModifierKey(event.key.keysym.sym);
+                return !event.key.repeat &&
+                       DismissesTheKeptScreen(event.key.keysym.sym, event.key.keysym.mod);
             case SDL_TEXTINPUT:
                 return true;
             default:
