@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -353,6 +354,32 @@ TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     ExpectTheTerminalAsFound(program);
 }
 
+// The terminal given the wrong way round: nothing is drawn, and the
+// refusal says why.
+struct WrongWayRound {
+    const char* redirection;
+    const char* said;
+};
+
+TEST(Terminal, AStreamOpenTheWrongWayIsRefusedSayingWhy) {
+    for (const WrongWayRound& c : {
+             WrongWayRound{"0>/dev/tty", "standard input is a terminal open for writing only"},
+             WrongWayRound{"1</dev/tty", "standard output is a terminal open for reading only"},
+         }) {
+        SCOPED_TRACE(c.redirection);
+        TmuxSession program(std::string(DUSKHORIZON_PROGRAM) + " " + c.redirection, NoDisplay, 100,
+                            40);
+        EXPECT_EQ(program.WaitForExit(), 1);
+        std::string shown = program.Tmux("capture-pane -p -J -t run");
+        EXPECT_NE(shown.find(std::string("duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY "
+                                         "are unset and ") +
+                             c.said),
+                  std::string::npos)
+            << shown;
+        ExpectTheTerminalAsFound(program);
+    }
+}
+
 TEST(Terminal, CtrlCIsACtrlBreakShownOnTheNormalScreen) {
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);
     ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
@@ -593,6 +620,57 @@ TEST(Terminal, AFailureInTheAnimationLeavesTheTerminalAsFound) {
             return testing::AssertionResult(program.Capture().find(failure.said) !=
                                             std::string::npos);
         }));
+    }
+}
+
+// Stuck inside a library for good (a lock never let go of): the handlers
+// still end it, through the watchdog, with the signal's code and the
+// terminal as found. The watchdog waits as long as an ordered ending may
+// take, so the endings are tried side by side.
+struct StuckEnding {
+    const char* name;
+    const char* keys;  // typed in the terminal, or none
+    int signal;        // sent, or 0
+    int exitCode;
+};
+
+void EndTheStuckProgram(const StuckEnding& ending) {
+    SCOPED_TRACE(ending.name);
+    char folder[] = "/tmp/duskhorizon-stuck-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::filesystem::path stuck = std::filesystem::path(folder) / "stuck";
+    TmuxSession program(std::string(DUSKHORIZON_THROWING_PROGRAM) + " --stuck " + stuck.string(),
+                        NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    int pid = program.ProgramPid();
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_THROWING_PROGRAM));
+    program.Tmux("send-keys -t run a");  // it sticks once a key is waiting
+    ASSERT_TRUE(Eventually("the program stuck", [&] {
+        return testing::AssertionResult(std::filesystem::exists(stuck));
+    }));
+    if (ending.signal) {
+        kill(pid, ending.signal);
+    } else {
+        program.Tmux(std::string("send-keys -t run ") + ending.keys);
+    }
+    EXPECT_EQ(program.WaitForExit(), ending.exitCode);
+    ExpectTheTerminalAsFound(program);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Terminal, AnEndingSignalEndsTheProgramStuckInALibrary) {
+    const StuckEnding endings[] = {
+        {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
+        {"Ctrl+C", "C-c", 0, 255},
+    };
+    std::vector<std::thread> tried;
+    for (const StuckEnding& ending : endings) {
+        tried.emplace_back([&ending] { EndTheStuckProgram(ending); });
+    }
+    for (std::thread& each : tried) {
+        each.join();
     }
 }
 

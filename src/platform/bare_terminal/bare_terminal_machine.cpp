@@ -205,8 +205,8 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         host_.CellCount(columns, rows);
-        CellShape cell = CellShapeOfTerminal(columns, rows);
-        encoder_->Fit(columns, rows, cell);
+        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
         display_.Changed();
     }
 
