@@ -56,7 +56,7 @@ package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 # The arm64 package, cross-built with Debian's multiarch libraries beside
 # the host's (the -dev packages of program_packages and the capture tool's),
 # its golden run under qemu-user.
-arm64_packages=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64
+arm64_packages=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libncurses-dev:arm64
                 libsdl2-dev:arm64 libx11-dev:arm64 libwayland-dev:arm64 libgif-dev:arm64)
 web_packages=(emscripten)
 web_test_packages=(emscripten chromium firefox-esr x11-apps)
