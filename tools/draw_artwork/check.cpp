@@ -351,7 +351,7 @@ void CheckCloudLook(const Canvas& b) {
             }
         }
     }
-    Expect(white >= 10 && white <= 120, "a few dozen white sparks at most");
+    Expect(white >= 6 && white <= 120, "a few white sparks, a few dozen at most");
     Expect(white_outline == white, "white only where the edge meets the sky");
     Expect(outline > 0 && outline_levels < outline * (kCloudFirst + kCloudLast) / 2,
            "the outline in the dark half of the ramp");

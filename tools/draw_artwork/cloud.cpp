@@ -36,12 +36,9 @@ struct Dome {
 };
 
 // The cloud spans columns 14 to 150 and rows 5 to its underside.
-constexpr double kBase = 45.5;  // the flat underside, in rows
+constexpr double kBase = 45.5;  // where the domes' feet meet the body, in rows
 constexpr double kTop = 7.0;
 constexpr double kHeight = kBase - kTop;
-// Below the domes' foot the body's underside reaches on into the rows
-// where it dissolves into the sky.
-constexpr double kUnderside = 48.5;
 
 // Placed along the cloud's width, sized by its height: the main dome at
 // 40% of the way across, the second at 65%, the shoulder at 15%, the tail
@@ -118,32 +115,55 @@ double Swell(double x, double y) {
     return (1.5 + 1.5 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
 }
 
+// The underside is no straight line either: it hangs in a few shallow,
+// rounded lobes of their own widths and depths, with a notch where two
+// meet. Each lobe: its middle and half width in pixels, how far it hangs
+// below kUndersideTop, in rows.
+struct Lobe {
+    double x, half_width, depth;
+};
+constexpr double kUndersideTop = 38.5;
+constexpr std::array<Lobe, 6> kLobes = {
+    {{25, 12, 5.0}, {47, 13, 8.0}, {73, 15, 9.5}, {100, 13, 6.5}, {123, 12, 8.0}, {142, 9, 4.0}}};
+
+// The underside's row at a column.
+double Underside(double x) {
+    double lowest = 0;
+    for (const Lobe& lobe : kLobes) {
+        double across = (x - lobe.x) / lobe.half_width;
+        if (std::abs(across) < 1)
+            lowest = std::max(lowest, lobe.depth * std::sqrt(1.0 - across * across));
+    }
+    return kUndersideTop + lowest;
+}
+
 // Signed distance, in rows, from a point of the picture to the cloud's
 // outline: negative inside.
 double Outline(double x, double y) {
     double d = FromBody(x, y) - kBodyRadius;
     for (const Dome& dome : kDomes)
         d = SmoothMin(d, ToDomeOutline(dome, x, y), kMelt);
-    return SmoothMax(d + Swell(x, y), y - kUnderside, 1.0);
+    return SmoothMax(d + Swell(x, y), y - Underside(x), 1.0);
 }
 
 // ---- The light -------------------------------------------------------------
 //
-// The sun is low and behind the cloud, to the left and a little above it:
-// it shines through the cloud's thin edges rather than on its face. So each
-// dome is a darker body, and its edges turned to the sun glow, pale yellow
-// at the very edge and gold a pixel in, the glow bleeding a few pixels into
-// the body; white only in a few sparks where the outermost edge faces the
-// sun square on. The body's shading follows each dome: darkest where it is
-// thickest, and sinking into the darkest reds towards the underside, which
-// dissolves into the sky.
+// The sun has all but set, low on the left and behind the cloud, below its
+// base: it lights the cloud from underneath and shines through its thin
+// edges rather than on its face. So each dome is a darker body, and its
+// edges turned to the sun, the left flanks and the underside, glow, pale
+// yellow at the very edge and gold a pixel in, the glow bleeding a few
+// pixels into the body; white only in a few sparks where the outermost edge
+// faces the sun square on. The tops, turned away from it, are the darkest.
+// The body's shading follows each dome: lighter on the side it turns to the
+// sun, darker where it is thickest, the reds climbing towards the lit
+// underside, which dissolves into the sky.
 
-// Towards the sun, on the picture: left and a little up (a unit vector).
-constexpr double kSunX = -0.87, kSunY = -0.49;
+// Towards the sun, on the picture: left and down (a unit vector).
+constexpr double kSunX = -0.9, kSunY = 0.44;
 
-// Where the underside dissolves into the sky: from solid cloud to none over
-// these rows, wandering up and down a little along the cloud.
-constexpr double kDissolveTop = 37.0, kDissolveBottom = 48.0;
+// How many rows above the underside it starts to dissolve into the sky.
+constexpr double kDissolveRows = 3.5;
 
 // The domes stand in front of one another, the lower nearer the viewer:
 // the dome in front at a point is the lowest whose own outline holds it,
@@ -187,36 +207,32 @@ double Thickness(const Dome* front, double x, double y) {
     return std::sqrt(Clamp01(1.0 - r * r));
 }
 
-// How far up the underside's dissolve reaches at a column, in rows.
-double DissolveShift(double x) {
-    return 9.0 * (FractalNoise(x / 8.0, 0.0, 0.0, 31, 2) - 0.5);
-}
-
-// How solid the cloud is on a row, 1 above the dissolve to 0 below it.
+// How solid the cloud is at a point: 1 above the underside's last few
+// rows, thinning to 0 at the underside. Each column ends a little higher
+// or lower than its neighbours, so the dither makes no even net.
 double Solidity(double x, double y) {
-    double shift = DissolveShift(x);
-    // Thin patches and wisps, not an even fade: the sky breaks in unevenly.
-    double wisps = 0.6 * (FractalNoise(x / 4.0, y / 2.0, 0.0, 37, 2) - 0.5);
-    return Clamp01((kDissolveBottom + shift - y) / (kDissolveBottom - kDissolveTop) + wisps);
+    int column = static_cast<int>(std::floor(x));
+    double ragged = 0.45 * ((Hash(column, 0, 43) & 0xff) / 255.0 - 0.5);
+    return Clamp01((Underside(x) - y) / kDissolveRows + ragged);
 }
 
 struct Light {
     double brightness = 0;  // 0 (the darkest red of the ramp) to 1 (its palest)
-    bool spark = false;     // where the outermost edge faces the sun square on
 };
 
 Light LightAt(double x, double y) {
     const double depth = -Outline(x, y);  // rows in from the outline
     const Dome* front = FrontDome(x, y);
-    // The body: deep reds, a little darker where the dome is thickest, so
-    // each dome shows its own round shape, and darker again low down.
-    double sunward = SmoothStep(kHalf - 20.0, 20.0, x);
-    double b = 0.31 + 0.05 * sunward - 0.1 * Thickness(front, x, y);
-    b *= 1.0 - 0.55 * SmoothStep(kTop + 0.5 * kHeight, kDissolveBottom, y);
+    // The body: the ramp's reds, darkest at the top, turned away from the
+    // sun, climbing towards the lit underside; on each dome lighter on the
+    // side it turns to the sun and darker where it is thickest, so each
+    // dome shows its own round shape.
+    double high = Highness(y);
+    double turned = front ? DomeFacing(*front, x, y) : 0.5;
+    double b = 0.25 + 0.09 * (1.0 - high) + 0.06 * turned - 0.05 * Thickness(front, x, y);
     // The glow where the sun comes through the cloud's thin edge: at the
     // outline, and, fainter, where a dome's own edge stands in front of the
-    // cloud behind it; strongest high up.
-    double high = Highness(y);
+    // cloud behind it.
     // How the edge faces the sun: right at it, as the outline there faces;
     // further in, where the outline's direction turns from one puff to the
     // next, as the dome faces, so that the glow bleeds in smoothly.
@@ -226,22 +242,18 @@ Light LightAt(double x, double y) {
     facing = facing * (1.0 - inwards) + bleed_facing * inwards;
     // Every thin edge lets a little through, the far ones too, so that
     // no dome's outline is lost in the dark.
-    double rim = std::max(SmoothStep(0.05, 0.75, facing), 0.35) * SmoothStep(0.05, 0.45, high);
+    double rim = std::max(SmoothStep(0.1, 0.7, facing), 0.2);
     double glow = rim * (0.75 * std::exp(-depth / 2.2) + 0.25 * std::exp(-depth / 4.5));
     if (front) {
         double inside = -(ToDomeOutline(*front, x, y) + Swell(x, y));
         if (inside < depth - 0.3) {
             double own = SmoothStep(0.1, 0.8, DomeFacing(*front, x, y));
-            glow =
-                std::max(glow, 0.6 * own * SmoothStep(0.1, 0.5, high) *
-                                   (0.6 * std::exp(-inside / 1.0) + 0.4 * std::exp(-inside / 3.0)));
+            glow = std::max(
+                glow, 0.6 * own * (0.6 * std::exp(-inside / 1.0) + 0.4 * std::exp(-inside / 3.0)));
         }
     }
-    b += 0.75 * glow;
-    Light light;
-    light.brightness = b;
-    light.spark = depth < 0.9 && facing > 0.985 && high > 0.55;
-    return light;
+    b += 0.85 * glow;
+    return Light{b};
 }
 
 // Each pixel looked at through a grid of points.
@@ -250,12 +262,11 @@ constexpr int kLooks = 4;
 struct Look {
     double coverage = 0;    // share of the pixel the cloud covers
     double brightness = 0;  // mean over the covered points
-    double spark = 0;       // share of the covered points in a spark
 };
 
 Look LookAt(int x, int y) {
     Look look;
-    double sum = 0, white = 0;
+    double sum = 0;
     for (int j = 0; j < kLooks; ++j) {
         for (int i = 0; i < kLooks; ++i) {
             double px = x + (i + 0.5) / kLooks, py = y + (j + 0.5) / kLooks;
@@ -264,13 +275,10 @@ Look LookAt(int x, int y) {
             look.coverage += 1.0 / (kLooks * kLooks);
             Light light = LightAt(px, py);
             sum += light.brightness;
-            white += light.spark;
         }
     }
-    if (look.coverage > 0) {
+    if (look.coverage > 0)
         look.brightness = sum / (look.coverage * kLooks * kLooks);
-        look.spark = white / (look.coverage * kLooks * kLooks);
-    }
     return look;
 }
 
@@ -375,6 +383,38 @@ void SweepDust(Canvas& canvas) {
                 canvas.At(x, y) = 0;
 }
 
+// White is the sun itself showing past the edge: a handful of sparks, each
+// on a pale rim pixel that touches the sky where the rim faces the sun
+// most squarely, none two within kSparkSpacing pixels of each other.
+constexpr int kSparks = 6;
+constexpr int kSparkSpacing = 12;
+
+void PlaceSparks(Canvas& canvas) {
+    struct Candidate {
+        double facing;
+        int x, y;
+    };
+    std::vector<Candidate> candidates;
+    for (int y = 0; y < kBandHeight; ++y)
+        for (int x = 0; x < kHalf; ++x)
+            if (canvas.At(x, y) >= kCloudLast - 2 && BordersTheSky(canvas, x, y))
+                candidates.push_back({RimFacing(x + 0.5, y + 0.5), x, y});
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.facing > b.facing; });
+    std::vector<Candidate> placed;
+    for (const Candidate& c : candidates) {
+        if (static_cast<int>(placed.size()) == kSparks)
+            break;
+        bool apart = std::all_of(placed.begin(), placed.end(), [&](const Candidate& p) {
+            return std::abs(p.x - c.x) + std::abs(p.y - c.y) >= kSparkSpacing;
+        });
+        if (apart)
+            placed.push_back(c);
+    }
+    for (const Candidate& c : placed)
+        canvas.At(c.x, c.y) = kCloudWhite;
+}
+
 void DrawOneCloud(Canvas& canvas) {
     // Rows 0 and 1 and the first and last columns stay black: the band
     // joins its neighbours there.
@@ -386,24 +426,15 @@ void DrawOneCloud(Canvas& canvas) {
             double solid = Solidity(x + 0.5, y + 0.5);
             if (look.coverage < 0.25 || solid < BayerThreshold(x, y))
                 continue;
-            if (look.spark >= 0.3) {
-                canvas.At(x, y) = kCloudWhite;
-                continue;
-            }
             // The very edge is where the sun shows through the most: a
             // partly covered pixel keeps its light.
-            double b = look.brightness * (0.15 + 0.85 * solid);
+            double b = look.brightness * (0.6 + 0.4 * solid);
             canvas.At(x, y) = static_cast<uint8_t>(CloudColour(b, x, y));
         }
     }
     SweepDust(canvas);
     FillDarkSpecks(canvas);
-    // White is the sun itself showing past the edge: only on pixels that
-    // touch the sky.
-    for (int y = 0; y < kBandHeight; ++y)
-        for (int x = 0; x < kHalf; ++x)
-            if (canvas.At(x, y) == kCloudWhite && !BordersTheSky(canvas, x, y))
-                canvas.At(x, y) = kCloudLast;
+    PlaceSparks(canvas);
 }
 
 }  // namespace
