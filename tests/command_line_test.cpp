@@ -104,7 +104,8 @@ TEST(CommandLine, HelpTellsTheKeysAndTheOptionsAndNothingStarts) {
               0u)
         << ended.output;
     for (const char* told : {"Alt+Enter", "Ctrl+C", "--fullscreen", "--window", "--terminal",
-                             "-h, --help", "--version", "SDL_VIDEODRIVER=wayland"}) {
+                             "-h, --help", "--version", "SDL_VIDEODRIVER=wayland",
+                             "DUSKHORIZON_PICTURE=halfblocks|16|256|24bit|sixel|kitty"}) {
         EXPECT_NE(ended.output.find(told), std::string::npos) << told;
     }
     EXPECT_EQ(ended.output.find("VGA REQUIRED"), std::string::npos);

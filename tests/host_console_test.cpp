@@ -140,6 +140,31 @@ TEST(TerminalColours, FollowTerminfo) {
     EXPECT_EQ(ColoursFor("screen", "truecolor", 8), TerminalColours::TrueColour);
 }
 
+// DUSKHORIZON_PICTURE's words, each its own way of drawing; unset or empty
+// the terminal's own; anything else, a near miss too, none.
+TEST(PictureAsked, EachWordNamesItsWayOfDrawingAndNoOtherWordDoes) {
+    struct Case {
+        const char* value;
+        std::optional<PictureAsked> asked;
+    };
+    const Case cases[] = {
+        {nullptr, PictureAsked::TerminalsOwn},
+        {"", PictureAsked::TerminalsOwn},
+        {"halfblocks", PictureAsked::HalfBlocks},
+        {"16", PictureAsked::Sixteen},
+        {"256", PictureAsked::Standard256},
+        {"24bit", PictureAsked::TrueColour},
+        {"sixel", PictureAsked::Sixel},
+        {"kitty", PictureAsked::Kitty},
+        {"Kitty", std::nullopt},
+        {"truecolor", std::nullopt},
+        {"256 ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PictureAskedFor(c.value), c.asked) << (c.value ? c.value : "(unset)");
+    }
+}
+
 // A console writing into a pipe, read back after each step.
 class ConsoleOnPipe : public testing::Test {
   protected:

@@ -33,7 +33,10 @@ std::string WayOfDrawing(PictureEncoder& encoder, const CellShape& cell) {
         bytes.find("\x1bP9;1q") != std::string::npos) {
         return "sixel";
     }
-    return bytes.find("8;2;") != std::string::npos ? "half blocks, 24-bit" : "half blocks, 256";
+    if (bytes.find("8;2;") != std::string::npos) {
+        return "half blocks, 24-bit";
+    }
+    return bytes.find("8;5;") != std::string::npos ? "half blocks, 256" : "half blocks, 16";
 }
 
 struct Talk {
@@ -112,6 +115,37 @@ TEST(TerminalConversation, EachRealTerminalGetsThePictureItDraws) {
         EXPECT_EQ(WayOfDrawing(*encoder, cell), c.drawn);
         EXPECT_TRUE(talk.keys.empty());
         EXPECT_EQ(talk.terminal.ShellReads(), "");
+    }
+}
+
+// DUSKHORIZON_PICTURE's way of drawing is drawn whatever the terminal told;
+// half blocks asked for alone keep the colours it told of.
+TEST(TerminalConversation, APictureAskedForIsDrawnWhateverTheTerminalTold) {
+    TerminalTold halfBlocks256{}, kitty{};
+    kitty.kittyGraphics = kitty.trueColour = true;
+    struct Case {
+        PictureAsked asked;
+        const TerminalTold& told;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {PictureAsked::Kitty, halfBlocks256, "kitty"},
+        {PictureAsked::Sixel, kitty, "sixel"},
+        {PictureAsked::Standard256, kitty, "half blocks, 256"},
+        {PictureAsked::TrueColour, halfBlocks256, "half blocks, 24-bit"},
+        {PictureAsked::Sixteen, kitty, "half blocks, 16"},
+        {PictureAsked::HalfBlocks, kitty, "half blocks, 24-bit"},
+        {PictureAsked::HalfBlocks, halfBlocks256, "half blocks, 256"},
+        {PictureAsked::TerminalsOwn, kitty, "kitty"},
+    };
+    CellShape cell{10 * CellUnitsPerPixel, 20 * CellUnitsPerPixel};
+    for (const Case& c : cases) {
+        std::unique_ptr<PictureEncoder> encoder =
+            ChoosePictureEncoder(c.told,
+                                 c.told.trueColour ? PictureColours::TrueColour
+                                                   : PictureColours::Standard256,
+                                 c.asked);
+        EXPECT_EQ(WayOfDrawing(*encoder, cell), c.drawn) << static_cast<int>(c.asked);
     }
 }
 

@@ -14,16 +14,24 @@
 #                        build-fuzz/) and run each for SECONDS (30) on a copy
 #                        of its corpus in fuzz/corpus; fails when one finds a
 #                        crash, whose input is kept in build-fuzz/fuzz-runs/
-#   tools/dev.sh package build the Debian package of the program alone into
-#                        build-package/, then check it (tools/check_package.sh)
+#   tools/dev.sh package [arm64]
+#                        build the Debian package of the program alone into
+#                        build-package/, then check it (tools/check_package.sh);
+#                        with arm64, cross-build it for 64-bit ARM into
+#                        build-package-arm64/ (Debian's multiarch libraries),
+#                        checked with lintian and its golden run under qemu
 #   tools/dev.sh web [PORT]
 #                        build the web page into build/web/ (Emscripten, into
-#                        build-web/, with the native build's tools) and serve
-#                        it on 127.0.0.1 at PORT (8070, or any free one),
-#                        until Ctrl+C
+#                        build-web/, with the native build's tools), and the
+#                        page as one file, build/web/duskhorizon.html, that
+#                        runs opened from disk; serve build/web on 127.0.0.1
+#                        at PORT (8070, or any free one), until Ctrl+C
 #   tools/dev.sh web-test
 #                        build the page, then run its tests in headless
-#                        Chromium (tests/web)
+#                        Chromium, and the one file's in Firefox on an Xvfb
+#                        of their own too (tests/web)
+#   tools/dev.sh packages COMMAND [arm64]
+#                        the Debian packages COMMAND needs, on one line
 # Installs the Debian packages each command needs when they are missing
 # (needs root or sudo; apt's own output goes to build-logs/apt.log),
 # configures into build/ and builds; executables land in build/bin/.
@@ -34,14 +42,37 @@ cd "$(dirname "$0")/.."
 # What the program needs to build and run, and what everything else adds.
 program_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libncurses-dev libsdl2-dev libx11-dev libwayland-dev
                   console-setup-linux)
-test_packages=(libgif-dev libx11-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
+test_packages=(libgif-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool tmux xterm
                fonts-dejavu-core openbox weston libdecor-0-plugin-1-cairo)
 check_packages=(clang-16 clang-format-16 g++-aarch64-linux-gnu)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 package_packages=(dpkg-dev lintian desktop-file-utils man-db)
+# The arm64 package, cross-built with Debian's multiarch libraries beside
+# the host's (the -dev packages of program_packages and the capture tool's),
+# its golden run under qemu-user.
+arm64_packages=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64
+                libsdl2-dev:arm64 libx11-dev:arm64 libwayland-dev:arm64 libgif-dev:arm64)
 web_packages=(emscripten)
-web_test_packages=(emscripten chromium)
+web_test_packages=(emscripten chromium firefox-esr x11-apps)
 apt_log=build-logs/apt.log
+
+# The packages COMMAND needs, each once, in the order first named.
+packages_for() {  # COMMAND [ARGUMENT]
+    local needed=("${program_packages[@]}")
+    case "$1" in
+        run) ;;
+        test | sanitize) needed+=("${test_packages[@]}") ;;
+        check) needed+=("${test_packages[@]}" "${check_packages[@]}") ;;
+        fuzz) needed+=("${test_packages[@]}" "${fuzz_packages[@]}") ;;
+        package) needed+=("${test_packages[@]}" "${package_packages[@]}")
+                 [ "${2:-}" = arm64 ] && needed+=("${arm64_packages[@]}") ;;
+        web) needed+=("${web_packages[@]}") ;;
+        # npm where no other install of it is on the PATH.
+        web-test) needed+=("${test_packages[@]}" "${web_test_packages[@]}")
+                  command -v npm >/dev/null || needed+=(npm) ;;
+    esac
+    printf '%s\n' "${needed[@]}" | awk '!seen[$0]++'
+}
 
 step() { echo "dev.sh: $*"; }
 
@@ -53,23 +84,38 @@ missing_packages() {  # PACKAGES...: prints those not installed
     done
 }
 
-install_missing_packages() {
-    local missing
-    mapfile -t missing < <(missing_packages "$@")
+# How every package is installed, by dev.sh itself or by the user it asks.
+apt_install=(apt-get install -y --no-install-recommends)
+
+install_missing_packages() {  # COMMAND [ARGUMENT]: all it needs, in one round
+    local missing needed architecture
+    mapfile -t needed < <(packages_for "$@")
+    mapfile -t missing < <(missing_packages "${needed[@]}")
     [ ${#missing[@]} -eq 0 ] && return 0
+    # Another machine's packages (NAME:arm64) are installed beside this
+    # machine's once dpkg is told of that machine (multiarch).
+    local enable=()
+    for architecture in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+        dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+            enable+=("$architecture")
+    done
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null 2>&1; then
             echo "dev.sh: missing packages ${missing[*]}; install them as root with:" \
-                "apt-get install ${missing[*]}" >&2
+                "${enable[*]/#/dpkg --add-architecture }${enable[*]:+ && }apt-get update &&" \
+                "${apt_install[*]} ${missing[*]}" >&2
             exit 1
         fi
         sudo=(sudo)
     fi
     mkdir -p "$(dirname "$apt_log")"
     step "installing ${missing[*]} (apt's output in $apt_log)"
-    if ! { "${sudo[@]}" apt-get update &&
-           DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
+    if ! { for architecture in "${enable[@]}"; do
+               "${sudo[@]}" dpkg --add-architecture "$architecture"
+           done &&
+           "${sudo[@]}" apt-get update &&
+           DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${apt_install[@]}" \
                "${missing[@]}"; } >>"$apt_log" 2>&1; then
         tail -n 20 "$apt_log" >&2
         echo "dev.sh: installing ${missing[*]} failed; the whole of apt's output is in $apt_log" >&2
@@ -170,20 +216,19 @@ build_page() {  # NATIVE_CMAKE_ARGUMENTS...
 
 case "${1:-}" in
     run)
-        install_missing_packages "${program_packages[@]}"
+        install_missing_packages run
         configure_and_build build -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF \
             -DDUSKHORIZON_TOOLS=OFF
         step "starting build/bin/duskhorizon"
         exec build/bin/duskhorizon
         ;;
     test)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
+        install_missing_packages test
         configure_and_build build "${everything[@]}"
         run_tests build
         ;;
     check)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
-            "${check_packages[@]}"
+        install_missing_packages check
         git ls-files '*.cpp' '*.h' | xargs clang-format-16 --dry-run --Werror
         echo "clang-format-16: every file formatted"
         configure_and_build build-clang -DCMAKE_CXX_COMPILER=clang++-16 "${everything[@]}"
@@ -191,7 +236,7 @@ case "${1:-}" in
         tools/cross_check.sh build-clang
         ;;
     sanitize)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}"
+        install_missing_packages sanitize
         configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDUSKHORIZON_SANITIZE=ON \
             "${everything[@]}"
         export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
@@ -206,52 +251,66 @@ case "${1:-}" in
         ;;
     fuzz)
         seconds=${2:-30}
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
-            "${fuzz_packages[@]}"
+        install_missing_packages fuzz
         configure_and_build build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DDUSKHORIZON_FUZZ=ON \
             -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_WINDOW=OFF
         run_fuzz_targets "$seconds"
         ;;
     package)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
-            "${package_packages[@]}"
+        architecture=${2:-}
+        case "$architecture" in
+            "" | arm64) ;;
+            *) echo "dev.sh: package builds for this machine or for arm64, not '$architecture'" >&2
+               exit 2 ;;
+        esac
+        install_missing_packages package "$architecture"
         configure_and_build build "${everything[@]}"  # the tests that try the package
-        # Debian's hardening flags; on the package, the date of the last
-        # commit to what it is built from (docs/ is not), so that writing
-        # its figures into docs/FIGURES.md leaves them true.
+        # Debian's hardening flags for the machine built for; on the
+        # package, the date of the last commit to what it is built from
+        # (docs/ is not), so that writing its figures into docs/FIGURES.md
+        # leaves them true.
         export DEB_BUILD_MAINT_OPTIONS=hardening=+all
         SOURCE_DATE_EPOCH=$(git log -1 --format=%ct -- . ':(exclude)docs' 2>/dev/null || date +%s)
         export SOURCE_DATE_EPOCH
-        configure_and_build build-package -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+        build_flags() { dpkg-architecture ${architecture:+-a "$architecture"} -c dpkg-buildflags --get "$1" 2>/dev/null; }
+        dir=build-package${architecture:+-$architecture}
+        cross=()
+        # The capture tool too, for the golden run under qemu-user; the
+        # package holds the program alone.
+        [ -n "$architecture" ] && cross=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
+                                         -DDUSKHORIZON_HOST_TOOLS="$PWD/build/bin" -DDUSKHORIZON_TOOLS=ON)
+        configure_and_build "$dir" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
             -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF \
-            -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-            -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-        rm -f build-package/*.deb
-        step "packaging build-package"
-        (cd build-package && cpack -G DEB) >>build-logs/build-package.log 2>&1
-        step "checking build-package/duskhorizon_*.deb (the whole output in build-logs/package-check.log)"
+            -DCMAKE_CXX_FLAGS="$(build_flags CXXFLAGS) $(build_flags CPPFLAGS)" \
+            -DCMAKE_EXE_LINKER_FLAGS="$(build_flags LDFLAGS)" "${cross[@]}"
+        rm -f "$dir"/*.deb
+        step "packaging $dir"
+        (cd "$dir" && cpack -G DEB) >>"build-logs/$dir.log" 2>&1
+        step "checking $dir/duskhorizon_*.deb (the whole output in build-logs/$dir-check.log)"
         # lintian's verdict and any warning, then each check of the unpacked package.
-        run_quietly package-check '^lintian: |^[EW]: |^\[       OK \]' \
-            tools/check_package.sh build-package/duskhorizon_*.deb
+        run_quietly "$dir-check" '^lintian: |^[EW]: |^\[       OK \]|^golden run: ' \
+            tools/check_package.sh "$dir"/duskhorizon_*.deb build "$dir"
         ;;
     web)
-        install_missing_packages "${program_packages[@]}" "${web_packages[@]}"
+        install_missing_packages web
         build_page -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF
         step "serving build/web: open the address below in a browser; Ctrl+C ends"
         exec node tools/web/serve_page.mjs build/web "${2:-8070}"
         ;;
     web-test)
-        install_missing_packages "${program_packages[@]}" "${test_packages[@]}" \
-            "${web_test_packages[@]}"
-        command -v npm >/dev/null || install_missing_packages npm
+        install_missing_packages web-test
         build_page "${everything[@]}"  # the capture tool: the same run, headless
         step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
         step "running the page's tests"
-        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
+        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs tests/web/one_file_test.mjs
+        ;;
+    packages)
+        [ -n "${2:-}" ] || { echo "usage: tools/dev.sh packages COMMAND [arm64]" >&2; exit 2; }
+        packages_for "$2" "${3:-}" | paste -sd ' '
         ;;
     *)
-        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package|web [PORT]|web-test" >&2
+        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package [arm64]|web [PORT]|web-test|packages COMMAND" >&2
         exit 2
         ;;
 esac

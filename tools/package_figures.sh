@@ -17,13 +17,17 @@ listed_bytes() {  # PATTERN: the total size of the package's files whose path ma
 }
 
 depends=$(dpkg-deb -f "$package" Depends | sed -e 's/ *([^)]*)//g')
+# Another machine's package has rows of its own, named for it: "(arm64)".
+architecture=$(dpkg-deb -f "$package" Architecture)
+for=""
+[ "$architecture" = amd64 ] || for=" ($architecture)"
 measured=(
-    "| the package file | $(grouped "$(stat -c %s "$package")") bytes |"
-    "| installed (its \`Installed-Size\`) | $(grouped "$(dpkg-deb -f "$package" Installed-Size)") KiB |"
-    "| the program, \`/usr/games/duskhorizon\` | $(grouped "$(listed_bytes '^\./usr/games/duskhorizon$')") bytes |"
-    "| the README | $(grouped "$(listed_bytes '/doc/duskhorizon/README\.md$')") bytes |"
-    "| the three icons | $(grouped "$(listed_bytes '/apps/duskhorizon\.png$')") bytes |"
-    "| depends on | $depends |"
+    "| the package file$for | $(grouped "$(stat -c %s "$package")") bytes |"
+    "| installed (its \`Installed-Size\`)$for | $(grouped "$(dpkg-deb -f "$package" Installed-Size)") KiB |"
+    "| the program, \`/usr/games/duskhorizon\`$for | $(grouped "$(listed_bytes '^\./usr/games/duskhorizon$')") bytes |"
+    "| the README$for | $(grouped "$(listed_bytes '/doc/duskhorizon/README\.md$')") bytes |"
+    "| the three icons$for | $(grouped "$(listed_bytes '/apps/duskhorizon\.png$')") bytes |"
+    "| depends on$for | $depends |"
 )
 
 differ=0

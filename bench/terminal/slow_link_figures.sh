@@ -16,15 +16,19 @@ program=$(realpath "${2:-build/bin/duskhorizon}")
 relay=$(realpath build/bin/duskhorizon-slow-link)
 report=$(mktemp)
 rm -f "$report"
-socket="duskhorizon-slow-link-$$"
-tmux -L "$socket" -f /dev/null new-session -d -s link -x 160 -y 60 \
+# The server's socket in a folder of its own, removed after: tmux leaves
+# its socket file behind when its server is killed.
+socket_folder=$(mktemp -d)
+socket=$socket_folder/tmux
+tmux -S "$socket" -f /dev/null new-session -d -s link -x 160 -y 60 \
     "env -u DISPLAY -u WAYLAND_DISPLAY ${COLORTERM:+COLORTERM=$COLORTERM} $relay $rate $report $program; sleep 60"
 sleep 5
-tmux -L "$socket" send-keys -t link a
+tmux -S "$socket" send-keys -t link a
 for _ in $(seq 600); do
     [ -s "$report" ] && break
     sleep 0.1
 done
-tmux -L "$socket" kill-server
+tmux -S "$socket" kill-server
+rm -rf "$socket_folder"
 cat "$report"
 rm -f "$report"

@@ -83,6 +83,7 @@ TEST_F(Package, HoldsTheProgramWithItsDesktopFilesAndDocumentsAlone) {
                                        DesktopEntryPath,
                                        ManualPath,
                                        "usr/share/doc/duskhorizon/README.md",
+                                       "usr/share/doc/duskhorizon/BEHAVIOUR.md",
                                        "usr/share/doc/duskhorizon/changelog.gz",
                                        "usr/share/doc/duskhorizon/copyright"};
     for (int size : IconSizes) {
@@ -134,8 +135,15 @@ TEST_F(Package, TheManualsFilesAreWhereThePackagePutsThem) {
     EXPECT_NE(std::find(named.begin(), named.end(), ProgramPath), named.end());
 }
 
+// How a program built for another machine runs here (DUSKHORIZON_EMULATOR,
+// such as qemu-aarch64 for the arm64 package), or nothing.
+std::string Emulator() {
+    const char* emulator = std::getenv("DUSKHORIZON_EMULATOR");
+    return emulator && *emulator ? std::string(emulator) + " " : "";
+}
+
 TEST_F(Package, TheInstalledProgramTellsThisVersion) {
-    Ran ran = RunCommand((Root() / ProgramPath).string() + " --version");
+    Ran ran = RunCommand(Emulator() + (Root() / ProgramPath).string() + " --version");
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.output, "duskhorizon " DUSKHORIZON_VERSION "\n");
 }
@@ -258,10 +266,10 @@ TEST_F(Package, TheManualPageIsGzippedAndReadsWithoutAWarning) {
                                " MANWIDTH=80 man -l " + manual.string() + " 2>&1");
         EXPECT_EQ(shown.status, 0);
         EXPECT_EQ(shown.output.find("warning"), std::string::npos) << shown.output;
-        for (const char* told :
-             {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "EXIT STATUS",
-              "ENVIRONMENT", "FILES", "--fullscreen", "--window", "--terminal", "--help",
-              "--version", locale.message, "Dusk Horizon " DUSKHORIZON_VERSION}) {
+        for (const char* told : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS",
+                                 "EXIT STATUS", "ENVIRONMENT", "FILES", "--fullscreen", "--window",
+                                 "--terminal", "--help", "--version", "DUSKHORIZON_PICTURE", "BUGS",
+                                 locale.message, "Dusk Horizon " DUSKHORIZON_VERSION}) {
             EXPECT_NE(shown.output.find(told), std::string::npos) << told;
         }
     }
@@ -281,6 +289,25 @@ TEST_F(Package, TheCopyrightGrantsTheLicenceAndCarriesTheFontsNotice) {
         EXPECT_NE(copyright.find(told), std::string::npos) << told;
     }
     EXPECT_EQ(copyright.find("No licence has been granted"), std::string::npos);
+}
+
+// Every link of the installed documents to a file (not a web address, not
+// a place in the same page) leads to a file installed beside it, as a
+// reader who follows one from /usr/share/doc/duskhorizon finds it.
+TEST_F(Package, EachLinkOfTheInstalledDocumentsLeadsToAnInstalledFile) {
+    fs::path folder = Root() / "usr/share/doc/duskhorizon";
+    for (const char* document : {"README.md", "BEHAVIOUR.md"}) {
+        std::ifstream file(folder / document);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << document;
+        for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+            std::string target = text.substr(at + 2, text.find(')', at) - at - 2);
+            if (target.find("://") == std::string::npos && target[0] != '#') {
+                EXPECT_TRUE(fs::is_regular_file(folder / target))
+                    << document << " links " << target;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -265,6 +268,81 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourDepth{"Sixteen", "TERM=screen", TerminalColours::Sixteen}),
     [](const testing::TestParamInfo<ColourDepth>& info) { return std::string(info.param.name); });
 
+// DUSKHORIZON_PICTURE draws the picture the user asks for, whatever the
+// terminal's TERM and COLORTERM tell: its cells in 24-bit colours, or in
+// none but the 256 standard ones.
+struct AskedPicture {
+    const char* name;
+    std::string environment;
+    bool trueColour;
+};
+
+void PrintTo(const AskedPicture& asked, std::ostream* out) {
+    *out << asked.name;
+}
+
+class PictureAskedFor : public testing::TestWithParam<AskedPicture> {};
+
+TEST_P(PictureAskedFor, DrawsItWhateverTheTerminalTells) {
+    const AskedPicture& asked = GetParam();
+    TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + asked.environment, 100, 30);
+    // The screen is painted black before the first frame: wait for the
+    // picture itself.
+    Shown shown;
+    ASSERT_TRUE(Eventually("the picture drawn", [&] {
+        shown = ParseCapture(program.Capture());
+        testing::AssertionResult whole = AWholeFrame(shown, 100, 30);
+        return whole && LitCells(shown) > 1000 ? whole : testing::AssertionFailure() << "dark";
+    }));
+    int inTrueColour = 0;
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            int top = -1, bottom = -1;
+            HalvesOf(shown[row][column], top, bottom);
+            inTrueColour += (top >= 256) + (bottom >= 256);
+        }
+    }
+    // In 24-bit colour a colour that is one of the 256 exactly goes as its
+    // shorter code, so how many halves show a 24-bit one depends on the
+    // frame; in the 256 there is not one.
+    if (asked.trueColour) {
+        EXPECT_GT(inTrueColour, 200);
+    } else {
+        EXPECT_EQ(inTrueColour, 0);
+    }
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, PictureAskedFor,
+    testing::Values(AskedPicture{"Standard256ThoughTrueColourIsTold",
+                                 "COLORTERM=truecolor DUSKHORIZON_PICTURE=256", false},
+                    AskedPicture{"TrueColourThoughNoneIsTold",
+                                 "TERM=xterm-256color DUSKHORIZON_PICTURE=24bit", true},
+                    AskedPicture{"HalfBlocksInTheColoursTold",
+                                 "COLORTERM=truecolor DUSKHORIZON_PICTURE=halfblocks", true}),
+    [](const testing::TestParamInfo<AskedPicture>& info) { return std::string(info.param.name); });
+
+// A word DUSKHORIZON_PICTURE does not take is said in one line before the
+// picture goes up, and the terminal's own picture drawn.
+TEST(Terminal, APictureAskedForByAnUnknownWordIsSaidAndTheTerminalsOwnDrawn) {
+    std::string errors = (std::filesystem::temp_directory_path() /
+                          ("duskhorizon-picture-" + std::to_string(getpid()) + ".txt"))
+                             .string();
+    TmuxSession program(std::string(DUSKHORIZON_PROGRAM) + " 2>" + errors,
+                        NoDisplay + " DUSKHORIZON_PICTURE=ascii", 100, 30);
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 30));
+    program.Tmux("send-keys -t run a");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    std::ifstream file(errors);
+    std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said,
+              "duskhorizon: DUSKHORIZON_PICTURE=ascii is none of halfblocks, 16, 256, 24bit, "
+              "sixel or kitty; drawing what the terminal tells of\n");
+    std::filesystem::remove(errors);
+}
+
 TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay, 100, 40);
     ASSERT_TRUE(program.WaitForFormat("#{alternate_on}", "1"));
@@ -274,6 +352,32 @@ TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     kill(pid, SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 143);
     ExpectTheTerminalAsFound(program);
+}
+
+// The terminal given the wrong way round: nothing is drawn, and the
+// refusal says why.
+struct WrongWayRound {
+    const char* redirection;
+    const char* said;
+};
+
+TEST(Terminal, AStreamOpenTheWrongWayIsRefusedSayingWhy) {
+    for (const WrongWayRound& c : {
+             WrongWayRound{"0>/dev/tty", "standard input is a terminal open for writing only"},
+             WrongWayRound{"1</dev/tty", "standard output is a terminal open for reading only"},
+         }) {
+        SCOPED_TRACE(c.redirection);
+        TmuxSession program(std::string(DUSKHORIZON_PROGRAM) + " " + c.redirection, NoDisplay, 100,
+                            40);
+        EXPECT_EQ(program.WaitForExit(), 1);
+        std::string shown = program.Tmux("capture-pane -p -J -t run");
+        EXPECT_NE(shown.find(std::string("duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY "
+                                         "are unset and ") +
+                             c.said),
+                  std::string::npos)
+            << shown;
+        ExpectTheTerminalAsFound(program);
+    }
 }
 
 TEST(Terminal, CtrlCIsACtrlBreakShownOnTheNormalScreen) {
@@ -516,6 +620,57 @@ TEST(Terminal, AFailureInTheAnimationLeavesTheTerminalAsFound) {
             return testing::AssertionResult(program.Capture().find(failure.said) !=
                                             std::string::npos);
         }));
+    }
+}
+
+// Stuck inside a library for good (a lock never let go of): the handlers
+// still end it, through the watchdog, with the signal's code and the
+// terminal as found. The watchdog waits as long as an ordered ending may
+// take, so the endings are tried side by side.
+struct StuckEnding {
+    const char* name;
+    const char* keys;  // typed in the terminal, or none
+    int signal;        // sent, or 0
+    int exitCode;
+};
+
+void EndTheStuckProgram(const StuckEnding& ending) {
+    SCOPED_TRACE(ending.name);
+    char folder[] = "/tmp/duskhorizon-stuck-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::filesystem::path stuck = std::filesystem::path(folder) / "stuck";
+    TmuxSession program(std::string(DUSKHORIZON_THROWING_PROGRAM) + " --stuck " + stuck.string(),
+                        NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    int pid = program.ProgramPid();
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_THROWING_PROGRAM));
+    program.Tmux("send-keys -t run a");  // it sticks once a key is waiting
+    ASSERT_TRUE(Eventually("the program stuck", [&] {
+        return testing::AssertionResult(std::filesystem::exists(stuck));
+    }));
+    if (ending.signal) {
+        kill(pid, ending.signal);
+    } else {
+        program.Tmux(std::string("send-keys -t run ") + ending.keys);
+    }
+    EXPECT_EQ(program.WaitForExit(), ending.exitCode);
+    ExpectTheTerminalAsFound(program);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Terminal, AnEndingSignalEndsTheProgramStuckInALibrary) {
+    const StuckEnding endings[] = {
+        {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
+        {"Ctrl+C", "C-c", 0, 255},
+    };
+    std::vector<std::thread> tried;
+    for (const StuckEnding& ending : endings) {
+        tried.emplace_back([&ending] { EndTheStuckProgram(ending); });
+    }
+    for (std::thread& each : tried) {
+        each.join();
     }
 }
 

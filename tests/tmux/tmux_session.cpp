@@ -158,7 +158,9 @@ void TmuxSession::Prepare() {
     std::string id = std::to_string(getpid()) + "-" + std::to_string(++sessions);
     folder_ = fs::temp_directory_path() / ("duskhorizon-tmux-" + id);
     fs::create_directories(folder_);
-    socket_ = "duskhorizon-test-" + id;
+    // The server's socket in the session's own folder, which goes with it:
+    // tmux leaves its socket file behind when its server is killed.
+    socket_ = Path("tmux-socket");
 }
 
 void TmuxSession::Start(int columns, int rows, const std::string& script) {
@@ -172,7 +174,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
-    return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
+    return Shell("tmux -S " + socket_ + " -f /dev/null " + arguments + " 2>&1");
 }
 
 std::string TmuxSession::Path(const std::string& name) const {

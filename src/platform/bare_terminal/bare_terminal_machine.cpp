@@ -53,7 +53,11 @@ class BareTerminalMachine : public PresentedMachine {
   public:
     explicit BareTerminalMachine(FrameObserver* observer)
         : observer_(observer),
-          encoder_(MakeHalfBlockEncoder(PictureColoursFor(console_.console.colours))) {
+          pictureAsked_(PictureAskedHere()),
+          // Until the terminal has answered, what TERM and COLORTERM tell,
+          // or what the user asked for.
+          encoder_(ChoosePictureEncoder(TerminalTold{}, PictureColoursFor(console_.console.colours),
+                                        pictureAsked_)) {
         modes_.TakeKeyboard();
     }
 
@@ -162,7 +166,21 @@ class BareTerminalMachine : public PresentedMachine {
         if (told.trueColour && colours != TerminalColours::NoEscapes) {
             colours = TerminalColours::TrueColour;
         }
-        encoder_ = ChoosePictureEncoder(told, PictureColoursFor(colours));
+        encoder_ = ChoosePictureEncoder(told, PictureColoursFor(colours), pictureAsked_);
+    }
+
+    // DUSKHORIZON_PICTURE's way of drawing; a word it does not take is said
+    // before the picture goes up, and the terminal's own way drawn.
+    static PictureAsked PictureAskedHere() {
+        const char* value = std::getenv("DUSKHORIZON_PICTURE");
+        std::optional<PictureAsked> asked = PictureAskedFor(value);
+        if (!asked) {
+            std::string said = std::string("duskhorizon: DUSKHORIZON_PICTURE=") + value +
+                               " is none of " + PictureWords +
+                               "; drawing what the terminal tells of\n";
+            WriteAll(STDERR_FILENO, said);
+        }
+        return asked.value_or(PictureAsked::TerminalsOwn);
     }
 
     // Before the keyboard goes back (a Ctrl+Z, the end): the answers still
@@ -187,8 +205,8 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         host_.CellCount(columns, rows);
-        CellShape cell = CellShapeOfTerminal(columns, rows);
-        encoder_->Fit(columns, rows, cell);
+        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
         display_.Changed();
     }
 
@@ -390,6 +408,7 @@ class BareTerminalMachine : public PresentedMachine {
     HostSignals signals_;
     HostConsoleView console_{STDOUT_FILENO};
     FrameObserver* observer_;
+    PictureAsked pictureAsked_;
     std::unique_ptr<PictureEncoder> encoder_;
     std::string backlog_;
     TerminalConversation conversation_{host_};

@@ -17,9 +17,14 @@
 //   skipped, never queued: an encoder may send changes against the last
 //   frame it encoded.
 // - `Leave` comes before the terminal's normal screen comes back; its bytes
-//   go out after whatever of the last frame was still unsent.
+//   go out after whatever of the last frame was still unsent. It also comes
+//   right after each `Fit`, its bytes kept for an emergency's end (a fault),
+//   which sends them from a signal handler.
 //
 // What an encoder promises the machine:
+// - `Leave`'s bytes depend on the last `Fit` alone, and a `Leave` right
+//   after a `Fit` changes nothing the next `Encode` sends; they are no
+//   longer than LongestEmergencyLeave (terminal_modes.h).
 // - The picture lies inside `PictureArea` of the terminal's size and cell
 //   shape: 4:3 and centred, the same area whichever way it is drawn, so the
 //   text around it and the shape measured by the tests stay.
@@ -34,6 +39,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_questions.h"
 #include "terminal_picture.h"
 
@@ -72,8 +78,11 @@ std::unique_ptr<PictureEncoder> MakeKittyEncoder();
 // cells' pixels unknown), `withoutPixels` draws the picture instead.
 std::unique_ptr<PictureEncoder> MakeSixelEncoder(std::unique_ptr<PictureEncoder> withoutPixels);
 
-// The way of drawing that the terminal's answers to the questions asked at
-// the start (terminal_questions.h) show it takes, the best first: kitty
-// graphics, then sixel images, then half blocks in `colours`.
-std::unique_ptr<PictureEncoder> ChoosePictureEncoder(const TerminalTold& told,
-                                                     PictureColours colours);
+// The way of drawing the user `asked` for (DUSKHORIZON_PICTURE), or else the
+// one the terminal's answers to the questions asked at the start
+// (terminal_questions.h) show it takes, the best first: kitty graphics,
+// then sixel images, then half blocks; half blocks in `colours`, unless
+// asked otherwise.
+std::unique_ptr<PictureEncoder> ChoosePictureEncoder(
+    const TerminalTold& told, PictureColours colours,
+    PictureAsked asked = PictureAsked::TerminalsOwn);

@@ -3,10 +3,20 @@
 // screen with its hidden cursor.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string_view>
 
 #include "platform/host/host_signals.h"
 #include "platform/host/terminal_keyboard.h"
+
+// In an emergency's end (a fault), how long the answers on their way are
+// waited for before the keyboard goes back, so that they reach the program
+// and not the shell: a dying program waits no longer than a second.
+inline constexpr std::chrono::milliseconds EmergencyAnswerPatience{1000};
+
+// The most bytes PrepareEmergency keeps of the picture's leave.
+inline constexpr size_t LongestEmergencyLeave = 128;
 
 class TerminalModes {
   public:
@@ -29,6 +39,14 @@ class TerminalModes {
     // A clear screen for drawing anew (after a resize), `unsent` sent first.
     void ClearPicture(std::string_view unsent);
     bool InPicture() const { return inPicture_; }
+    // What the way of drawing sends to take the picture off the screen (an
+    // image's delete, a mode put back), and whether the terminal answers
+    // questions: where the program ends in an emergency (a fault, a signal
+    // during the ending), the handler sends the former and, for the latter,
+    // reads the answers on their way (up to that of one more question, at
+    // most EmergencyAnswerPatience) before the keyboard goes back, as every
+    // other ending does.
+    void PrepareEmergency(std::string_view pictureLeave, bool terminalAnswers);
 
     // Where the picture's frames go: a description of the terminal of the
     // program's own that never waits (a frame the terminal cannot take is

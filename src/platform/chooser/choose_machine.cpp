@@ -18,7 +18,7 @@ MachineCandidate TerminalCandidate() {
                 return PictureFits(found.terminal);
             },
             [](const HostFound& found, const DisplayChoice& /*choice*/) {
-                if (found.display.reached) {
+                if (SaysWhyTheTerminalDraws(found.display)) {
                     SayWhyNoPicture(TerminalInsteadReason(found.display));
                 }
                 return MakeBareTerminalMachine();

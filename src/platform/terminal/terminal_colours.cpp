@@ -1,6 +1,7 @@
 #include "terminal_colours.h"
 
 #include <string_view>
+#include <utility>
 
 bool TermTakesEscapes(const char* term) {
     std::string_view type = term ? term : "";
@@ -25,4 +26,22 @@ TerminalColours ColoursFor(const char* term, const char* colourTerm, int terminf
         return TerminalColours::TrueColour;
     }
     return terminfoColours >= 256 ? TerminalColours::Standard256 : TerminalColours::Sixteen;
+}
+
+std::optional<PictureAsked> PictureAskedFor(const char* value) {
+    if (!value || !*value) {
+        return PictureAsked::TerminalsOwn;
+    }
+    constexpr std::pair<std::string_view, PictureAsked> Words[] = {
+        {"halfblocks", PictureAsked::HalfBlocks}, {"16", PictureAsked::Sixteen},
+        {"256", PictureAsked::Standard256},
+        {"24bit", PictureAsked::TrueColour},      {"sixel", PictureAsked::Sixel},
+        {"kitty", PictureAsked::Kitty},
+    };
+    for (const auto& [word, asked] : Words) {
+        if (word == value) {
+            return asked;
+        }
+    }
+    return std::nullopt;
 }

@@ -3,6 +3,8 @@
 // and the bare terminal's picture both go by this.
 #pragma once
 
+#include <optional>
+
 enum class TerminalColours {
     NoEscapes,    // TERM unset or "dumb": plain text, not one escape sequence
     Sixteen,      // the terminal's own 16 colours, whatever its theme makes them
@@ -21,3 +23,14 @@ bool TermTakesEscapes(const char* term);
 // ("256color" in it).
 TerminalColours ColoursFor(const char* term, const char* colourTerm,
                            int terminfoColours = NoTerminfoEntry);
+
+// The picture the user asks for with DUSKHORIZON_PICTURE, whatever the
+// terminal tells, for one whose TERM, COLORTERM or answers mislead: half
+// blocks in the colours found, in the VGA's 16 text colours, in the 256
+// standard colours, in 24-bit colour, a sixel image, a kitty graphics image.
+enum class PictureAsked { TerminalsOwn, HalfBlocks, Sixteen, Standard256, TrueColour, Sixel, Kitty };
+// The words DUSKHORIZON_PICTURE takes, as said to a user who gave another.
+inline constexpr char PictureWords[] = "halfblocks, 16, 256, 24bit, sixel or kitty";
+// For the value (null where unset: the terminal's own); none where it is
+// none of PictureWords.
+std::optional<PictureAsked> PictureAskedFor(const char* value);

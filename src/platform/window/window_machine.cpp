@@ -46,6 +46,7 @@ struct SdlVideo {
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
     ~SdlVideo() {
+        StopWatchingTheDisplayConnection();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
@@ -467,6 +468,9 @@ class WindowMachine : public PresentedMachine {
                             WaitingOn(host_, [this] { return keyboard_.Taken(); })};
 };
 
+// The display libwayland connects to where WAYLAND_DISPLAY is unset.
+constexpr char DefaultWaylandDisplay[] = "wayland-0";
+
 bool IsRealDisplayDriver(const char* driver) {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
            std::strcmp(driver, "evdev") != 0;
@@ -478,14 +482,23 @@ bool WindowDisplayAvailable(DisplayFound& found) {
     const char* x11Display = std::getenv("DISPLAY");
     // A Wayland display is reached through XDG_RUNTIME_DIR, or a full path.
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    const char* driverAsked = std::getenv("SDL_VIDEODRIVER");
+    found.asked = driverAsked && *driverAsked;
+    if (driverAsked && std::strcmp(driverAsked, "wayland") == 0) {
+        // Wayland's display, whatever DISPLAY says: where none is named,
+        // libwayland's own.
+        x11Display = nullptr;
+        waylandDisplay = waylandDisplay ? waylandDisplay : DefaultWaylandDisplay;
+    }
     bool x11 = x11Display != nullptr;
     bool wayland =
         waylandDisplay && (std::getenv("XDG_RUNTIME_DIR") != nullptr || waylandDisplay[0] == '/');
     if (!x11 && !wayland) {
         if (waylandDisplay) {
-            found = {waylandDisplay, "XDG_RUNTIME_DIR is unset"};
+            found.name = waylandDisplay;
+            found.failure = "XDG_RUNTIME_DIR is unset";
         }
-        return false;  // nothing to reach: don't wake SDL at all
+        return false;  // nothing to reach: don't wake SDL at all (libwayland would say so itself)
     }
     found.name = x11 ? x11Display : waylandDisplay;
     // Only the kind of display there is: trying the other prints noise
@@ -510,6 +523,7 @@ bool WindowDisplayAvailable(DisplayFound& found) {
                             : std::string("SDL's video driver ") + (driver ? driver : "(none)") +
                                   " shows nothing";
     } else if (std::unique_ptr<FramedWindow> window = CreateFramedWindow(why)) {
+        WatchTheDisplayConnection(window->window.get());
         probedWindow = window.release();
         return true;
     } else {
