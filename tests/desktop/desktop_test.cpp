@@ -70,19 +70,12 @@ Window ProgramWindow() {
 
 // The window's size, or 0 x 0 when it has gone.
 XWindowAttributes Attributes(Window window) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(Desktop::display, window, &attributes)) {
-        attributes = XWindowAttributes{};
-    }
-    return attributes;
+    return AttributesOf(Desktop::display, window);
 }
 
 // The program's window, once it is on the screen.
 testing::AssertionResult WaitForWindow(Window& window) {
-    return Eventually("the program's window on the screen", [&] {
-        window = ProgramWindow();
-        return testing::AssertionResult(window != 0 && Attributes(window).map_state == IsViewable);
-    });
+    return WaitForWindow(Desktop::display, "Dusk Horizon", window);
 }
 
 testing::AssertionResult WaitForNoWindow() {
@@ -166,17 +159,6 @@ void ExpectTheFarewellKept(Window window) {
         EXPECT_TRUE(Eventually(shown ? "the cursor shown" : "the cursor hidden",
                                [&] { return CursorShows(Desktop::display, window, shown); }));
     }
-}
-
-// What the console writes where it is a file: the farewell as plain text.
-std::string PlainFarewell() {
-    std::vector<uint8_t> text(4000);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        text[i] = ' ';
-        text[i + 1] = 0x07;
-    }
-    std::copy(FarewellScreen, FarewellScreen + FarewellScreenBytes, text.begin());
-    return TextScreenAsPlainText(text.data(), 80, 25, 17);
 }
 
 void PressKey(Window window, const std::string& key) {
@@ -802,15 +784,7 @@ TEST(Desktop, FullScreenWithAWindowManagerIsTheManagersThenTheWindowComesBack) {
 
 // The pointer as X shows it where it is: blank, or a cursor of some pixels.
 bool PointerShown() {
-    XFixesCursorImage* cursor = XFixesGetCursorImage(Desktop::display);
-    bool shown = false;
-    for (int i = 0; cursor && i < cursor->width * cursor->height && !shown; ++i) {
-        shown = (cursor->pixels[i] >> 24) != 0;  // any pixel not transparent
-    }
-    if (cursor) {
-        XFree(cursor);
-    }
-    return shown;
+    return PointerShown(Desktop::display);
 }
 
 void MovePointer(int x, int y) {

@@ -4,6 +4,7 @@
 #include "x_server.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -193,6 +194,34 @@ Window FindWindow(Display* display, Window under, const char* title) {
         XFree(children);
     }
     return found;
+}
+
+XWindowAttributes AttributesOf(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        attributes = XWindowAttributes{};
+    }
+    return attributes;
+}
+
+testing::AssertionResult WaitForWindow(Display* display, const char* title, Window& window) {
+    return Eventually("the program's window on the screen", [&] {
+        window = FindWindow(display, DefaultRootWindow(display), title);
+        return testing::AssertionResult(window != 0 &&
+                                        AttributesOf(display, window).map_state == IsViewable);
+    });
+}
+
+bool PointerShown(Display* display) {
+    XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+    bool shown = false;
+    for (int i = 0; cursor && i < cursor->width * cursor->height && !shown; ++i) {
+        shown = (cursor->pixels[i] >> 24) != 0;  // any pixel not transparent
+    }
+    if (cursor) {
+        XFree(cursor);
+    }
+    return shown;
 }
 
 void SendClose(Display* display, Window window) {

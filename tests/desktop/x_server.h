@@ -73,6 +73,14 @@ class Weston {
 // The first window titled `title` under `under`, or 0.
 Window FindWindow(Display* display, Window under, const char* title);
 
+// `window`'s attributes, all zero once it has gone.
+XWindowAttributes AttributesOf(Display* display, Window window);
+// The first window titled `title` (into `window`), once it is on the screen.
+testing::AssertionResult WaitForWindow(Display* display, const char* title, Window& window);
+
+// Some pixel of the pointer's image is not transparent (read with XFixes).
+bool PointerShown(Display* display);
+
 // As a desktop asks a window to close (WM_DELETE_WINDOW).
 void SendClose(Display* display, Window window);
 

@@ -11,18 +11,14 @@
 #include <cstdint>
 #include <ctime>
 
+#include "picture_screen.h"
 #include "platform/host/host_io.h"
 #include "platform/terminal/terminal_questions.h"
 
 namespace {
 
-constexpr char EnterPictureBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// A synchronized update cut short (a frame half sent when the program
-// ended, or flushed by a Ctrl+Z or Ctrl+C typed) is closed too, or the
-// terminal would wait for its end; so is an image's string (ST first).
+// An image's string cut short is ended before anything else is sent.
 constexpr char StringEnd[] = "\x1b\\";
-constexpr char LeavePictureBytes[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char ClearBytes[] = "\x1b[0m\x1b[2J";
 
 // What a handler sends and reads, set before it can run: only
 // async-signal-safe calls below.
@@ -164,5 +160,5 @@ void TerminalModes::PrepareEmergency(std::string_view pictureLeave, bool termina
 
 void TerminalModes::ClearPicture(std::string_view unsent) {
     WriteAll(STDOUT_FILENO, unsent);
-    WriteAll(STDOUT_FILENO, ClearBytes);
+    WriteAll(STDOUT_FILENO, ClearPictureBytes);
 }
