@@ -11,6 +11,7 @@ namespace {
 TerminalFound Terminal(int columns, int rows, const char* term = "xterm-256color") {
     TerminalFound terminal;
     terminal.inputIsTerminal = terminal.outputIsTerminal = true;
+    terminal.inputReadable = terminal.outputWritable = true;
     terminal.term = term;
     terminal.columns = columns;
     terminal.rows = rows;
@@ -20,6 +21,14 @@ TerminalFound Terminal(int columns, int rows, const char* term = "xterm-256color
 TerminalFound Piped(TerminalFound terminal, bool input, bool output) {
     terminal.inputIsTerminal = !input;
     terminal.outputIsTerminal = !output;
+    return terminal;
+}
+
+// The terminal on both streams, `0>/dev/tty` (input for writing) or
+// `1</dev/tty` (output for reading) as said.
+TerminalFound WrongWayRound(TerminalFound terminal, bool input, bool output) {
+    terminal.inputReadable = !input;
+    terminal.outputWritable = !output;
     return terminal;
 }
 
@@ -63,6 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
                    Piped(Terminal(80, 25), true, false),
                    "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
                    "input is not a terminal; run it in a terminal of at least 40 x 15 or on a "
+                   "desktop"},
+        // `0>/dev/tty`: the terminal, but open for writing only.
+        ReasonCase{"InputWriteOnly",
+                   {},
+                   WrongWayRound(Terminal(80, 25), true, false),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
+                   "input is a terminal open for writing only, so no key can be read there; give "
+                   "it the terminal to read from (0</dev/tty, not 0>/dev/tty) or run it on a "
+                   "desktop"},
+        ReasonCase{"OutputReadOnly",
+                   {},
+                   WrongWayRound(Terminal(80, 25), false, true),
+                   "duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY are unset and standard "
+                   "output is a terminal open for reading only, so nothing can be drawn there; "
+                   "give it the terminal to write to (1>/dev/tty, not 1</dev/tty) or run it on a "
                    "desktop"},
         ReasonCase{"TermUnset",
                    {},

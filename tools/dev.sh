@@ -22,12 +22,14 @@
 #                        checked with lintian and its golden run under qemu
 #   tools/dev.sh web [PORT]
 #                        build the web page into build/web/ (Emscripten, into
-#                        build-web/, with the native build's tools) and serve
-#                        it on 127.0.0.1 at PORT (8070, or any free one),
-#                        until Ctrl+C
+#                        build-web/, with the native build's tools), and the
+#                        page as one file, build/web/duskhorizon.html, that
+#                        runs opened from disk; serve build/web on 127.0.0.1
+#                        at PORT (8070, or any free one), until Ctrl+C
 #   tools/dev.sh web-test
 #                        build the page, then run its tests in headless
-#                        Chromium (tests/web)
+#                        Chromium, and the one file's in Firefox on an Xvfb
+#                        of their own too (tests/web)
 #   tools/dev.sh windows build the Windows program with MinGW-w64 (into
 #                        build-windows/, with the native build's tools) and
 #                        zip it: build-windows/duskhorizon-VERSION-windows-x64.zip
@@ -54,10 +56,10 @@ package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 # The arm64 package, cross-built with Debian's multiarch libraries beside
 # the host's (the -dev packages of program_packages and the capture tool's),
 # its golden run under qemu-user.
-arm64_packages=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64
+arm64_packages=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libncurses-dev:arm64
                 libsdl2-dev:arm64 libx11-dev:arm64 libwayland-dev:arm64 libgif-dev:arm64)
 web_packages=(emscripten)
-web_test_packages=(emscripten chromium)
+web_test_packages=(emscripten chromium firefox-esr x11-apps)
 windows_packages=(g++-mingw-w64-x86-64-posix)
 windows_test_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 apt_log=build-logs/apt.log
@@ -322,7 +324,7 @@ case "${1:-}" in
         step "installing tests/web's packages (npm ci)"
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
         step "running the page's tests"
-        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs
+        node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs tests/web/one_file_test.mjs
         ;;
     windows)
         install_missing_packages windows

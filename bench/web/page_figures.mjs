@@ -1,11 +1,12 @@
 // The web page's figures in Debian's headless Chromium: frames per second on
 // the canvas, CPU per frame of all of Chromium's processes (and of a page
 // that only puts a canvas of the same size at every animation frame, the
-// browser's own part), CPU a second once the run is over, the page's size
-// compressed with gzip, and the time from navigation to the first frame of
-// the title.
+// browser's own part, measured in turn with the page ROUNDS times, and the
+// page's figure over the reference's), CPU a second once the run is over,
+// the page's size compressed with gzip, and the time from navigation to the
+// first frame of the title.
 //
-//   node bench/web/page_figures.mjs [SECONDS]   (after tools/dev.sh web-test)
+//   node bench/web/page_figures.mjs [SECONDS] [ROUNDS]   (after tools/dev.sh web-test)
 //
 // Uses the page tests' playwright-core (tests/web/node_modules).
 import { readFileSync, readdirSync } from 'node:fs';
@@ -25,6 +26,7 @@ import {
 } from '../../tests/web/page_session.mjs';
 
 const seconds = Number(process.argv[2] ?? 5);
+const rounds = Number(process.argv[3] ?? 3);
 const Loads = 5;
 const ClockTicks = 100; // a second, in /proc/PID/stat (USER_HZ)
 
@@ -53,7 +55,8 @@ function treeCpuSeconds(root) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const range = (values) => `${Math.min(...values).toFixed(1)} to ${Math.max(...values).toFixed(1)}`;
+const range = (values, digits = 2) =>
+  `${Math.min(...values).toFixed(digits)} to ${Math.max(...values).toFixed(digits)}`;
 
 async function sleep(milliseconds) {
   await new Promise((resolve) => setTimeout(resolve, milliseconds));
@@ -117,7 +120,7 @@ async function titleFigures({ browser, pid: root }, address, viewport) {
 }
 
 function pageSizes() {
-  const files = ['index.html', 'duskhorizon.js', 'duskhorizon.wasm', 'favicon.png'];
+  const files = ['index.html', 'duskhorizon.js', 'duskhorizon.wasm', 'favicon.png', 'duskhorizon.html'];
   return files.map((name) => {
     const bytes = readFileSync(join(pageFolder, name));
     return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
@@ -137,31 +140,42 @@ try {
     await page.close();
   }
   console.log(`navigation to the first frame of the title: median ${median(firstFrames).toFixed(1)} ms ` +
-    `(${range(firstFrames)} over ${Loads} loads)`);
+    `(${range(firstFrames, 1)} over ${Loads} loads)`);
 
-  // Canvases of 960 x 720 and 1440 x 1080 above the page's 32-pixel line.
+  // Canvases of 960 x 720 and 1440 x 1080 above the page's 32-pixel line;
+  // the page and the reference in turn, so that both see the machine alike.
   for (const viewport of [{ width: 1280, height: 752 }, { width: 1920, height: 1112 }]) {
-    const shown = await titleFigures(measured, server.address, viewport);
-    console.log(`viewport ${viewport.width} x ${viewport.height} (canvas ${shown.canvas}), ${seconds} s of the title:`);
-    console.log(`  frames per second on the canvas: ${shown.fps.toFixed(1)}`);
-    console.log(`  Chromium's CPU per frame, all its processes: ${shown.cpuPerFrameMs.toFixed(2)} ms ` +
-      `(${(shown.cpuShare * 100).toFixed(0)}% of a core)`);
+    const titles = [];
+    const references = [];
+    for (let round = 0; round < rounds; round++) {
+      titles.push(await titleFigures(measured, server.address, viewport));
+      references.push(await referenceFigures(measured, referenceServer.address, viewport));
+    }
+    const of = (list, name) => list.map((figures) => figures[name]);
+    const ratios = titles.map((shown, i) => shown.cpuPerFrameMs / references[i].cpuPerFrameMs);
+    console.log(`viewport ${viewport.width} x ${viewport.height} (canvas ${titles[0].canvas}), ` +
+      `${rounds} rounds of ${seconds} s of the title, then of the reference:`);
+    console.log(`  frames per second on the canvas: ${range(of(titles, 'fps'))}`);
+    console.log(`  Chromium's CPU per frame, all its processes: median ${median(of(titles, 'cpuPerFrameMs')).toFixed(2)} ms ` +
+      `(${range(of(titles, 'cpuPerFrameMs'))}; ${(median(of(titles, 'cpuShare')) * 100).toFixed(0)}% of a core)`);
     console.log(`  of which the page's script (the program, its scaling, putImageData): ` +
-      `${shown.scriptPerFrameMs.toFixed(2)} ms a frame`);
-    console.log(`  after the run, the blinking text screen: ${(shown.idleShare * 100).toFixed(1)}% of a core`);
-    if (shown.problems.length) console.log(`  problems: ${shown.problems.join('; ')}`);
-    const reference = await referenceFigures(measured, referenceServer.address, viewport);
-    console.log(`  a page that only puts a canvas of that size, ${reference.fps.toFixed(1)} times a ` +
-      `second: ${reference.cpuPerFrameMs.toFixed(2)} ms a frame, ` +
-      `its script ${reference.scriptPerFrameMs.toFixed(2)} ms`);
+      `median ${median(of(titles, 'scriptPerFrameMs')).toFixed(2)} ms a frame`);
+    console.log(`  after the run, the blinking text screen: ${(median(of(titles, 'idleShare')) * 100).toFixed(1)}% of a core`);
+    for (const shown of titles) if (shown.problems.length) console.log(`  problems: ${shown.problems.join('; ')}`);
+    console.log(`  a page that only puts a canvas of that size, ${median(of(references, 'fps')).toFixed(1)} times a ` +
+      `second: median ${median(of(references, 'cpuPerFrameMs')).toFixed(2)} ms a frame ` +
+      `(${range(of(references, 'cpuPerFrameMs'))}), its script ${median(of(references, 'scriptPerFrameMs')).toFixed(2)} ms`);
+    console.log(`  the page's CPU per frame over the reference's, round by round: ` +
+      `${ratios.map((ratio) => ratio.toFixed(2)).join(', ')} (median ${median(ratios).toFixed(2)})`);
   }
 
   const sizes = pageSizes();
   for (const { name, bytes, gzipped } of sizes) {
     console.log(`${name}: ${bytes} bytes, ${gzipped} gzipped`);
   }
-  const total = sizes.reduce((sum, file) => sum + file.gzipped, 0);
-  console.log(`the whole page gzipped: ${(total / 1024).toFixed(1)} KB`);
+  const served = sizes.filter(({ name }) => name !== 'duskhorizon.html');
+  const total = served.reduce((sum, file) => sum + file.gzipped, 0);
+  console.log(`the whole page gzipped (its four files; duskhorizon.html is the same in one): ${(total / 1024).toFixed(1)} KB`);
 } finally {
   await measured.close();
   server.stop();

@@ -17,13 +17,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -154,19 +157,22 @@ void PressKey(Window window, const std::string& key) {
 }
 
 // The real program as a desktop's menu starts it: no terminal at all, in a
-// session of its own, its standard streams /dev/null.
+// session of its own, its standard streams /dev/null unless `output` and
+// `errors` name files for them.
 class DetachedProgram {
   public:
-    DetachedProgram() {
+    explicit DetachedProgram(const std::string& display = Desktop::name,
+                             const std::string& output = "/dev/null",
+                             const std::string& errors = "/dev/null") {
+        std::string program = Program();
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
-            int null = open("/dev/null", O_RDWR);
-            for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-                dup2(null, fd);
-            }
-            setenv("DISPLAY", Desktop::name.c_str(), 1);
-            execl(DUSKHORIZON_PROGRAM, DUSKHORIZON_PROGRAM, static_cast<char*>(nullptr));
+            dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+            dup2(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+            dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+            setenv("DISPLAY", display.c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -183,9 +189,10 @@ class DetachedProgram {
         Reap();
         return code_ < 0;
     }
-    // The exit code (128 + n for signal n), or -1 when it runs on past Patience.
-    int WaitForExit() {
-        Eventually("the program's end", [&] { return testing::AssertionResult(!Running()); });
+    // The exit code (128 + n for signal n), or -1 when it runs on past `limit`.
+    int WaitForExit(std::chrono::milliseconds limit = Patience) {
+        Eventually(
+            "the program's end", [&] { return testing::AssertionResult(!Running()); }, limit);
         return code_;
     }
 
@@ -239,6 +246,87 @@ TEST(Desktop, WithNoTerminalAtAllTheFarewellStaysUntilTheWindowIsClosed) {
     SendClose(Desktop::display, window);
     EXPECT_EQ(program.WaitForExit(), 0);
     EXPECT_TRUE(WaitForNoWindow());
+}
+
+// The X server ended under the farewell kept in the window, the program
+// started with no terminal (its input /dev/null, its output a file): the
+// run ends at once with 129 and its line, as during the title. 20 trials, a
+// few at a time, each on an X server of its own, ended by a shutdown or a
+// crash in turn.
+constexpr int FarewellLossTrials = 20;
+constexpr int FarewellLossWorkers = 4;
+// Far beyond the moment a run takes to end: a run left going fails.
+constexpr auto LostDisplayPatience = std::chrono::seconds(10);
+
+testing::AssertionResult LoseTheDisplayUnderTheFarewell(int trial) {
+    XServer server;
+    std::string why;
+    if (!server.Start("800x600x24", why)) {
+        return testing::AssertionFailure() << why;
+    }
+    char folder[] = "/tmp/duskhorizon-farewell-lost-XXXXXX";
+    if (!mkdtemp(folder)) {
+        return testing::AssertionFailure() << "no scratch folder";
+    }
+    std::string errors = std::string(folder) + "/errors";
+    DetachedProgram program(server.Name(), std::string(folder) + "/output", errors);
+    Display* display = server.Connection();
+    Window window = 0;
+    testing::AssertionResult reached = Eventually("the farewell in the window", [&] {
+        if (!window) {
+            window = FindWindow(display, DefaultRootWindow(display), "Dusk Horizon");
+            WindowImage image = window ? TakeImage(display, window) : WindowImage();
+            if (!image || !ShowsThePicture(image.get(), {0, 0, image->width, image->height})) {
+                window = 0;
+                return testing::AssertionFailure() << "no picture";
+            }
+            Shell("DISPLAY=" + server.Name() + " xdotool key --window " + std::to_string(window) +
+                  " a");
+        }
+        return ShowsTheFarewell(display, window);
+    });
+    std::string name = server.Name();
+    if (reached) {
+        server.End(trial % 2 ? SIGKILL : SIGTERM);
+    }
+    int code = reached ? program.WaitForExit(LostDisplayPatience) : -1;
+    std::string said = ReadFile(errors);
+    std::filesystem::remove_all(folder);
+    if (!reached) {
+        return testing::AssertionFailure() << "trial " << trial << ": " << reached.message();
+    }
+    if (code != 129 ||
+        said != "duskhorizon: the connection to the display " + name + " was lost\n") {
+        return testing::AssertionFailure()
+               << "trial " << trial << " (" << (trial % 2 ? "SIGKILL" : "SIGTERM") << "): exit "
+               << code << ", said \"" << said << "\"";
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(Desktop, TheXServerLostUnderTheFarewellEndsTheRunWith129EveryTime) {
+    std::atomic<int> next{0};
+    std::mutex noted;
+    std::vector<std::string> failures;
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < FarewellLossWorkers; ++worker) {
+        workers.emplace_back([&] {
+            for (int trial; (trial = next++) < FarewellLossTrials;) {
+                testing::AssertionResult ended = LoseTheDisplayUnderTheFarewell(trial);
+                if (!ended) {
+                    std::lock_guard<std::mutex> lock(noted);
+                    failures.push_back(ended.message());
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (const std::string& failure : failures) {
+        ADD_FAILURE() << failure;
+    }
+    EXPECT_EQ(failures.size(), 0u) << "of " << FarewellLossTrials << " trials";
 }
 
 TEST(Desktop, ShowsTheTitleAtFourByThreeAtAnySizeThenLeavesTheFarewellInTheTerminal) {
@@ -686,27 +774,35 @@ TEST(Desktop, ThePointerLeavesThePictureWhileTheMouseIsStill) {
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// Also while the Pause key holds the program.
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
-    TmuxSession program = StartInTmux();
-    Window window = 0;
-    ASSERT_TRUE(WaitForWindow(window));
-    ASSERT_TRUE(WaitForThePicture(window));
-
-    SendClose(Desktop::display, window);
-
-    EXPECT_EQ(program.WaitForExit(), 255);
-    EXPECT_TRUE(program.TerminalSettingsKept());
-    std::string capture = program.Capture();
-    EXPECT_NE(capture.find("^C"), std::string::npos);
-    // Nothing left coloured after the program: the last cells are in the defaults.
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);
-    for (const auto& row : shown) {
-        for (const ShownCell& cell : row) {
-            EXPECT_EQ(cell.foreground, -1);
-            EXPECT_EQ(cell.background, -1);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by Pause" : "running");
+        TmuxSession program = StartInTmux();
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        ASSERT_TRUE(WaitForThePicture(window));
+        if (held) {
+            PressKey(window, "Pause");
+            ASSERT_TRUE(StandsStill(window));
         }
+
+        SendClose(Desktop::display, window);
+
+        EXPECT_EQ(program.WaitForExit(), 255);
+        EXPECT_TRUE(program.TerminalSettingsKept());
+        std::string capture = program.Capture();
+        EXPECT_NE(capture.find("^C"), std::string::npos);
+        // Nothing left coloured after the program: the last cells are in the defaults.
+        std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);
+        for (const auto& row : shown) {
+            for (const ShownCell& cell : row) {
+                EXPECT_EQ(cell.foreground, -1);
+                EXPECT_EQ(cell.background, -1);
+            }
+        }
+        EXPECT_TRUE(WaitForNoWindow());
     }
-    EXPECT_TRUE(WaitForNoWindow());
 }
 
 TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {
@@ -725,6 +821,7 @@ TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    XInitThreads();  // an X server a worker, each on its own thread
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new Desktop);
     return RUN_ALL_TESTS();

@@ -16,11 +16,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "desktop/x_server.h"
 #include "tmux/tmux_session.h"
@@ -34,10 +41,6 @@ constexpr int OutputWidth = 1200, OutputHeight = 900;
 // The window's first size there: the largest whole multiple of 320 x 240
 // within 90% of the output.
 constexpr int FirstWidth = 960, FirstHeight = 720;
-
-// Weston's output on the X screen, found by its class (its title is only
-// in _NET_WM_NAME), or 0.
-Window WestonOutput();
 
 // Weston on an Xvfb of its own for the whole suite, its socket in a
 // runtime folder of its own.
@@ -53,11 +56,9 @@ class WaylandDesktop : public testing::Environment {
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         socket = "duskhorizon-test-" + std::to_string(getpid());
-        StartWeston();
-        ASSERT_TRUE(Eventually("weston's socket and its output on the X screen", [] {
-            output = WestonOutput();
-            return testing::AssertionResult(fs::exists(runtime / socket) && output != 0);
-        })) << ReadFile(runtime / "weston.log");
+        ASSERT_TRUE(weston_.Start(*server_, runtime, socket, OutputWidth, OutputHeight, why))
+            << why;
+        output = weston_.Output();
         // The pointer moved over weston's output, which tells weston where
         // it is, then to its last pixel, where weston's cursor hides none of
         // the window.
@@ -66,10 +67,7 @@ class WaylandDesktop : public testing::Environment {
               " " + std::to_string(OutputHeight - 1));
     }
     void TearDown() override {
-        if (weston_ > 0) {
-            kill(weston_, SIGTERM);
-            waitpid(weston_, nullptr, 0);
-        }
+        weston_.End(SIGTERM);
         server_.reset();
         fs::remove_all(runtime);
     }
@@ -81,51 +79,9 @@ class WaylandDesktop : public testing::Environment {
     static inline Window output = 0;  // weston's output, an X window
 
   private:
-    void StartWeston() {
-        weston_ = fork();
-        if (weston_ == 0) {
-            std::string log = (runtime / "weston.log").string();
-            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) {
-                _exit(127);
-            }
-            setenv("DISPLAY", xName.c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            std::string socketArgument = "--socket=" + socket;
-            std::string width = "--width=" + std::to_string(OutputWidth);
-            std::string height = "--height=" + std::to_string(OutputHeight);
-            // No idle time: its lock screen would hide the window and take the keys.
-            execlp("weston", "weston", "--no-config", "--backend=x11-backend.so",
-                   socketArgument.c_str(), width.c_str(), height.c_str(), "--idle-time=0",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-
     std::unique_ptr<XServer> server_;
-    pid_t weston_ = -1;
+    Weston weston_;
 };
-
-Window WestonOutput() {
-    Display* display = WaylandDesktop::display;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        return 0;
-    }
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XClassHint hint{};
-        if (XGetClassHint(display, children[i], &hint)) {
-            if (hint.res_class && std::string(hint.res_class) == "Weston Compositor") {
-                found = children[i];
-            }
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-    }
-    XFree(children);
-    return found;
-}
 
 // The program this build made, unless the environment names another.
 std::string Program() {
@@ -195,10 +151,21 @@ void TypeKey(const std::string& key) {
           std::to_string(WaylandDesktop::output) + " key " + key + " 2>/dev/null");
 }
 
+// Weston gives a new window the keyboard itself, but now and then (about
+// one run in ten with many at once) leaves it elsewhere, the window shown
+// as active all the same, until the window is clicked or picked. Picked
+// here with weston's window switcher (Super+Tab), as from the keyboard a
+// user picks it: weston's x11 backend does not always learn where a click
+// lands. The switcher takes the Tab: the program sees no key.
+void PickTheWindow() {
+    TypeKey("super+Tab");
+}
+
 TEST(Wayland, ShowsTheTitleAtFourByThreeFullScreenAndBackThenLeavesTheFarewellInTheTerminal) {
     TmuxSession program = StartInTmux();
     ScreenArea window{};
     ASSERT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight)) << program.Capture();
+    PickTheWindow();
 
     TypeKey("alt+Return");
     ScreenArea full{};
@@ -219,6 +186,7 @@ TEST(Wayland, WithItsOutputInAFileTheFarewellStaysInTheWindowUntilAKey) {
     TmuxSession program = StartInTmux(" >" + file.string());
     ScreenArea window{};
     ASSERT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight)) << program.Capture();
+    PickTheWindow();
     TypeKey("a");
     EXPECT_TRUE(Eventually("the farewell in the window", [&] {
         WindowImage image = OutputImage();
@@ -277,6 +245,7 @@ TEST(Wayland, WithBothDisplaysNamedTheWindowIsOnX11UnlessSdlVideoDriverSaysWayla
         EXPECT_EQ(FindWindow(WaylandDesktop::display, DefaultRootWindow(WaylandDesktop::display),
                              "Dusk Horizon"),
                   0u);
+        PickTheWindow();
         TypeKey("a");
         EXPECT_EQ(program.WaitForExit(), 0);
     }
@@ -304,9 +273,152 @@ TEST(Wayland, WhereNoWindowCanShowAPictureSaysWhyAndDrawsInTheTerminal) {
         << errors;
 }
 
+// The compositor ended by SIGTERM while the window is open, at a moment
+// drawn for each trial: the run ends with 129 and its one line at once,
+// whatever the program was doing, and the terminal is given back. Without
+// the watchdog about 4% of such runs hung for ever, stuck on a lock inside
+// libdecor's plugin: 75 trials catch that with 95% certainty. A few at a
+// time, each on an Xvfb and a weston of its own.
+constexpr int CompositorTrials = 75;
+constexpr int CompositorWorkers = 4;
+// Far beyond the second a run takes to end: a hang fails the trial.
+constexpr auto LostDisplayPatience = std::chrono::seconds(10);
+
+struct CompositorTrial {
+    testing::AssertionResult ended = testing::AssertionSuccess();
+    std::chrono::milliseconds took{0};
+};
+
+CompositorTrial EndTheCompositor(int trial, XServer& server) {
+    CompositorTrial result;
+    auto failed = [&](const std::string& why) {
+        result.ended = testing::AssertionFailure() << "trial " << trial << ": " << why;
+        return result;
+    };
+    fs::path runtime = fs::temp_directory_path() / ("duskhorizon-lost-" + std::to_string(getpid()) +
+                                                    "-" + std::to_string(trial));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    std::string socket = "lost-" + std::to_string(trial);
+    std::string why;
+    Weston weston;
+    if (!weston.Start(server, runtime, socket, OutputWidth, OutputHeight, why)) {
+        return failed(why);
+    }
+    fs::path errors = runtime / "errors.txt";
+    TmuxSession program(Program() + " 2>" + errors.string(),
+                        "-u DISPLAY WAYLAND_DISPLAY=" + socket +
+                            " XDG_RUNTIME_DIR=" + runtime.string() + " ASAN_OPTIONS=detect_leaks=0",
+                        100, 30);
+    testing::AssertionResult shown = Eventually("the picture", [&] {
+        WindowImage image = TakeImage(server.Connection(), weston.Output());
+        return testing::AssertionResult(image &&
+                                        FindThePicture(image.get(), FirstWidth, FirstHeight));
+    });
+    if (!shown) {
+        return failed(std::string(shown.message()) + "\n" + program.Capture());
+    }
+    std::mt19937 draws(static_cast<unsigned>(trial));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1000)(draws)));
+    weston.End(SIGTERM);
+    auto gone = std::chrono::steady_clock::now();
+    int code = program.WaitForExit(LostDisplayPatience);
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - gone);
+    std::string said = ReadFile(errors);
+    std::string line = "duskhorizon: the connection to the display " + socket + " was lost\n";
+    if (code != 129 || said != line || !program.TerminalSettingsKept()) {
+        return failed("exit " + std::to_string(code) + ", said \"" + said + "\", terminal " +
+                      (program.TerminalSettingsKept() ? "as found" : "not as found"));
+    }
+    fs::remove_all(runtime);
+    return result;
+}
+
+TEST(Wayland, TheCompositorEndedMidRunEndsItWith129AndItsLineEveryTime) {
+    std::atomic<int> next{0};
+    std::mutex noted;
+    std::vector<testing::AssertionResult> failures;
+    std::chrono::milliseconds slowest{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < CompositorWorkers; ++worker) {
+        workers.emplace_back([&] {
+            XServer server;
+            std::string why;
+            bool started = server.Start("1280x1024x24", why);
+            for (int trial; (trial = next++) < CompositorTrials;) {
+                CompositorTrial result = started
+                                             ? EndTheCompositor(trial, server)
+                                             : CompositorTrial{testing::AssertionFailure() << why};
+                std::lock_guard<std::mutex> lock(noted);
+                slowest = std::max(slowest, result.took);
+                if (!result.ended) {
+                    failures.push_back(result.ended);
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (const testing::AssertionResult& failure : failures) {
+        ADD_FAILURE() << failure.message();
+    }
+    EXPECT_EQ(failures.size(), 0u) << "of " << CompositorTrials << " trials";
+    std::cout << CompositorTrials << " trials, " << failures.size() << " failed; the slowest end "
+              << slowest.count() << " ms after weston's\n";
+}
+
+// SDL_VIDEODRIVER=wayland where no compositor can be reached: the
+// program's own line says why, also where the terminal draws instead, and
+// none of libwayland's.
+TEST(Wayland, AskedForWithNoCompositorToReachSaysWhyInItsOwnWords) {
+    struct Unreachable {
+        const char* name;
+        std::string environment;
+        std::string display, why;
+    };
+    // env's unsettings first: after an assignment, a -u would be the command.
+    const Unreachable cases[] = {
+        {"no runtime folder",
+         "-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR SDL_VIDEODRIVER=wayland DISPLAY=" +
+             WaylandDesktop::xName,
+         "wayland-0", "XDG_RUNTIME_DIR is unset"},
+        {"no compositor there",
+         "-u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=nobody-" + std::to_string(getpid()) +
+             " XDG_RUNTIME_DIR=" + WaylandDesktop::runtime.string(),
+         "nobody-" + std::to_string(getpid()), "wayland not available"},
+    };
+    fs::path errors = WaylandDesktop::runtime / "unreachable.txt";
+    for (const Unreachable& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string opened = "the display " + c.display + " could not be opened (" + c.why + ")";
+        {
+            TmuxSession program = StartInTmux(" 2>" + errors.string(), c.environment);
+            ASSERT_TRUE(Eventually("the picture in the terminal", [&] {
+                return AWholeFrame(ParseCapture(program.Capture()), 100, 30);
+            })) << ReadFile(errors);
+            program.Tmux("send-keys -t run a");
+            EXPECT_EQ(program.WaitForExit(), 0);
+            EXPECT_EQ(ReadFile(errors),
+                      "duskhorizon: " + opened + "; drawing in the terminal instead\n");
+        }
+        {
+            TmuxSession program =
+                StartInTmux(" </dev/null >/dev/null 2>" + errors.string(), c.environment);
+            EXPECT_EQ(program.WaitForExit(), 1);
+            EXPECT_EQ(ReadFile(errors), "duskhorizon: no display: " + opened +
+                                            " and standard output is not a terminal; run it in "
+                                            "a terminal of at least 40 x 15 or on a desktop\n");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    XInitThreads();  // an X server a worker, each on its own thread
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new WaylandDesktop);
     return RUN_ALL_TESTS();

@@ -97,6 +97,80 @@ void XServer::End(int signal) {
     }
 }
 
+namespace {
+
+// Weston's output on the X screen, found by its class (its title is only in
+// _NET_WM_NAME), or 0.
+Window WestonOutput(Display* display) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(display, children[i], &hint)) {
+            if (hint.res_class && std::string(hint.res_class) == "Weston Compositor") {
+                found = children[i];
+            }
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    XFree(children);
+    return found;
+}
+
+}  // namespace
+
+bool Weston::Start(const XServer& server, const std::string& runtime, const std::string& socket,
+                   int width, int height, std::string& why) {
+    log_ = runtime + "/" + socket + ".log";
+    weston_ = fork();
+    if (weston_ == 0) {
+        if (!freopen(log_.c_str(), "w", stdout) || !freopen(log_.c_str(), "a", stderr)) {
+            _exit(127);
+        }
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::string socketArgument = "--socket=" + socket;
+        std::string widthArgument = "--width=" + std::to_string(width);
+        std::string heightArgument = "--height=" + std::to_string(height);
+        // No idle time: its lock screen would hide the window and take the keys.
+        execlp("weston", "weston", "--no-config", "--backend=x11-backend.so",
+               socketArgument.c_str(), widthArgument.c_str(), heightArgument.c_str(),
+               "--idle-time=0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string socketPath = runtime + "/" + socket;
+    testing::AssertionResult up = Eventually("weston's socket and its output on the X screen", [&] {
+        output_ = WestonOutput(server.Connection());
+        return testing::AssertionResult(access(socketPath.c_str(), F_OK) == 0 && output_ != 0);
+    });
+    if (!up) {
+        why = std::string(up.message()) + "\n" + Log();
+    }
+    return up;
+}
+
+std::string Weston::Log() const {
+    return ReadFile(log_);
+}
+
+Weston::~Weston() {
+    End(SIGTERM);
+}
+
+void Weston::End(int signal) {
+    if (weston_ > 0) {
+        kill(weston_, signal);
+        waitpid(weston_, nullptr, 0);
+        weston_ = -1;
+        output_ = 0;
+    }
+}
+
 Window FindWindow(Display* display, Window under, const char* title) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;

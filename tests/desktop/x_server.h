@@ -42,6 +42,35 @@ class XServer {
     Display* display_ = nullptr;
 };
 
+// Weston's desktop shell nested in an X server of a test's own (its x11
+// backend: its output is an X window whose pixels the test reads, and the
+// keys typed there go to the focused Wayland window), `--no-config`, no idle
+// lock, its socket in a runtime folder of the caller's.
+class Weston {
+  public:
+    Weston() = default;
+    ~Weston();  // ended by SIGTERM, if it still runs
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    // Starts it on `server`'s screen with an output of `width` x `height`
+    // and the socket `socket` in `runtime` (its log there too, as
+    // SOCKET.log); true once the socket is there and its output on the X
+    // screen, within Patience, else false with `why` said.
+    bool Start(const XServer& server, const std::string& runtime, const std::string& socket,
+               int width, int height, std::string& why);
+    // Its output, an X window on the server's screen.
+    Window Output() const { return output_; }
+    std::string Log() const;
+    // Ends it by `signal` and waits for its end.
+    void End(int signal);
+
+  private:
+    pid_t weston_ = -1;
+    Window output_ = 0;
+    std::string log_;
+};
+
 // The first window titled `title` under `under`, or 0.
 Window FindWindow(Display* display, Window under, const char* title);
 

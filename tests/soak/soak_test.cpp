@@ -213,8 +213,9 @@ void ExpectTheTerminalAsFound(TmuxSession& pane) {
 void ExpectTheLastWords(TmuxSession& pane, int code,
                         TerminalColours colours = TerminalColours::Standard256) {
     if (code == 0) {
-        EXPECT_TRUE(Eventually(
-            "the farewell", [&] { return ShowsFarewell(ParseCapture(pane.Capture()), colours); }));
+        EXPECT_TRUE(Eventually("the farewell", [&] {
+            return ShowsFarewell(ParseCapture(pane.Capture()), colours);
+        })) << Text(pane);
     }
     EXPECT_EQ(Count(Text(pane), "^C"), code == 255 ? 1 : 0) << Text(pane);
 }
@@ -693,7 +694,18 @@ void SuspendInTheShell(const TerminalWay& way, int trial) {
         EXPECT_TRUE(Eventually("the keyboard taken again", [&] { return KeysOneByOne(shell); }));
         shell.Tmux("send-keys -t run " + finalKey);
     }
-    EXPECT_EQ(waitForExit(), 0);
+    int code = waitForExit();
+    // A run whose key came first may end in the background in the moment
+    // between the look above and the `fg`, which then finds no job to bring
+    // back ("bash: fg: job has terminated"): typed in, $? is then fg's, not
+    // the program's; the shell's notice of the job tells its end instead
+    // ("Done" for 0, "Exit N" otherwise).
+    std::string shown = Text(shell);
+    if (setting.direct && shown.find("bash: fg: ") != std::string::npos) {
+        EXPECT_NE(shown.find("Done"), std::string::npos) << shown;
+    } else {
+        EXPECT_EQ(code, 0);
+    }
     ExpectTheTerminalAsFound(shell);
     ExpectTheLastWords(shell, 0, setting.Colours());
 }
@@ -1054,6 +1066,88 @@ void EndTheDisplay(int trial) {
 
 TEST(WindowDisplayDies, TheRunEndsAsAHangUpWithTheTerminalAsFound) {
     RunTrials(TrialsPerWay, [](int trial, int /*worker*/) { EndTheDisplay(trial); });
+}
+
+// The same under the farewell kept in the window (the program's input
+// /dev/null, its output a file): a moment after the farewell shows, the X
+// server goes.
+void EndTheDisplayUnderTheFarewell(int trial) {
+    std::string name = TrialName("WindowFarewellDisplayDies", trial);
+    Draws draws("WindowFarewellDisplayDies", trial);
+    int afterFarewell = draws.Between(0, 2000);
+    int signal = draws.OneIn(2) ? SIGTERM : SIGKILL;
+    SCOPED_TRACE(name + ": " + std::to_string(afterFarewell) +
+                 " ms after the farewell, the X server ended by " +
+                 (signal == SIGTERM ? "SIGTERM" : "SIGKILL"));
+    XServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start("800x600x24", why)) << why;
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    std::string errors = scratch.path + "/errors";
+    TmuxSession pane(
+        std::string(DUSKHORIZON_PROGRAM) + " </dev/null >" + scratch.path + "/output 2>" + errors,
+        "DISPLAY=" + server.Name(), Columns, Rows);
+    Window window = 0;
+    ASSERT_TRUE(WaitForTheWindow(server.Connection(), window));
+    PressInWindow(server, window, "a");
+    ASSERT_TRUE(Eventually("the farewell in the window",
+                           [&] { return ShowsTheFarewell(server.Connection(), window); }));
+    Wait(afterFarewell);
+    std::string display = server.Name();
+    server.End(signal);
+    EXPECT_EQ(pane.WaitForExit(), DisplayLostCode);
+    EXPECT_EQ(ReadFile(errors),
+              "duskhorizon: the connection to the display " + display + " was lost\n");
+    ExpectTheTerminalAsFound(pane);
+}
+
+TEST(WindowFarewellDisplayDies, TheRunEndsAsAHangUpWithTheTerminalAsFound) {
+    RunTrials(TrialsPerWay,
+              [](int trial, int /*worker*/) { EndTheDisplayUnderTheFarewell(trial); });
+}
+
+// --- The compositor ending ----------------------------------------------------------
+
+// Weston (nested in an X server of the trial's own) ended by SIGTERM at a
+// moment drawn after the program's window shows there: the run ends as a
+// hang-up ends it, saying so in one line, the terminal as found, whatever
+// the program was doing inside its libraries.
+void EndTheCompositor(int trial) {
+    std::string name = TrialName("WaylandCompositorEnds", trial);
+    Draws draws("WaylandCompositorEnds", trial);
+    int afterPicture = draws.Between(0, 2000);
+    SCOPED_TRACE(name + ": weston ended by SIGTERM " + std::to_string(afterPicture) +
+                 " ms after the picture");
+    XServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start("1280x1024x24", why)) << why;
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    std::string socket = "soak-" + std::to_string(trial);
+    Weston weston;
+    ASSERT_TRUE(weston.Start(server, scratch.path, socket, 1200, 900, why)) << why;
+    std::string errors = scratch.path + "/errors";
+    // No leaks looked for: the libraries of a Wayland window keep theirs to
+    // the end (docs/TESTING.md).
+    TmuxSession pane(std::string(DUSKHORIZON_PROGRAM) + " 2>" + errors,
+                     "-u DISPLAY WAYLAND_DISPLAY=" + socket + " XDG_RUNTIME_DIR=" + scratch.path +
+                         " ASAN_OPTIONS=detect_leaks=0",
+                     Columns, Rows);
+    ASSERT_TRUE(Eventually("the picture in weston's output", [&] {
+        WindowImage image = TakeImage(server.Connection(), weston.Output());
+        return testing::AssertionResult(image && FindThePicture(image.get(), 960, 720));
+    }));
+    Wait(afterPicture);
+    weston.End(SIGTERM);
+    EXPECT_EQ(pane.WaitForExit(), DisplayLostCode);
+    EXPECT_EQ(ReadFile(errors),
+              "duskhorizon: the connection to the display " + socket + " was lost\n");
+    ExpectTheTerminalAsFound(pane);
+}
+
+TEST(WaylandCompositorEnds, TheRunEndsAsAHangUpWithTheTerminalAsFound) {
+    RunTrials(TrialsPerWay, [](int trial, int /*worker*/) { EndTheCompositor(trial); });
 }
 
 // --- Settings -----------------------------------------------------------------

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -285,8 +287,14 @@ class PictureAskedFor : public testing::TestWithParam<AskedPicture> {};
 TEST_P(PictureAskedFor, DrawsItWhateverTheTerminalTells) {
     const AskedPicture& asked = GetParam();
     TmuxSession program(DUSKHORIZON_PROGRAM, NoDisplay + " " + asked.environment, 100, 30);
-    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 30));
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(program.Capture());
+    // The screen is painted black before the first frame: wait for the
+    // picture itself.
+    Shown shown;
+    ASSERT_TRUE(Eventually("the picture drawn", [&] {
+        shown = ParseCapture(program.Capture());
+        testing::AssertionResult whole = AWholeFrame(shown, 100, 30);
+        return whole && LitCells(shown) > 1000 ? whole : testing::AssertionFailure() << "dark";
+    }));
     int inTrueColour = 0;
     for (int row = 0; row < 30; ++row) {
         for (int column = 0; column < 100; ++column) {
@@ -295,8 +303,11 @@ TEST_P(PictureAskedFor, DrawsItWhateverTheTerminalTells) {
             inTrueColour += (top >= 256) + (bottom >= 256);
         }
     }
+    // In 24-bit colour a colour that is one of the 256 exactly goes as its
+    // shorter code, so how many halves show a 24-bit one depends on the
+    // frame; in the 256 there is not one.
     if (asked.trueColour) {
-        EXPECT_GT(inTrueColour, 1000);
+        EXPECT_GT(inTrueColour, 200);
     } else {
         EXPECT_EQ(inTrueColour, 0);
     }
@@ -342,6 +353,32 @@ TEST(Terminal, SigtermEndsAtOnceWithTheTerminalRestored) {
     kill(pid, SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 143);
     ExpectTheTerminalAsFound(program);
+}
+
+// The terminal given the wrong way round: nothing is drawn, and the
+// refusal says why.
+struct WrongWayRound {
+    const char* redirection;
+    const char* said;
+};
+
+TEST(Terminal, AStreamOpenTheWrongWayIsRefusedSayingWhy) {
+    for (const WrongWayRound& c : {
+             WrongWayRound{"0>/dev/tty", "standard input is a terminal open for writing only"},
+             WrongWayRound{"1</dev/tty", "standard output is a terminal open for reading only"},
+         }) {
+        SCOPED_TRACE(c.redirection);
+        TmuxSession program(std::string(DUSKHORIZON_PROGRAM) + " " + c.redirection, NoDisplay, 100,
+                            40);
+        EXPECT_EQ(program.WaitForExit(), 1);
+        std::string shown = program.Tmux("capture-pane -p -J -t run");
+        EXPECT_NE(shown.find(std::string("duskhorizon: no display: DISPLAY and WAYLAND_DISPLAY "
+                                         "are unset and ") +
+                             c.said),
+                  std::string::npos)
+            << shown;
+        ExpectTheTerminalAsFound(program);
+    }
 }
 
 TEST(Terminal, CtrlCIsACtrlBreakShownOnTheNormalScreen) {
@@ -464,7 +501,8 @@ TEST(Terminal, CtrlZLeavesTheTerminalAsFoundAndFgTakesItBack) {
 // passes it on at 300 KB/s, less than the frames take), the terminal's
 // answers keep the queue short: no more than two frames unanswered, and the
 // last one's end in the bytes that leave the picture. The key typed among
-// the answers is still a key.
+// the answers is still a key, and nothing the terminal sends after the run
+// (an answer still on its way) is left for the shell.
 TEST(Terminal, OverASlowLinkNoMoreThanTwoFramesQueueUnanswered) {
     char folder[] = "/tmp/duskhorizon-slow-link-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -480,13 +518,17 @@ TEST(Terminal, OverASlowLinkNoMoreThanTwoFramesQueueUnanswered) {
     EXPECT_TRUE(
         Eventually("the farewell", [&] { return ShowsFarewell(ParseCapture(program.Capture())); }));
     std::ifstream in(report);
+    std::map<std::string, double> told;
     std::string name;
     double value = -1;
-    while (in >> name >> value && name != "most-frames-queued") {
+    while (in >> name >> value) {
+        told[name] = value;
     }
-    EXPECT_EQ(name, "most-frames-queued");
-    EXPECT_GE(value, 1);
-    EXPECT_LE(value, 3) << "frames queued at once on the link";
+    ASSERT_TRUE(told.contains("most-frames-queued"));
+    EXPECT_GE(told["most-frames-queued"], 1);
+    EXPECT_LE(told["most-frames-queued"], 3) << "frames queued at once on the link";
+    ASSERT_TRUE(told.contains("shell-read"));
+    EXPECT_EQ(told["shell-read"], 0) << "bytes the shell read after the run";
     std::filesystem::remove_all(folder);
 }
 
@@ -584,6 +626,57 @@ TEST(Terminal, AFailureInTheAnimationLeavesTheTerminalAsFound) {
             return testing::AssertionResult(program.Capture().find(failure.said) !=
                                             std::string::npos);
         }));
+    }
+}
+
+// Stuck inside a library for good (a lock never let go of): the handlers
+// still end it, through the watchdog, with the signal's code and the
+// terminal as found. The watchdog waits as long as an ordered ending may
+// take, so the endings are tried side by side.
+struct StuckEnding {
+    const char* name;
+    const char* keys;  // typed in the terminal, or none
+    int signal;        // sent, or 0
+    int exitCode;
+};
+
+void EndTheStuckProgram(const StuckEnding& ending) {
+    SCOPED_TRACE(ending.name);
+    char folder[] = "/tmp/duskhorizon-stuck-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::filesystem::path stuck = std::filesystem::path(folder) / "stuck";
+    TmuxSession program(std::string(DUSKHORIZON_THROWING_PROGRAM) + " --stuck " + stuck.string(),
+                        NoDisplay, 100, 40);
+    ASSERT_TRUE(program.WaitForFormat("#{alternate_on},#{cursor_flag}", "1,0"));
+    ASSERT_TRUE(WaitForAWholeFrame(program, 100, 40));
+    int pid = program.ProgramPid();
+    ASSERT_TRUE(RunsProgram(pid, DUSKHORIZON_THROWING_PROGRAM));
+    program.Tmux("send-keys -t run a");  // it sticks once a key is waiting
+    ASSERT_TRUE(Eventually("the program stuck", [&] {
+        return testing::AssertionResult(std::filesystem::exists(stuck));
+    }));
+    if (ending.signal) {
+        kill(pid, ending.signal);
+    } else {
+        program.Tmux(std::string("send-keys -t run ") + ending.keys);
+    }
+    EXPECT_EQ(program.WaitForExit(), ending.exitCode);
+    ExpectTheTerminalAsFound(program);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Terminal, AnEndingSignalEndsTheProgramStuckInALibrary) {
+    const StuckEnding endings[] = {
+        {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
+        {"Ctrl+C", "C-c", 0, 255},
+    };
+    std::vector<std::thread> tried;
+    for (const StuckEnding& ending : endings) {
+        tried.emplace_back([&ending] { EndTheStuckProgram(ending); });
+    }
+    for (std::thread& each : tried) {
+        each.join();
     }
 }
 

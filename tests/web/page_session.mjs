@@ -16,10 +16,12 @@ export const pageFolder = process.env.DUSKHORIZON_PAGE_DIR ?? join(repository, '
 export const chromiumPath = process.env.DUSKHORIZON_CHROMIUM ?? '/usr/bin/chromium';
 
 // The page's server, a child of this process: stopped through that child.
-export async function servePage(folder = pageFolder) {
-  const server = spawn(process.execPath, [join(repository, 'tools/web/serve_page.mjs'), folder], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
+// `openFiles`: the server's limit of open files (prlimit execs the server,
+// so the child is still the server itself).
+export async function servePage(folder = pageFolder, { openFiles } = {}) {
+  const serve = [process.execPath, join(repository, 'tools/web/serve_page.mjs'), folder];
+  const [command, ...args] = openFiles ? ['prlimit', `--nofile=${openFiles}`, ...serve] : serve;
+  const server = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = await new Promise((resolve, reject) => {
     let printed = '';
     server.stdout.on('data', (bytes) => {
@@ -94,9 +96,13 @@ export async function shownScreen(page) {
     return { x, y, width, height, pixelWidth: canvas.width, pixelHeight: canvas.height };
   });
   const shot = readPng(await page.screenshot());
-  const scale = shot.width / (await page.evaluate(() => window.innerWidth));
-  // The colour at a point of a screen of `width` x `height` pixels (320 x
-  // 200 for the picture, 720 x 400 for the text screen) shown in the box.
+  return screenOf(shot, box, shot.width / (await page.evaluate(() => window.innerWidth)));
+}
+
+// The screen shown in `box` (CSS pixels) of a screenshot `shot` with `scale`
+// of its pixels a CSS pixel. Its colour at a point of a screen of `width` x
+// `height` pixels (320 x 200 for the picture, 720 x 400 for the text screen).
+export function screenOf(shot, box, scale) {
   const colourAt = (x, y, width, height) =>
     shot.colourAt(
       Math.floor((box.x + (x * box.width) / width) * scale),

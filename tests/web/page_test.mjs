@@ -6,83 +6,47 @@
 //
 //   node --test tests/web/page_test.mjs   (after tools/dev.sh web-test has built the page)
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { readPng } from './png.mjs';
+
 import {
   exitCode,
   figures,
   firstPicture,
   launchBrowser,
   openPage,
-  repository,
   servePage,
   shownScreen,
   until,
 } from './page_session.mjs';
+import {
+  CellHeight,
+  CellWidth,
+  CursorRow,
+  everyBlockChecked,
+  farewellCells,
+  headlessFourByThreeFrames,
+  headlessReference,
+  PictureHeight,
+  PictureWidth,
+  pictureColour,
+  PulsingEntry,
+  stillPicturePoints,
+  TextColours,
+  TextHeight,
+  TextWidth,
+  wrongStillPoints,
+} from './screens.mjs';
 
-const capture = process.env.DUSKHORIZON_CAPTURE ?? join(repository, 'build/bin/duskhorizon-capture');
-
-const PictureWidth = 320;
-const PictureHeight = 200;
-const TextWidth = 720;
-const TextHeight = 400;
-const CellWidth = 9;
-const CellHeight = 16;
-const PulsingEntry = 8;
-const FarewellRows = 16;
-const CursorRow = 17; // from 1
-
-// The VGA's 16 text colours, as every VGA shows them.
-const TextColours = [
-  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa, 0x555555,
-  0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-].map((hex) => [hex >> 16, (hex >> 8) & 0xff, hex & 0xff]);
-const Black = TextColours[0];
 const LightGrey = TextColours[7];
+
+// A phone held upright: 390 x 844 CSS pixels, three screen pixels each.
+const Phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 let server;
 let browser;
 let reference; // the same program on the headless machine: frames 1 to 3, the farewell's cells
-
-// Frames 1 to 3 and the farewell screen as compiled in, from the capture tool.
-function headlessReference() {
-  const folder = mkdtempSync(join(tmpdir(), 'duskhorizon-page-test-'));
-  try {
-    const frames = [1, 2, 3].map((frame) => join(folder, `frame-${frame}.png`));
-    const run = spawnSync(capture, ['--key', '5:a', ...frames.flatMap((file, i) => ['--png', `${i + 1}:${file}`])]);
-    assert.equal(run.status, 0, `${capture}: ${run.stderr}`);
-    assert.equal(spawnSync(capture, ['--dump-artwork', folder]).status, 0);
-    return {
-      frames: frames.map((file) => readPng(readFileSync(file))),
-      farewell: readFileSync(join(folder, 'farewell.bin')),
-    };
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
-// Pixels of the title picture (assets/title.png) over the clouds, in its
-// own colours that neither pulse nor fade, each among neighbours of its own
-// colour, so scaling cannot blend them; as frame 1 shows them.
-function stillPicturePoints({ frames }) {
-  const title = readPng(readFileSync(join(repository, 'assets/title.png')));
-  const steady = (entry) => entry !== 0 && entry !== PulsingEntry && (entry < 9 || entry > 49);
-  const points = [];
-  for (let y = 2; y < PictureHeight - 2; y += 3) {
-    for (let x = 2; x < PictureWidth - 2; x += 3) {
-      const entry = title.entryAt(x, y);
-      const still = steady(entry) &&
-        [-1, 0, 1].every((dy) => [-1, 0, 1].every((dx) => title.entryAt(x + dx, y + dy) === entry));
-      if (still) points.push({ x, y, colour: frames[0].colourAt(x, y) });
-    }
-  }
-  return points;
-}
 
 // Pixels of the clouds: they change from frame to frame, the pulse aside.
 function cloudPoints({ frames }) {
@@ -96,7 +60,6 @@ function cloudPoints({ frames }) {
   return points;
 }
 
-const pictureColour = (screen, { x, y }) => screen.colourAt(x + 0.5, y + 0.5, PictureWidth, PictureHeight);
 
 // Every colour shown inside a cell (from 0), a pixel's margin off its edges,
 // where the scaling blends it with its neighbours.
@@ -139,11 +102,11 @@ after(async () => {
 });
 
 // The line below the picture is 32 pixels high; held upright, the picture
-// is at the top.
+// is centred in the height, as much room above it as the line takes below.
 test('the title fills the largest 4:3 area above the line, one canvas pixel a screen pixel', async () => {
   const layouts = [
     { viewport: { width: 1280, height: 800 }, box: [128, 0, 1024, 768], pixels: [1024, 768] },
-    { viewport: { width: 600, height: 900 }, box: [0, 0, 600, 450], pixels: [600, 450] },
+    { viewport: { width: 600, height: 900 }, box: [0, 225, 600, 450], pixels: [600, 450] },
     { viewport: { width: 640, height: 512 }, deviceScaleFactor: 2, box: [0, 0, 640, 480], pixels: [1280, 960] },
   ];
   for (const { box, pixels, ...options } of layouts) {
@@ -172,13 +135,14 @@ const lineOf = (page, selector) =>
 test('a visitor is told below the picture what this is and what to do, until the first key', async () => {
   const layouts = [
     { viewport: { width: 1280, height: 800 }, pictureBottom: 768 },
-    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true, pictureBottom: 292.5 },
+    { ...Phone, pictureTop: 275.75, pictureBottom: 568.25 },
   ];
-  for (const { pictureBottom, ...options } of layouts) {
+  for (const { pictureTop = 0, pictureBottom, ...options } of layouts) {
     await withPage(options, async (page) => {
       await firstPicture(page);
       const { box } = await shownScreen(page);
-      assert.deepEqual([box.x, box.y, box.y + box.height], [(options.viewport.width - box.width) / 2, 0, pictureBottom]);
+      assert.deepEqual([box.x, box.y, box.y + box.height],
+        [(options.viewport.width - box.width) / 2, pictureTop, pictureBottom]);
       const hint = await lineOf(page, '#hint');
       assert.equal(hint.shown, true);
       assert.match(hint.text, /Dusk Horizon/);
@@ -225,8 +189,8 @@ test('the canvas follows the window when it is resized', async () => {
     await page.setViewportSize({ width: 800, height: 800 });
     await until(async () => {
       const { box } = await shownScreen(page);
-      return box.pixelWidth === 800 && box.pixelHeight === 600 && box.y === 0;
-    }, 'the canvas at 800 x 600');
+      return box.pixelWidth === 800 && box.pixelHeight === 600 && box.y === 100;
+    }, "the canvas at 800 x 600, centred in the height");
   });
 });
 
@@ -236,7 +200,7 @@ test("the picture shows at 4:3 in the palette's colours", async () => {
   await withPage({}, async (page) => {
     await firstPicture(page);
     const screen = await shownScreen(page);
-    const wrong = points.filter((point) => pictureColour(screen, point).join() !== point.colour.join());
+    const wrong = wrongStillPoints(screen, points);
     assert.deepEqual(wrong.slice(0, 5).map((p) => [p.x, p.y, p.colour, pictureColour(screen, p)]), []);
   });
 });
@@ -261,26 +225,9 @@ test('a key ends the run: the farewell screen in its colours, the cursor blinkin
     await page.keyboard.press('a');
     await endedWith(page, 0);
 
-    // Blocks show their cell's foreground where they cover it, its
-    // background elsewhere: a full block all over, a half block in its half.
-    const screen = await shownScreen(page);
-    const { farewell } = reference;
-    const covers = { 0xdb: [true, true], 0xdf: [true, false], 0xdc: [false, true], 0x20: [false, false] };
-    const checked = {};
-    for (let row = 0; row < FarewellRows; row++) {
-      for (let column = 0; column < 80; column++) {
-        const [character, attribute] = farewell.subarray(2 * (row * 80 + column), 2 * (row * 80 + column) + 2);
-        if (!covers[character] || attribute & 0x80) continue; // blinking: either colour by now
-        const colours = [TextColours[(attribute >> 4) & 7], TextColours[attribute & 15]];
-        covers[character].forEach((covered, half) => {
-          const shown = screen.colourAt(column * CellWidth + CellWidth / 2, row * CellHeight + 4 + 8 * half,
-            TextWidth, TextHeight);
-          assert.deepEqual(shown, colours[Number(covered)], `cell ${column + 1},${row + 1}, half ${half}`);
-        });
-        checked[character] = (checked[character] ?? 0) + 1;
-      }
-    }
-    assert.ok(Object.keys(covers).every((character) => checked[character] > 10), JSON.stringify(checked));
+    const { wrong, checked } = farewellCells(reference.farewell, await shownScreen(page));
+    assert.deepEqual(wrong, []);
+    assert.ok(everyBlockChecked(checked, 10), JSON.stringify(checked));
 
     // The cursor shows and hides in the first cell of row 17; the rest of
     // the rows below the art (above the "run again" link) stays black.
@@ -297,6 +244,51 @@ test('a key ends the run: the farewell screen in its colours, the cursor blinkin
     }, 'the cursor to blink');
     assert.equal(await page.locator('#again').isVisible(), true);
   });
+});
+
+// On a phone, upright and on its side: the picture as wide as the screen
+// allows and centred, then the farewell's cells at least 12 CSS pixels tall,
+// upright wider than the screen, which scrolls sideways to its last column.
+test('on a phone the picture is centred and the farewell readable, upright and on its side', async () => {
+  const { width, height } = Phone.viewport;
+  const layouts = [
+    { ...Phone, title: [0, (height - 0.75 * width) / 2, width, 0.75 * width] },
+    { ...Phone, viewport: { width: height, height: width }, title: [(height - (width - 32) * 4 / 3) / 2, 0, (width - 32) * 4 / 3, width - 32] },
+  ];
+  for (const { title, ...options } of layouts) {
+    await withPage(options, async (page) => {
+      await firstPicture(page);
+      const { box } = await shownScreen(page);
+      const placed = [box.x, box.y, box.width, box.height];
+      assert.ok(placed.every((at, i) => Math.abs(at - title[i]) < 0.5), `${placed} is not ${title}`);
+      await page.locator('#screen').tap();
+      await endedWith(page, 0);
+
+      const farewell = await until(async () => {
+        const { box } = await shownScreen(page);
+        return box.height >= 12 * 25 && box;
+      }, 'cells 12 CSS pixels tall');
+      assert.ok(Math.abs(farewell.width / farewell.height - 4 / 3) < 0.01, JSON.stringify(farewell));
+      assert.ok(Math.abs(farewell.y + farewell.height / 2 - options.viewport.height / 2) < 1 || farewell.y === 0,
+        JSON.stringify(farewell));
+      // Every column readable, at one end of the scroll or the other.
+      const shownFrom = (screen) => (column) => {
+        const left = screen.box.x + (column * CellWidth * screen.box.width) / TextWidth;
+        return left >= 0 && left + (CellWidth * screen.box.width) / TextWidth <= options.viewport.width;
+      };
+      const columns = new Set();
+      for (const end of ['start', 'end']) {
+        await page.evaluate((end) => { document.body.scrollLeft = end === 'start' ? 0 : document.body.scrollWidth; }, end);
+        const screen = await shownScreen(page);
+        const shown = shownFrom(screen);
+        for (let column = 0; column < 80; column++) if (shown(column)) columns.add(column);
+        const { wrong, checked } = farewellCells(reference.farewell, screen, shown);
+        assert.deepEqual(wrong, [], `scrolled to the ${end}`);
+        assert.ok(everyBlockChecked(checked, 2), JSON.stringify(checked));
+      }
+      assert.equal(columns.size, 80);
+    });
+  }
 });
 
 test('a click is a key', async () => {
@@ -357,15 +349,20 @@ const refreshes = (page, count) =>
     requestAnimationFrame(step);
   }), count);
 
+// Pause pressed: polls until the frame shown stays for `count` refreshes.
+async function pausedFor(page, count) {
+  await page.keyboard.press('Pause');
+  await until(async () => {
+    const { frame } = await figures(page);
+    await refreshes(page, count);
+    return (await figures(page)).frame === frame;
+  }, `the frame held for ${count} refreshes`);
+}
+
 test('Pause holds the picture until the next key, which is swallowed', async () => {
   await withPage({}, async (page) => {
     await firstPicture(page);
-    await page.keyboard.press('Pause');
-    await until(async () => {
-      const { frame } = await figures(page);
-      await refreshes(page, 30);
-      return (await figures(page)).frame === frame;
-    }, 'the frame held for thirty refreshes');
+    await pausedFor(page, 30);
     const { frame } = await figures(page);
     await page.keyboard.press('a');
     await until(async () => (await figures(page)).frame > frame + 30, 'thirty frames after the key');
@@ -374,6 +371,31 @@ test('Pause holds the picture until the next key, which is swallowed', async () 
     assert.equal(await exitCode(page), undefined);
     await page.keyboard.press('b');
     await endedWith(page, 0);
+  });
+});
+
+// Each frame draws only what changed since the one before: a hundred frames
+// on, held by Pause, the canvas is still the whole frame to the pixel, as
+// the capture tool's scaler draws it at 960 x 720.
+test('frames drawn as changes add up to the whole frame', async () => {
+  await withPage({ viewport: { width: 1280, height: 752 } }, async (page) => {
+    await firstPicture(page);
+    await until(async () => (await figures(page)).frame > 100, 'a hundred frames');
+    await pausedFor(page, 10);
+    const { frame } = await figures(page);
+    const shot = readPng(await page.locator('#screen').screenshot());
+    assert.deepEqual([shot.width, shot.height], [960, 720]);
+    const differing = (expected) => {
+      let count = 0;
+      for (let y = 0; y < 720; y++) {
+        for (let x = 0; x < 960; x++) count += shot.colourAt(x, y).join() !== expected.colourAt(x, y).join();
+      }
+      return count;
+    };
+    // The frame the page counts is the one shown, or its neighbour, by
+    // where the count is taken.
+    const counts = [...headlessFourByThreeFrames(frame - 1, frame + 1)].map(([number, expected]) => [number, differing(expected)]);
+    assert.ok(counts.some(([, count]) => count === 0), `pixels off the capture tool's frames: ${JSON.stringify(counts)}`);
   });
 });
 

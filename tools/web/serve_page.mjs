@@ -32,17 +32,45 @@ function requestedPath(url) {
   }
 }
 
+// A connection that sends no whole request within this long is closed, and
+// so is one kept alive with nothing asked for this long: a client that
+// holds connections open without asking (slowloris) must not hold them for
+// long.
+const IdleConnectionMs = 2000;
+// At most this many connections at once, well under the open-file limit of
+// 1024 a user's shell commonly sets (a browser opens six or so): at this
+// many, each new one closes the connection that has waited longest without
+// a request in flight, so that a new request is always taken at once and
+// the server never runs out of descriptors, when the system would refuse
+// new connections until some closed.
+const MostConnections = 256;
+const Methods = ['GET', 'HEAD'];
+
 // Any page open in a browser can send this port whatever it likes: a bad
 // request is answered and the server goes on.
-const server = createServer(async (request, response) => {
+const server = createServer(
+  {
+    headersTimeout: IdleConnectionMs,
+    requestTimeout: IdleConnectionMs,
+    keepAliveTimeout: IdleConnectionMs,
+    connectionsCheckingInterval: IdleConnectionMs / 4,
+  },
+  serve,
+);
+
+async function serve(request, response) {
   const path = requestedPath(request.url);
+  if (!Methods.includes(request.method)) {
+    response.writeHead(405, { Allow: Methods.join(', ') }).end();
+    return;
+  }
   if (path === null) {
     response.writeHead(400).end();
     return;
   }
   const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
   const type = types[extname(file)];
-  if (!file.startsWith(root + sep) || !type || !['GET', 'HEAD'].includes(request.method)) {
+  if (!file.startsWith(root + sep) || !type) {
     response.writeHead(404).end();
     return;
   }
@@ -53,6 +81,33 @@ const server = createServer(async (request, response) => {
   } catch {
     response.writeHead(404).end();
   }
+}
+
+// The open connections, the one open longest first, and those serving a
+// request now, which are never the ones closed to make room.
+const connections = new Set();
+const serving = new Set();
+server.on('connection', (socket) => {
+  connections.add(socket);
+  socket.on('close', () => {
+    connections.delete(socket);
+    serving.delete(socket);
+  });
+  // A connection that never sends a whole request line is no request yet,
+  // so the timeouts above do not reach it: it is closed when idle.
+  socket.setTimeout(IdleConnectionMs, () => serving.has(socket) || socket.destroy());
+  if (connections.size > MostConnections) {
+    for (const waiting of connections) {
+      if (!serving.has(waiting)) {
+        waiting.destroy();
+        break;
+      }
+    }
+  }
+});
+server.on('request', (request, response) => {
+  serving.add(request.socket);
+  response.on('close', () => serving.delete(request.socket));
 });
 
 server.on('error', (error) => {

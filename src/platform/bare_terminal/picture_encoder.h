@@ -17,9 +17,14 @@
 //   skipped, never queued: an encoder may send changes against the last
 //   frame it encoded.
 // - `Leave` comes before the terminal's normal screen comes back; its bytes
-//   go out after whatever of the last frame was still unsent.
+//   go out after whatever of the last frame was still unsent. It also comes
+//   right after each `Fit`, its bytes kept for an emergency's end (a fault),
+//   which sends them from a signal handler.
 //
 // What an encoder promises the machine:
+// - `Leave`'s bytes depend on the last `Fit` alone, and a `Leave` right
+//   after a `Fit` changes nothing the next `Encode` sends; they are no
+//   longer than LongestEmergencyLeave (terminal_modes.h).
 // - The picture lies inside `PictureArea` of the terminal's size and cell
 //   shape: 4:3 and centred, the same area whichever way it is drawn, so the
 //   text around it and the shape measured by the tests stay.

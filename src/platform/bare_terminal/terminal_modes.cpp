@@ -1,65 +1,53 @@
 #include "terminal_modes.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <climits>
-#include <csignal>
+#include <string>
 
 #include "picture_screen.h"
-#include "platform/host/host_io.h"
 
 namespace {
 
-volatile std::sig_atomic_t emergencyInPicture = 0;
-
-void RestoreInEmergency() {
-    if (emergencyInPicture) {
-        ssize_t ignored = write(STDOUT_FILENO, LeavePictureBytes, sizeof LeavePictureBytes - 1);
-        (void)ignored;
-    }
-}
-
-int OpenOwnOutput() {
-    char name[PATH_MAX];
-    if (ttyname_r(STDOUT_FILENO, name, sizeof name) == 0) {
-        int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            return fd;
-        }
-    }
-    return STDOUT_FILENO;
-}
+// An image's string cut short is ended before anything else is sent.
+constexpr char StringEnd[] = "\x1b\\";
 
 }  // namespace
-
-TerminalModes::TerminalModes() : pictureOutput_(OpenOwnOutput()), emergency_(RestoreInEmergency) {
-    emergencyInPicture = 0;
-}
 
 TerminalModes::~TerminalModes() {
     if (inPicture_) {
         LeavePicture({});
     }
-    if (pictureOutput_ != STDOUT_FILENO) {
-        close(pictureOutput_);
-    }
 }
 
 void TerminalModes::EnterPicture() {
-    WriteAll(STDOUT_FILENO, EnterPictureBytes);
+    host_.WriteAll(EnterPictureBytes);
     inPicture_ = true;
-    emergencyInPicture = 1;
+    PutBackInAnEmergency();
 }
 
 void TerminalModes::LeavePicture(std::string_view unsent) {
-    WriteAll(STDOUT_FILENO, unsent);
-    WriteAll(STDOUT_FILENO, LeavePictureBytes);
+    host_.WriteAll(unsent);
+    host_.WriteAll(LeavePictureBytes);
     inPicture_ = false;
-    emergencyInPicture = 0;
+    PutBackInAnEmergency();
+}
+
+void TerminalModes::PrepareEmergency(std::string_view pictureLeave, bool terminalAnswers) {
+    pictureLeave_ = pictureLeave.substr(0, LongestEmergencyLeave);
+    terminalAnswers_ = terminalAnswers;
+    PutBackInAnEmergency();
+}
+
+// The picture's own leave first, after the end of any string cut short (an
+// image half sent), then the screen's: the same bytes as the picture's end
+// in order.
+void TerminalModes::PutBackInAnEmergency() {
+    if (!inPicture_) {
+        host_.PutBackInAnEmergency({}, false);
+        return;
+    }
+    host_.PutBackInAnEmergency(StringEnd + pictureLeave_ + LeavePictureBytes, terminalAnswers_);
 }
 
 void TerminalModes::ClearPicture(std::string_view unsent) {
-    WriteAll(STDOUT_FILENO, unsent);
-    WriteAll(STDOUT_FILENO, ClearPictureBytes);
+    host_.WriteAll(unsent);
+    host_.WriteAll(ClearPictureBytes);
 }

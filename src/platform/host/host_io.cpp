@@ -90,6 +90,11 @@ uint64_t HostMilliseconds() {
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
+bool OpenFor(int fd, int access) {
+    int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && ((flags & O_ACCMODE) == O_RDWR || (flags & O_ACCMODE) == access);
+}
+
 void KeepStandardDescriptorsTaken() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {

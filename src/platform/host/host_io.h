@@ -37,6 +37,10 @@ bool TerminalPixelSize(int fd, int& width, int& height);
 // from the background, and once the terminal has hung up.
 bool InForeground(int fd);
 
+// Descriptor `fd` was opened for `access` (O_RDONLY, O_WRONLY) or for
+// both: a terminal given as `0>/dev/tty` is one, but not for reading.
+bool OpenFor(int fd, int access);
+
 // Descriptors 0, 1 and 2 that the program was started without get
 // /dev/null, before anything else opens a file: otherwise the next one
 // opened (a display connection, say) would take the place of the console.

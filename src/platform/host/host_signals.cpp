@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "host_io.h"
 #include "host_wait.h"
+#include "host_watchdog.h"
 #include "platform/core/machine.h"
 
 namespace {
@@ -47,19 +49,44 @@ void RestoreEverything() {
     }
 }
 
+// The process is ended from one place at a time: the watchdog's thread
+// and the program's may both come to end it (a display lost). The first
+// puts the host back and goes; another thread waits for that. The same
+// thread again (a signal in the middle of its own end) goes at once.
+std::atomic<pid_t> endingThread{0};
+
+void OnlyTheFirstToEnd(int code) {
+    pid_t self = gettid();
+    pid_t none = 0;
+    if (endingThread.compare_exchange_strong(none, self)) {
+        return;
+    }
+    if (none == self) {
+        _exit(code);
+    }
+    for (;;) {
+        pause();
+    }
+}
+
 // During the ending nothing is polled any more: the host is put back as
 // well as a handler can, and the process goes with the signal's code.
 [[noreturn]] void EndNow(int code) {
+    OnlyTheFirstToEnd(code);
     RestoreEverything();
     _exit(code);
 }
 
+// A signal that ends the run is acted on where the program polls or waits;
+// should it never get there (stuck in a library), the watchdog ends the
+// process after a while.
 void NoteInterrupt(int) {
     if (endingBegun) {
         EndNow(BreakExitCode);
     }
     interrupted = 1;
     WakeHostWait();
+    WatchdogEndsBy(BreakExitCode);
 }
 
 void NoteEnding(int signal) {
@@ -68,6 +95,7 @@ void NoteEnding(int signal) {
     }
     endingSignal = signal;
     WakeHostWait();
+    WatchdogEndsBy(128 + signal);
 }
 
 // Standard input and output where they were terminals at the start: a
@@ -144,6 +172,7 @@ SignalHandler::~SignalHandler() {
 
 HostSignals::HostSignals() {
     PrepareHostWait();
+    StartWatchdog();
     inputIsTerminal = isatty(STDIN_FILENO) == 1;
     outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     interrupted = 0;
@@ -189,10 +218,13 @@ void HostSignals::EndingBegins() {
 }
 
 void EndHostNow(int code, const char* line) {
+    OnlyTheFirstToEnd(code);
     RestoreEverything();
-    ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
-    ignored = write(STDERR_FILENO, "\n", 1);
-    (void)ignored;
+    if (line) {
+        ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
+        ignored = write(STDERR_FILENO, "\n", 1);
+        (void)ignored;
+    }
     _exit(code);
 }
 

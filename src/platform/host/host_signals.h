@@ -24,7 +24,9 @@ class SignalHandler {
 // SIGPIPE from a reader gone away, SIGUSR1, a CPU limit...) ends the run
 // with 128 plus the signal's number, so the host is given back first.
 // Once the ending has begun, any of them ends the process at once, after
-// the EmergencyRestore: nothing in the ending may keep it from going.
+// the EmergencyRestore: nothing in the ending may keep it from going. And
+// where the run has not ended a while after the first of them (the
+// program stuck in a library), the watchdog ends it so (host_watchdog.h).
 // A hang-up of the terminal the program reads or writes ends the run as
 // SIGHUP does, whether or not the signal comes: the shell that would pass
 // it on may ignore it, and nothing typed or shown can reach anyone again.
@@ -44,8 +46,10 @@ class HostSignals {
 };
 
 // Ends the process now, from wherever it is (a library about to end it
-// itself, say): the host put back as in an emergency, then `line` on
-// standard error, then `code`.
+// itself, say, or the watchdog's thread): the host put back as in an
+// emergency, then `line` on standard error (none where null), then `code`.
+// Async-signal-safe; where two threads come to it, the first ends the
+// process.
 [[noreturn]] void EndHostNow(int code, const char* line);
 
 // What must be put back even when the program cannot end in order: it dies

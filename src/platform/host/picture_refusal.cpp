@@ -1,5 +1,6 @@
 #include "picture_refusal.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,6 +41,16 @@ std::string TerminalProblem(const TerminalFound& terminal, bool desktopToo) {
     if (!terminal.inputIsTerminal) {
         return "standard input is not a terminal" + anywhere;
     }
+    if (!terminal.outputWritable) {
+        return "standard output is a terminal open for reading only, so nothing can be drawn "
+               "there; give it the terminal to write to (1>/dev/tty, not 1</dev/tty)" +
+               orRunOnDesktop;
+    }
+    if (!terminal.inputReadable) {
+        return "standard input is a terminal open for writing only, so no key can be read "
+               "there; give it the terminal to read from (0</dev/tty, not 0>/dev/tty)" +
+               orRunOnDesktop;
+    }
     if (!TermTakesEscapes(terminal.term)) {
         std::string term = terminal.term && *terminal.term ? "TERM is dumb" : "TERM is unset";
         return term +
@@ -61,15 +72,17 @@ TerminalFound FindTerminal() {
     TerminalFound terminal;
     terminal.inputIsTerminal = isatty(STDIN_FILENO) == 1;
     terminal.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    terminal.inputReadable = OpenFor(STDIN_FILENO, O_RDONLY);
+    terminal.outputWritable = OpenFor(STDOUT_FILENO, O_WRONLY);
     terminal.term = std::getenv("TERM");
     TerminalSize(STDOUT_FILENO, terminal.columns, terminal.rows);
     return terminal;
 }
 
 bool PictureFits(const TerminalFound& terminal) {
-    return terminal.inputIsTerminal && terminal.outputIsTerminal &&
-           TermTakesEscapes(terminal.term) && terminal.columns >= SmallestPictureColumns &&
-           terminal.rows >= SmallestPictureRows;
+    return terminal.inputIsTerminal && terminal.outputIsTerminal && terminal.inputReadable &&
+           terminal.outputWritable && TermTakesEscapes(terminal.term) &&
+           terminal.columns >= SmallestPictureColumns && terminal.rows >= SmallestPictureRows;
 }
 
 std::string NoPictureReason(const DisplayFound& display, const TerminalFound& terminal) {
@@ -84,6 +97,10 @@ std::string NoWindowReason(const DisplayFound& display) {
 
 std::string NoTerminalPictureReason(const TerminalFound& terminal) {
     return std::string(Program) + "--terminal: " + TerminalProblem(terminal, false);
+}
+
+bool SaysWhyTheTerminalDraws(const DisplayFound& display) {
+    return display.reached || display.asked;
 }
 
 std::string TerminalInsteadReason(const DisplayFound& display) {

@@ -1,5 +1,6 @@
 #include "terminal_keyboard.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +31,8 @@ void SetModes(const termios& modes) {
 TerminalKeyboard::TerminalKeyboard(bool suspendTyped)
     : suspendTyped_(suspendTyped), emergency_(RestoreInEmergency) {
     termios modes;
-    isTerminal_ = tcgetattr(STDIN_FILENO, &modes) == 0;
+    // A terminal open for writing only (0>/dev/tty) gives no keys: left alone.
+    isTerminal_ = tcgetattr(STDIN_FILENO, &modes) == 0 && OpenFor(STDIN_FILENO, O_RDONLY);
     emergencyTaken = 0;
     if (isTerminal_) {
         NoteFound(modes);

@@ -26,10 +26,13 @@ extern "C" {
 // Yields to the browser until its next animation frame; says how many
 // milliseconds ago that frame began.
 double web_wait_for_animation_frame();
-// Puts `width` x `height` canvas colours on the canvas; `showsPicture`: a
-// frame of the program's own, not the blank screen before it; `frame`: the
-// whole-screen writes so far, for the benchmark's count of frames a refresh.
-void web_present(const uint32_t* pixels, int width, int height, int showsPicture, int frame);
+// Puts the part `changedLeft`, `changedTop`, `changedWidth` x
+// `changedHeight` of `width` x `height` canvas colours on the canvas (the
+// rest is there already); `showsPicture`: a frame of the program's own, not
+// the blank screen before it; `frame`: the whole-screen writes so far, for
+// the benchmark's count of frames a refresh.
+void web_present(const uint32_t* pixels, int width, int height, int changedLeft, int changedTop,
+                 int changedWidth, int changedHeight, int showsPicture, int frame);
 void web_toggle_full_screen();
 // Tells the page the run is over, with its exit code.
 void web_run_ended(int code);
@@ -89,18 +92,22 @@ void FitCanvas(Page& page) {
     page.text.Changed();
 }
 
-void PutCanvas(Page& page, bool showsPicture) {
-    web_present(page.canvas.data(), page.size.width, page.size.height, showsPicture,
-                static_cast<int>(WholeScreenWrites()));
+void PutCanvas(Page& page, ScreenArea changed, bool showsPicture) {
+    web_present(page.canvas.data(), page.size.width, page.size.height, changed.left, changed.top,
+                changed.width, changed.height, showsPicture, static_cast<int>(WholeScreenWrites()));
 }
 
+// Most of a frame of the title is the frame before it (the clouds move a
+// band at a time): the canvas keeps its pixels, and only those whose colour
+// changed are drawn and put again, which is most of what the page costs the
+// browser beyond putting a canvas at all.
 void ShowGraphicsScreen(Page& page, bool showsPicture) {
     FitCanvas(page);
     std::array<uint32_t, DacEntries> colours = DacColours<uint32_t>(DacView(), CanvasColour);
-    page.graphicsScaler.Draw(GraphicsMemoryView(), colours.data(), page.canvas.data(),
-                             page.size.width);
+    ScreenArea changed = page.graphicsScaler.DrawChanges(GraphicsMemoryView(), colours.data(),
+                                                         page.canvas.data(), page.size.width);
     page.text.Changed();
-    PutCanvas(page, showsPicture);
+    PutCanvas(page, changed, showsPicture);
 }
 
 void ShowTextScreen(Page& page) {
@@ -111,7 +118,8 @@ void ShowTextScreen(Page& page) {
     }
     page.text.Draw(now, page.canvas.data(), page.size.width, page.size.height, page.size.width,
                    CanvasColourOfXrgb);
-    PutCanvas(page, false);
+    page.graphicsScaler.Forget();
+    PutCanvas(page, {0, 0, page.size.width, page.size.height}, false);
 }
 
 // How long until the blink's phase moves on.
@@ -257,9 +265,11 @@ class WebMachine : public PresentedMachine {
         Page& page = ThePage();
         page.runOver = true;
         page.waiting.clear();
-        page.text.Changed();
-        OnBlinkAfterTheRun(nullptr);
+        // The page lays the text screen out anew for the run's end (larger
+        // on a narrow screen) before it is drawn.
         web_run_ended(code);
+        page.layoutChanged = true;
+        OnBlinkAfterTheRun(nullptr);
     }
 
   private:

@@ -5,6 +5,8 @@
 mergeInto(LibraryManager.library, {
   $WebPage: {
     context: null,
+    image: null, // the program's canvas colours, as long as they stay where they are
+    wholeDue: false,
     figures: { framesShown: 0, frame: 0, firstPictureMs: null },
   },
   $WebPage__postset: 'window.duskHorizon = WebPage.figures;',
@@ -22,12 +24,32 @@ mergeInto(LibraryManager.library, {
   },
 
   web_present__deps: ['$WebPage'],
-  web_present: function (pixels, width, height, showsPicture, frame) {
+  web_present: function (pixels, width, height, left, top, changedWidth, changedHeight, showsPicture, frame) {
     if (!WebPage.context) {
-      WebPage.context = document.getElementById('screen').getContext('2d', { alpha: false });
+      var canvas = document.getElementById('screen');
+      WebPage.context = canvas.getContext('2d', { alpha: false });
+      // A browser short of memory may drop the canvas's pixels and give it
+      // back blank: the program's copy of them is whole, and goes back on.
+      canvas.addEventListener('contextrestored', function () {
+        WebPage.wholeDue = true;
+      });
     }
-    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    WebPage.context.putImageData(new ImageData(bytes, width, height), 0, 0);
+    if (WebPage.wholeDue) {
+      WebPage.wholeDue = false;
+      left = top = 0;
+      changedWidth = width;
+      changedHeight = height;
+    }
+    var image = WebPage.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels ||
+        image.width !== width || image.height !== height) {
+      image = WebPage.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
+        width, height);
+    }
+    // Only what changed: the browser copies no more than that.
+    if (changedWidth > 0 && changedHeight > 0) {
+      WebPage.context.putImageData(image, 0, 0, left, top, changedWidth, changedHeight);
+    }
     var figures = WebPage.figures;
     figures.framesShown++;
     figures.frame = frame;

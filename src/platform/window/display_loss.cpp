@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host/host_signals.h"
+#include "platform/host/host_watchdog.h"
 
 namespace {
 
@@ -28,6 +29,25 @@ void EndTheRunWhenTheDisplayIsLost(const char* driver, const std::string& name) 
     if (driver && std::strcmp(driver, "x11") == 0) {
         XSetIOErrorHandler(EndOnXConnectionLost);
     }
+}
+
+void WatchTheDisplayConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info)) {
+        return;
+    }
+    if (info.subsystem == SDL_SYSWM_X11) {
+        WatchDisplayConnection(ConnectionNumber(info.info.x11.display), DisplayLostExitCode,
+                               lostLine);
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        WatchDisplayConnection(wl_display_get_fd(info.info.wl.display), DisplayLostExitCode,
+                               lostLine);
+    }
+}
+
+void StopWatchingTheDisplayConnection() {
+    StopWatchingDisplayConnection();
 }
 
 void EndTheRunIfTheDisplayWasLost(SDL_Window* window) {

@@ -21,7 +21,6 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/posix_terminal_host.h"
-#include "platform/host/terminal_keyboard.h"
 #include "platform/terminal/terminal_waiting.h"
 #include "platform/terminal/typed_keys.h"
 #include "sdl_keys.h"
@@ -43,6 +42,7 @@ struct SdlVideo {
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
     ~SdlVideo() {
+        StopWatchingTheDisplayConnection();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
@@ -113,7 +113,7 @@ class WindowMachine : public PresentedMachine {
     // the shell.
     WindowMachine(FrameObserver* observer, bool fullScreen)
         : observer_(observer), startsFullScreen_(fullScreen) {
-        keyboard_.Take();
+        host_.TakeKeyboard();
     }
 
     ConsoleView& Console() override { return console_; }
@@ -152,7 +152,7 @@ class WindowMachine : public PresentedMachine {
         SDL_Event event;
         if (window_ && SDL_WaitEventTimeout(&event, 5)) {
             Handle(event);
-        } else if (!window_ && keyboard_.Taken()) {
+        } else if (!window_ && host_.KeyboardTaken()) {
             host_.Wait(host_.Now() + std::chrono::milliseconds(50), true);  // read with the rest
         } else if (!window_) {
             WaitForTypedKey(host_);
@@ -169,10 +169,10 @@ class WindowMachine : public PresentedMachine {
             KeepTextScreenUntilDismissed();
         }
         CloseWindow();
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             host_.DiscardInput();
         }
-        keyboard_.GiveBack();
+        host_.GiveKeyboardBack();
         console_.Finish();
         if (!windowFailure_.empty()) {
             SayWhyNoPicture(WindowFailedReason(windowFailure_));
@@ -326,7 +326,7 @@ class WindowMachine : public PresentedMachine {
     }
 
     void ReadTypedKeys() {
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             typed_.Read();
         }
     }
@@ -378,8 +378,7 @@ class WindowMachine : public PresentedMachine {
 
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
-    TerminalKeyboard keyboard_;
-    PosixTerminalHost host_{STDIN_FILENO, STDOUT_FILENO, false};
+    PosixTerminalHost host_{false};
     TypedKeys typed_{host_};
     TellingConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
@@ -399,9 +398,12 @@ class WindowMachine : public PresentedMachine {
                                 NoteBlinkPhase();
                                 signals_.ActOn();
                             },
-                            WaitingOn(host_, [this] { return keyboard_.Taken(); })};
+                            WaitingOn(host_, [this] { return host_.KeyboardTaken(); })};
     WindowScreen screen_{display_};  // after the presenter, which it tells of changes
 };
+
+// The display libwayland connects to where WAYLAND_DISPLAY is unset.
+constexpr char DefaultWaylandDisplay[] = "wayland-0";
 
 bool IsRealDisplayDriver(const char* driver) {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
@@ -414,14 +416,23 @@ bool WindowDisplayAvailable(DisplayFound& found) {
     const char* x11Display = std::getenv("DISPLAY");
     // A Wayland display is reached through XDG_RUNTIME_DIR, or a full path.
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    const char* driverAsked = std::getenv("SDL_VIDEODRIVER");
+    found.asked = driverAsked && *driverAsked;
+    if (driverAsked && std::strcmp(driverAsked, "wayland") == 0) {
+        // Wayland's display, whatever DISPLAY says: where none is named,
+        // libwayland's own.
+        x11Display = nullptr;
+        waylandDisplay = waylandDisplay ? waylandDisplay : DefaultWaylandDisplay;
+    }
     bool x11 = x11Display != nullptr;
     bool wayland =
         waylandDisplay && (std::getenv("XDG_RUNTIME_DIR") != nullptr || waylandDisplay[0] == '/');
     if (!x11 && !wayland) {
         if (waylandDisplay) {
-            found = {waylandDisplay, "XDG_RUNTIME_DIR is unset"};
+            found.name = waylandDisplay;
+            found.failure = "XDG_RUNTIME_DIR is unset";
         }
-        return false;  // nothing to reach: don't wake SDL at all
+        return false;  // nothing to reach: don't wake SDL at all (libwayland would say so itself)
     }
     found.name = x11 ? x11Display : waylandDisplay;
     // Only the kind of display there is: trying the other prints noise
@@ -446,6 +457,7 @@ bool WindowDisplayAvailable(DisplayFound& found) {
                             : std::string("SDL's video driver ") + (driver ? driver : "(none)") +
                                   " shows nothing";
     } else if (std::unique_ptr<FramedWindow> window = CreateFramedWindow(why)) {
+        WatchTheDisplayConnection(window->window.get());
         probedWindow = window.release();
         return true;
     } else {
