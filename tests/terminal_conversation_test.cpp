@@ -140,11 +140,9 @@ TEST(TerminalConversation, APictureAskedForIsDrawnWhateverTheTerminalTold) {
     };
     CellShape cell{10 * CellUnitsPerPixel, 20 * CellUnitsPerPixel};
     for (const Case& c : cases) {
-        std::unique_ptr<PictureEncoder> encoder =
-            ChoosePictureEncoder(c.told,
-                                 c.told.trueColour ? PictureColours::TrueColour
-                                                   : PictureColours::Standard256,
-                                 c.asked);
+        std::unique_ptr<PictureEncoder> encoder = ChoosePictureEncoder(
+            c.told, c.told.trueColour ? PictureColours::TrueColour : PictureColours::Standard256,
+            c.asked);
         EXPECT_EQ(WayOfDrawing(*encoder, cell), c.drawn) << static_cast<int>(c.asked);
     }
 }
