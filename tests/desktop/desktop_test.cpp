@@ -789,7 +789,7 @@ TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
 
         SendClose(Desktop::display, window);
 
-        EXPECT_EQ(program.WaitForExit(), 255);
+        EXPECT_EQ(program.WaitForExit(), 255) << program.Capture();
         EXPECT_TRUE(program.TerminalSettingsKept());
         std::string capture = program.Capture();
         EXPECT_NE(capture.find("^C"), std::string::npos);
