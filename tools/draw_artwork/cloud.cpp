@@ -194,7 +194,7 @@ double BrightnessAt(double x, double y) {
     const double depth = -Outline(x, y);  // rows in from the outline
     // The body: orange, climbing to gold towards the lit underside.
     double above_base = std::max(0.0, Underside(x) - y);
-    double b = 0.39 + 0.40 * std::exp(-above_base / 8.0);
+    double b = 0.37 + 0.46 * std::exp(-above_base / 7.0);
     // Vapour, not a solid: a slow, faint unevenness.
     b += 0.08 * (FractalNoise(x / 12.0, y / 4.0, 0.0, 53, 2) - 0.5);
     // The sun through the thin edge, brightest where the edge faces it.
