@@ -62,7 +62,7 @@ constexpr std::array<Billow, 17> kBillows = {{
     {128, 33.5, 5.0, 2.3},  // the tail
     {80, 34.5, 7.0, 4.6},   // the body, long and flat
     {40, 36.0, 3.5, 4.0},
-    {30, 38.5, 1.6, 9.0},   // streaks trailing off the ends
+    {30, 38.5, 1.6, 9.0},  // streaks trailing off the ends
     {14, 36.6, 1.0, 6.0},
     {138, 38.0, 1.5, 8.5},
     {150, 35.7, 0.9, 4.0},
@@ -160,8 +160,8 @@ constexpr double kDissolveRows = 2.5;
 double Solidity(double x, double y) {
     Direction out = Outwards(x, y);
     // Only the underside dissolves, not the edge of a billow over a notch.
-    double down = SmoothStep(0.35, 0.8, out.y) *
-                  SmoothStep(Underside(x) - 6.0, Underside(x) - 3.5, y);
+    double down =
+        SmoothStep(0.35, 0.8, out.y) * SmoothStep(Underside(x) - 6.0, Underside(x) - 3.5, y);
     int column = static_cast<int>(std::floor(x));
     double ragged = 0.8 * ((Hash(column, 0, 43) & 0xff) / 255.0 - 0.5);
     double thin = Clamp01(-Outline(x, y) / kDissolveRows + ragged);
