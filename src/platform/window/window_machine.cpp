@@ -21,7 +21,6 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/posix_terminal_host.h"
-#include "platform/host/terminal_keyboard.h"
 #include "platform/terminal/terminal_waiting.h"
 #include "platform/terminal/typed_keys.h"
 #include "sdl_keys.h"
@@ -114,7 +113,7 @@ class WindowMachine : public PresentedMachine {
     // the shell.
     WindowMachine(FrameObserver* observer, bool fullScreen)
         : observer_(observer), startsFullScreen_(fullScreen) {
-        keyboard_.Take();
+        host_.TakeKeyboard();
     }
 
     ConsoleView& Console() override { return console_; }
@@ -153,7 +152,7 @@ class WindowMachine : public PresentedMachine {
         SDL_Event event;
         if (window_ && SDL_WaitEventTimeout(&event, 5)) {
             Handle(event);
-        } else if (!window_ && keyboard_.Taken()) {
+        } else if (!window_ && host_.KeyboardTaken()) {
             host_.Wait(host_.Now() + std::chrono::milliseconds(50), true);  // read with the rest
         } else if (!window_) {
             WaitForTypedKey(host_);
@@ -170,10 +169,10 @@ class WindowMachine : public PresentedMachine {
             KeepTextScreenUntilDismissed();
         }
         CloseWindow();
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             host_.DiscardInput();
         }
-        keyboard_.GiveBack();
+        host_.GiveKeyboardBack();
         console_.Finish();
         if (!windowFailure_.empty()) {
             SayWhyNoPicture(WindowFailedReason(windowFailure_));
@@ -327,7 +326,7 @@ class WindowMachine : public PresentedMachine {
     }
 
     void ReadTypedKeys() {
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             typed_.Read();
         }
     }
@@ -379,8 +378,7 @@ class WindowMachine : public PresentedMachine {
 
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
-    TerminalKeyboard keyboard_;
-    PosixTerminalHost host_{STDIN_FILENO, STDOUT_FILENO, false};
+    PosixTerminalHost host_{false};
     TypedKeys typed_{host_};
     TellingConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
@@ -400,7 +398,7 @@ class WindowMachine : public PresentedMachine {
                                 NoteBlinkPhase();
                                 signals_.ActOn();
                             },
-                            WaitingOn(host_, [this] { return keyboard_.Taken(); })};
+                            WaitingOn(host_, [this] { return host_.KeyboardTaken(); })};
     WindowScreen screen_{display_};  // after the presenter, which it tells of changes
 };
 
