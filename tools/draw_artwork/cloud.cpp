@@ -48,7 +48,7 @@ double ToBillow(const Billow& billow, double x, double y) {
 // The cloud spans columns 6 to 154: a main mass left of the middle, a
 // lower one to its right, a shoulder on the left, a tail on the right,
 // on a long flat body, with thin streaks drawn out from both ends.
-constexpr std::array<Billow, 17> kBillows = {{
+constexpr std::array<Billow, 18> kBillows = {{
     {66, 24.0, 11.0, 1.55},  // the main mass
     {52, 19.5, 5.5, 1.5},    // billows boiling up along its top
     {75, 15.5, 5.0, 1.6},
@@ -58,6 +58,7 @@ constexpr std::array<Billow, 17> kBillows = {{
     {62, 13.5, 3.5, 1.4},
     {120, 28.5, 3.0, 1.5},
     {36, 31.0, 6.5, 1.9},  // the shoulder
+    {47, 26.5, 5.0, 1.8},
     {25, 29.5, 3.0, 1.7},
     {128, 33.5, 5.0, 2.3},  // the tail
     {80, 34.5, 7.0, 4.6},   // the body, long and flat
@@ -152,7 +153,7 @@ double RimFacing(double x, double y) {
 }
 
 // How many rows the underside takes to dissolve into the sky.
-constexpr double kDissolveRows = 2.5;
+constexpr double kDissolveRows = 2.0;
 
 // How solid the cloud is at a point: 1 inside, thinning to 0 over the
 // last rows of the underside's edges that face down. Each column ends a little
@@ -194,7 +195,7 @@ double BrightnessAt(double x, double y) {
     const double depth = -Outline(x, y);  // rows in from the outline
     // The body: orange, climbing to gold towards the lit underside.
     double above_base = std::max(0.0, Underside(x) - y);
-    double b = 0.39 + 0.40 * std::exp(-above_base / 8.0);
+    double b = 0.42 + 0.42 * std::exp(-above_base / 8.0);
     // Vapour, not a solid: a slow, faint unevenness.
     b += 0.08 * (FractalNoise(x / 12.0, y / 4.0, 0.0, 53, 2) - 0.5);
     // The sun through the thin edge, brightest where the edge faces it.

@@ -357,9 +357,54 @@ std::vector<int> StepsIn(const Mask& mask, int width, int height) {
     return tapered;
 }
 
+// After the shadow is cast, two last touches on the black disc, where a
+// person sees single pixels: a shadow a pixel wide beside a thin tip reads
+// as loose dots, so the black takes it; and a gap of black a pixel or two
+// wide between the shadow and the emblem (at a tip's end) reads as a break,
+// so the shadow closes it. Only in the well (`in_well`): the red round it
+// dithers in the shadow's red too, and stays as it is.
+bool OnEmblemOrShadow(uint8_t c) {
+    return (c >= 1 && c <= kEmblemYellow) ||
+           (c >= kEmblemLightFirst && c < kEmblemLightFirst + kEmblemLightCount) ||
+           c == DiscRedEntry(kShadowRedRank);
+}
+
+void TidyShadow(Canvas& canvas, const std::vector<bool>& in_well) {
+    const uint8_t shadow = static_cast<uint8_t>(DiscRedEntry(kShadowRedRank));
+    // How many pixels of the emblem run left from x: a thin tip's few.
+    auto emblem_left_of = [&](int x, int y) {
+        int run = 0;
+        while (x - run - 1 >= 0 && canvas.At(x - run - 1, y) != shadow &&
+               OnEmblemOrShadow(canvas.At(x - run - 1, y)))
+            ++run;
+        return run;
+    };
+    constexpr int kThinTip = 8;  // pixels across
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 1; x < canvas.width - 1; ++x)
+            if (in_well[static_cast<size_t>(y * canvas.width + x)] && canvas.At(x, y) == shadow &&
+                canvas.At(x - 1, y) != shadow && canvas.At(x + 1, y) != shadow &&
+                emblem_left_of(x, y) < kThinTip)
+                canvas.At(x, y) = kOpaqueBlack;
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 1; x < canvas.width - 2; ++x) {
+            if (!in_well[static_cast<size_t>(y * canvas.width + x)] ||
+                canvas.At(x, y) != kOpaqueBlack || !OnEmblemOrShadow(canvas.At(x - 1, y)))
+                continue;
+            int gap = canvas.At(x + 1, y) == kOpaqueBlack ? 2 : 1;
+            if (!OnEmblemOrShadow(canvas.At(x + gap, y)) ||
+                (canvas.At(x - 1, y) != shadow && canvas.At(x + gap, y) != shadow))
+                continue;
+            for (int k = 0; k < gap; ++k)
+                canvas.At(x + k, y) = shadow;
+        }
+    }
+}
+
 void DrawDiscs(Canvas& canvas, const Grid& grid) {
     const std::vector<int> emblem =
         StepsIn(EmblemSilhouette(grid, canvas.width, canvas.height), canvas.width, canvas.height);
+    std::vector<bool> in_well(canvas.pixels.size(), false);
     for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < canvas.width; ++x) {
             double r = RoundDistance(grid.X(x + 0.5), grid.Y(y + 0.5));
@@ -376,6 +421,7 @@ void DrawDiscs(Canvas& canvas, const Grid& grid) {
                     return InsideRound(px, py, kInnerRadius);
                 });
             if (inner >= 0.5) {
+                in_well[static_cast<size_t>(y * canvas.width + x)] = true;
                 canvas.At(x, y) = static_cast<uint8_t>(
                     EmblemPixel(grid, x, y, emblem[static_cast<size_t>(y * canvas.width + x)]));
             } else {
@@ -383,6 +429,7 @@ void DrawDiscs(Canvas& canvas, const Grid& grid) {
             }
         }
     }
+    TidyShadow(canvas, in_well);
 }
 
 // ---- The lettering ---------------------------------------------------------
