@@ -684,6 +684,31 @@ bool ManagersFullScreen(Window window) {
     return found;
 }
 
+// The window manager manages windows mapped from now on: a window of the
+// test's own, mapped, framed (reparented). Openbox names itself on the root
+// window before it has started, and a window mapped meanwhile now and then
+// stays unmapped, never managed.
+testing::AssertionResult ManagesNewWindows() {
+    Display* display = Desktop::display;
+    Window root = DefaultRootWindow(display);
+    Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display, probe);
+    XFlush(display);
+    testing::AssertionResult framed = Eventually("the window manager framing a new window", [&] {
+        Window parent = 0, top = 0, *children = nullptr;
+        unsigned count = 0;
+        bool reparented =
+            XQueryTree(display, probe, &top, &parent, &children, &count) && parent != root;
+        if (children) {
+            XFree(children);
+        }
+        return testing::AssertionResult(reparented);
+    });
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return framed;
+}
+
 // With a window manager (openbox) the window asks it for full screen: the
 // whole screen, the picture at 4:3 in its middle, then back to where the
 // manager had put it.
@@ -693,18 +718,7 @@ TEST(Desktop, FullScreenWithAWindowManagerIsTheManagersThenTheWindowComesBack) {
     ASSERT_TRUE(managed.Start("1280x1024x24", why)) << why;
     OnServer on(managed);
     WindowManager openbox(managed.Name());
-    Atom check = XInternAtom(Desktop::display, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(Eventually("openbox managing the screen", [&] {
-        int count = 0;
-        Atom* properties =
-            XListProperties(Desktop::display, DefaultRootWindow(Desktop::display), &count);
-        bool found =
-            properties && std::find(properties, properties + count, check) != properties + count;
-        if (properties) {
-            XFree(properties);
-        }
-        return testing::AssertionResult(found);
-    }));
+    ASSERT_TRUE(ManagesNewWindows());
     const Placement screen{0, 0, 1280, 1024};
     for (bool onTheCommandLine : {true, false}) {
         SCOPED_TRACE(onTheCommandLine ? "--fullscreen" : "Alt+Enter");
@@ -789,7 +803,7 @@ TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
 
         SendClose(Desktop::display, window);
 
-        EXPECT_EQ(program.WaitForExit(), 255);
+        EXPECT_EQ(program.WaitForExit(), 255) << program.Capture();
         EXPECT_TRUE(program.TerminalSettingsKept());
         std::string capture = program.Capture();
         EXPECT_NE(capture.find("^C"), std::string::npos);

@@ -270,6 +270,34 @@ std::vector<std::vector<ShownCell>> AsTheConsoleHoldsIt(std::vector<std::vector<
     return shown;
 }
 
+void MovePointer(int x, int y) {
+    Shell("env " + Wine::environment + " xdotool mousemove " + std::to_string(x) + " " +
+          std::to_string(y));
+}
+
+// Over the still picture the pointer hides; moved, it shows again.
+TEST(Wine, ThePointerLeavesThePictureWhileTheMouseIsStill) {
+    StartedWithoutAConsole program;
+    Window window = 0;
+    ASSERT_TRUE(WaitForWindow(window));
+    ASSERT_TRUE(WaitForThePicture(window));
+    XWindowAttributes place = Attributes(window);
+    int x = place.x + place.width / 2, y = place.y + place.height / 2;
+    MovePointer(x, y);
+    EXPECT_TRUE(Eventually("the pointer hidden over the still picture",
+                           [] { return testing::AssertionResult(!PointerShown(Wine::display)); }));
+    // Kept moving, it shows, however slowly the checks come round.
+    int step = 0;
+    EXPECT_TRUE(Eventually("the pointer shown as the mouse moves", [&] {
+        MovePointer(x + ++step % 2 * 8, y);
+        return testing::AssertionResult(PointerShown(Wine::display));
+    }));
+    EXPECT_TRUE(Eventually("the pointer hidden once the mouse rests",
+                           [] { return testing::AssertionResult(!PointerShown(Wine::display)); }));
+    PressKey(window, "ctrl+c");
+    EXPECT_EQ(program.WaitForExit(), 255);
+}
+
 // Started from a console (Wine's, on a tmux pane): the window, and the
 // farewell left in the console in its 16 colours with the prompt below.
 // Wine's console shows escape sequences as text, so the program paints

@@ -31,8 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char WindowTitle[] = "Dusk Horizon";
-// How often the kept text screen looks for a key: well within a refresh.
-constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
+// How often the window looks for events while it waits (a key for the kept
+// text screen or to end a Pause): well within a refresh.
+constexpr auto PollNap = std::chrono::milliseconds(4);
 // The pointer leaves the picture once the mouse has been still this long.
 constexpr auto PointerRestsAfter = std::chrono::seconds(1);
 
@@ -148,13 +149,14 @@ class WindowMachine : public PresentedMachine {
         signals_.ActOn();
     }
 
+    // With a window, polled (the Pause key's hold waits here, and a close
+    // may come meanwhile): see NapBetweenPolls.
     void WaitForInput() override {
-        SDL_Event event;
-        if (window_ && SDL_WaitEventTimeout(&event, 5)) {
-            Handle(event);
-        } else if (!window_ && host_.KeyboardTaken()) {
+        if (window_) {
+            NapBetweenPolls();
+        } else if (host_.KeyboardTaken()) {
             host_.Wait(host_.Now() + std::chrono::milliseconds(50), true);  // read with the rest
-        } else if (!window_) {
+        } else {
             WaitForTypedKey(host_);
         }
         PollInput();
@@ -257,10 +259,6 @@ class WindowMachine : public PresentedMachine {
         if (observer_) {
             observer_->TextScreenKept();
         }
-        // Polled, never waited for: on X11, a wait that takes an event
-        // wakes itself with an event sent to the window from a second
-        // connection, which the server may take after the window has gone,
-        // and that X error would end the process with 1.
         bool dismissed = false;
         while (!dismissed) {
             SDL_Event event;
@@ -272,10 +270,16 @@ class WindowMachine : public PresentedMachine {
             NoteBlinkPhase();
             display_.PresentIfDue();
             if (!dismissed) {
-                std::this_thread::sleep_for(KeptScreenNap);
+                NapBetweenPolls();
             }
         }
     }
+
+    // The window's events are polled, never waited for: on X11, a wait that
+    // takes an event wakes itself with an event sent to the window from a
+    // second connection, which the server may take after the window has
+    // gone, and that X error would end the process with 1.
+    static void NapBetweenPolls() { std::this_thread::sleep_for(PollNap); }
 
     // Any key the program could read, or a close; Alt+Enter and F11 still toggle.
     bool Dismisses(const SDL_Event& event) {

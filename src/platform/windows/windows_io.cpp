@@ -49,6 +49,12 @@ bool TerminalSize(int fd, int& columns, int& rows) {
     return true;
 }
 
+// Windows' C runtime tells no descriptor's access: a standard handle there
+// is taken as open for what its number is for.
+bool OpenFor(int fd, int /*access*/) {
+    return HandleOf(fd) != INVALID_HANDLE_VALUE;
+}
+
 uint64_t HostMilliseconds() {
     static const auto start = std::chrono::steady_clock::now();
     auto elapsed = std::chrono::steady_clock::now() - start;
