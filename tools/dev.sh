@@ -30,14 +30,14 @@
 #                        build the page, then run its tests in headless
 #                        Chromium, and the one file's in Firefox on an Xvfb
 #                        of their own too (tests/web)
-#   tools/dev.sh packages COMMAND [arm64]
-#                        the Debian packages COMMAND needs, on one line
 #   tools/dev.sh windows build the Windows program with MinGW-w64 (into
 #                        build-windows/, with the native build's tools) and
 #                        zip it: build-windows/duskhorizon-VERSION-windows-x64.zip
 #   tools/dev.sh windows-test
 #                        build it, then run it under Wine: its window on an
 #                        Xvfb, its console in tmux, its capture tool's trace
+#   tools/dev.sh packages COMMAND [arm64]
+#                        the Debian packages COMMAND needs, on one line
 # Installs the Debian packages each command needs when they are missing
 # (needs root or sudo; apt's own output goes to build-logs/apt.log),
 # configures into build/ and builds; executables land in build/bin/.
@@ -326,10 +326,6 @@ case "${1:-}" in
         step "running the page's tests"
         node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs tests/web/one_file_test.mjs
         ;;
-    packages)
-        [ -n "${2:-}" ] || { echo "usage: tools/dev.sh packages COMMAND [arm64]" >&2; exit 2; }
-        packages_for "$2" "${3:-}" | paste -sd ' '
-        ;;
     windows)
         install_missing_packages windows
         build_windows -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF
@@ -340,6 +336,10 @@ case "${1:-}" in
         build_windows "${everything[@]}"  # the native tree holds the test
         step "running build/bin/duskhorizon-wine-test"
         build/bin/duskhorizon-wine-test
+        ;;
+    packages)
+        [ -n "${2:-}" ] || { echo "usage: tools/dev.sh packages COMMAND [arm64]" >&2; exit 2; }
+        packages_for "$2" "${3:-}" | paste -sd ' '
         ;;
     *)
         echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package [arm64]|web [PORT]|web-test|windows|windows-test|packages COMMAND" >&2

@@ -123,27 +123,17 @@ testing::AssertionResult WaitForThePicture(Window window) {
     });
 }
 
-// The window's pixels, or empty when it cannot be read.
-std::string Screenshot(Window window) {
-    XWindowAttributes attributes = Attributes(window);
-    XImage* image = attributes.width > 0
-                        ? XGetImage(Desktop::display, window, 0, 0, attributes.width,
-                                    attributes.height, AllPlanes, ZPixmap)
-                        : nullptr;
-    if (!image) {
-        return {};
-    }
-    std::string pixels(image->data, static_cast<size_t>(image->bytes_per_line) * image->height);
-    XDestroyImage(image);
-    return pixels;
+testing::AssertionResult FramesDrawn(Window window) {
+    return FramesDrawn(Desktop::display, window);
 }
 
-// The animation runs: the window shows one frame, then another.
-testing::AssertionResult FramesDrawn(Window window) {
-    std::string first = Screenshot(window);
-    return Eventually("the window's pixels changing", [&] {
-        return testing::AssertionResult(!first.empty() && Screenshot(window) != first);
-    });
+testing::AssertionResult StandsStill(Window window) {
+    return StandsStill(Desktop::display, window);
+}
+
+testing::AssertionResult AnimationGoesOn(Window window) {
+    return AnimationGoesOn(Desktop::display, window,
+                           [window] { return WaitForThePicture(window); });
 }
 
 // --- Text mode in the window ---------------------------------------------
@@ -602,36 +592,6 @@ TEST(Desktop, FullScreenWithoutAWindowManagerCoversTheScreenThenGivesTheWindowBa
     }
 }
 
-// Every screenshot of the window the same for a fifth of a second, about
-// fourteen refreshes, where the animation changes each refresh.
-testing::AssertionResult StandsStill(Window window) {
-    return Eventually("the window's pixels standing still", [window] {
-        std::string first = Screenshot(window);
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (std::chrono::steady_clock::now() < until) {
-            if (first.empty() || Screenshot(window) != first) {
-                return testing::AssertionFailure() << "the pixels changed";
-            }
-        }
-        return testing::AssertionSuccess();
-    });
-}
-
-// Thirty changes of the window with the title in each: more than a fade
-// (twelve frames, then still) or a wipe (the title going) would show.
-testing::AssertionResult AnimationGoesOn(Window window) {
-    std::string last = Screenshot(window);
-    int changes = 0;
-    return Eventually("thirty frames of the title", [&] {
-        std::string now = Screenshot(window);
-        if (now != last && WaitForThePicture(window)) {
-            ++changes;
-        }
-        last = now;
-        return testing::AssertionResult(changes >= 30);
-    });
-}
-
 // As on a PC: Pause holds the program until the next key, which nothing
 // sees; the window still toggles full screen meanwhile. (Its keys are none
 // that an earlier test ends a run with: a key whose press closes the window
@@ -828,27 +788,35 @@ TEST(Desktop, ThePointerLeavesThePictureWhileTheMouseIsStill) {
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// Also while the Pause key holds the program.
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
-    TmuxSession program = StartInTmux();
-    Window window = 0;
-    ASSERT_TRUE(WaitForWindow(window));
-    ASSERT_TRUE(WaitForThePicture(window));
-
-    SendClose(Desktop::display, window);
-
-    EXPECT_EQ(program.WaitForExit(), 255);
-    EXPECT_TRUE(program.TerminalSettingsKept());
-    std::string capture = program.Capture();
-    EXPECT_NE(capture.find("^C"), std::string::npos);
-    // Nothing left coloured after the program: the last cells are in the defaults.
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);
-    for (const auto& row : shown) {
-        for (const ShownCell& cell : row) {
-            EXPECT_EQ(cell.foreground, -1);
-            EXPECT_EQ(cell.background, -1);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by Pause" : "running");
+        TmuxSession program = StartInTmux();
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        ASSERT_TRUE(WaitForThePicture(window));
+        if (held) {
+            PressKey(window, "Pause");
+            ASSERT_TRUE(StandsStill(window));
         }
+
+        SendClose(Desktop::display, window);
+
+        EXPECT_EQ(program.WaitForExit(), 255) << program.Capture();
+        EXPECT_TRUE(program.TerminalSettingsKept());
+        std::string capture = program.Capture();
+        EXPECT_NE(capture.find("^C"), std::string::npos);
+        // Nothing left coloured after the program: the last cells are in the defaults.
+        std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);
+        for (const auto& row : shown) {
+            for (const ShownCell& cell : row) {
+                EXPECT_EQ(cell.foreground, -1);
+                EXPECT_EQ(cell.background, -1);
+            }
+        }
+        EXPECT_TRUE(WaitForNoWindow());
     }
-    EXPECT_TRUE(WaitForNoWindow());
 }
 
 TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {

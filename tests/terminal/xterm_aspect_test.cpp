@@ -312,7 +312,10 @@ class XtermAspect : public testing::TestWithParam<Case> {
         if (std::abs(picture.left - (width - picture.right)) > 2 * cellWidth) {
             fault += " not centred;";
         }
-        if (picture.top >= height / 20 || picture.bottom <= height - height / 20) {
+        // The picture's last rows may be the sky's black under the lowest
+        // clouds (a tenth of it, at most), and a sixel image stops above the
+        // screen's last row.
+        if (picture.top >= height / 20 || picture.bottom <= height - height / 10) {
             fault += " not as tall as the window;";
         }
         return fault;

@@ -96,6 +96,19 @@ testing::AssertionResult WaitForThePicture(Window window) {
     });
 }
 
+// Full screen: the picture at 4:3 in the middle of the 1280 x 1024 screen.
+testing::AssertionResult WaitForTheWholeScreen(Window window) {
+    return Eventually("the picture at 4:3 in the middle of the screen", [window] {
+        XWindowAttributes attributes = Attributes(window);
+        WindowImage image = TakeImage(Wine::display, window);
+        if (attributes.width != 1280 || attributes.height != 1024 || !image) {
+            return testing::AssertionFailure()
+                   << "the window is " << attributes.width << " x " << attributes.height;
+        }
+        return ShowsThePicture(image.get(), {0, 32, 1280, 960});
+    });
+}
+
 void PressKey(Window window, const std::string& key) {
     Shell("env " + Wine::environment + " xdotool key --window " + std::to_string(window) + " " +
           key + " 2>/dev/null");
@@ -201,38 +214,57 @@ TEST(Wine, CtrlCOrAClosedWindowEndsItWith255) {
     }
 }
 
-// Alt+Enter: the picture at 4:3 in the middle of the whole screen, then the
-// window back at its own size.
-TEST(Wine, AltEnterTogglesFullScreen) {
+// Alt+Enter and F11 each: the picture at 4:3 in the middle of the whole
+// screen, then the window back at its own size.
+TEST(Wine, AltEnterOrF11TogglesFullScreen) {
+    for (const char* toggle : {"alt+Return", "F11"}) {
+        SCOPED_TRACE(toggle);
+        StartedWithoutAConsole program;
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        ASSERT_TRUE(WaitForThePicture(window));
+        PressKey(window, toggle);
+        EXPECT_TRUE(WaitForTheWholeScreen(window));
+        PressKey(window, toggle);
+        EXPECT_TRUE(WaitForThePicture(window));
+        PressKey(window, "ctrl+c");
+        EXPECT_EQ(program.WaitForExit(), 255);
+    }
+}
+
+// As on a PC: Pause holds the program until the next key, which nothing
+// sees (the run goes on with the title); F11 still toggles meanwhile.
+TEST(Wine, PauseHoldsThePictureUntilTheNextKeyWhichIsSwallowed) {
     StartedWithoutAConsole program;
     Window window = 0;
     ASSERT_TRUE(WaitForWindow(window));
     ASSERT_TRUE(WaitForThePicture(window));
-    PressKey(window, "alt+Return");
-    EXPECT_TRUE(Eventually("the picture at 4:3 in the middle of the screen", [window] {
-        XWindowAttributes attributes = Attributes(window);
-        WindowImage image = TakeImage(Wine::display, window);
-        if (attributes.width != 1280 || attributes.height != 1024 || !image) {
-            return testing::AssertionFailure()
-                   << "the window is " << attributes.width << " x " << attributes.height;
-        }
-        return ShowsThePicture(image.get(), {0, 32, 1280, 960});
-    }));
-    PressKey(window, "alt+Return");
+    ASSERT_TRUE(FramesDrawn(Wine::display, window));
+    PressKey(window, "Pause");
+    EXPECT_TRUE(StandsStill(Wine::display, window));
+    PressKey(window, "F11");
+    EXPECT_TRUE(WaitForTheWholeScreen(window));
+    EXPECT_TRUE(StandsStill(Wine::display, window));
+    PressKey(window, "F11");
     EXPECT_TRUE(WaitForThePicture(window));
+    PressKey(window, "x");
+    EXPECT_TRUE(
+        AnimationGoesOn(Wine::display, window, [window] { return WaitForThePicture(window); }));
     PressKey(window, "ctrl+c");
     EXPECT_EQ(program.WaitForExit(), 255);
 }
 
 // Wine draws its console's cells on the terminal in colours of its own
-// choosing: the console's black background sometimes as the terminal's
-// default, sometimes as colour 0; its light grey likewise. As the console
-// holds them, both are its defaults.
+// choosing: the console's black background sometimes as colour 0,
+// sometimes as the terminal's default; its light grey likewise. As the
+// console holds them, the defaults are those two, and so are the blanks it
+// leaves out at the end of a row.
 std::vector<std::vector<ShownCell>> AsTheConsoleHoldsIt(std::vector<std::vector<ShownCell>> shown) {
     for (std::vector<ShownCell>& row : shown) {
+        row.resize(std::max<size_t>(row.size(), TextColumns));  // blanks Wine left out
         for (ShownCell& cell : row) {
-            cell.background = cell.background == 0 ? -1 : cell.background;
-            cell.foreground = cell.foreground == 7 ? -1 : cell.foreground;
+            cell.background = cell.background < 0 ? 0 : cell.background;
+            cell.foreground = cell.foreground < 0 ? 7 : cell.foreground;
         }
     }
     return shown;

@@ -25,10 +25,11 @@ class SignalHandler {
 // with 128 plus the signal's number, so the host is given back first.
 // Once the ending has begun, any of them ends the process at once, after
 // the EmergencyRestore: nothing in the ending may keep it from going. And
-// where the run has not ended a while after the first of them (the program stuck in a library), the
-// watchdog ends it so (host_watchdog.h). A hang-up of the terminal the program reads or writes ends
-// the run as SIGHUP does, whether or not the signal comes: the shell that would pass it on may
-// ignore it, and nothing typed or shown can reach anyone again.
+// where the run has not ended a while after the first of them (the
+// program stuck in a library), the watchdog ends it so (host_watchdog.h).
+// A hang-up of the terminal the program reads or writes ends the run as
+// SIGHUP does, whether or not the signal comes: the shell that would pass
+// it on may ignore it, and nothing typed or shown can reach anyone again.
 class HostSignals {
   public:
     HostSignals();

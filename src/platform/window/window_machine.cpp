@@ -21,7 +21,6 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/posix_terminal_host.h"
-#include "platform/host/terminal_keyboard.h"
 #include "platform/terminal/terminal_waiting.h"
 #include "platform/terminal/typed_keys.h"
 #include "sdl_keys.h"
@@ -32,8 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char WindowTitle[] = "Dusk Horizon";
-// How often the kept text screen looks for a key: well within a refresh.
-constexpr auto KeptScreenNap = std::chrono::milliseconds(4);
+// How often the window looks for events while it waits (a key for the kept
+// text screen or to end a Pause): well within a refresh.
+constexpr auto PollNap = std::chrono::milliseconds(4);
 // The pointer leaves the picture once the mouse has been still this long.
 constexpr auto PointerRestsAfter = std::chrono::seconds(1);
 
@@ -114,7 +114,7 @@ class WindowMachine : public PresentedMachine {
     // the shell.
     WindowMachine(FrameObserver* observer, bool fullScreen)
         : observer_(observer), startsFullScreen_(fullScreen) {
-        keyboard_.Take();
+        host_.TakeKeyboard();
     }
 
     ConsoleView& Console() override { return console_; }
@@ -149,13 +149,14 @@ class WindowMachine : public PresentedMachine {
         signals_.ActOn();
     }
 
+    // With a window, polled (the Pause key's hold waits here, and a close
+    // may come meanwhile): see NapBetweenPolls.
     void WaitForInput() override {
-        SDL_Event event;
-        if (window_ && SDL_WaitEventTimeout(&event, 5)) {
-            Handle(event);
-        } else if (!window_ && keyboard_.Taken()) {
+        if (window_) {
+            NapBetweenPolls();
+        } else if (host_.KeyboardTaken()) {
             host_.Wait(host_.Now() + std::chrono::milliseconds(50), true);  // read with the rest
-        } else if (!window_) {
+        } else {
             WaitForTypedKey(host_);
         }
         PollInput();
@@ -170,10 +171,10 @@ class WindowMachine : public PresentedMachine {
             KeepTextScreenUntilDismissed();
         }
         CloseWindow();
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             host_.DiscardInput();
         }
-        keyboard_.GiveBack();
+        host_.GiveKeyboardBack();
         console_.Finish();
         if (!windowFailure_.empty()) {
             SayWhyNoPicture(WindowFailedReason(windowFailure_));
@@ -258,10 +259,6 @@ class WindowMachine : public PresentedMachine {
         if (observer_) {
             observer_->TextScreenKept();
         }
-        // Polled, never waited for: on X11, a wait that takes an event
-        // wakes itself with an event sent to the window from a second
-        // connection, which the server may take after the window has gone,
-        // and that X error would end the process with 1.
         bool dismissed = false;
         while (!dismissed) {
             SDL_Event event;
@@ -273,10 +270,16 @@ class WindowMachine : public PresentedMachine {
             NoteBlinkPhase();
             display_.PresentIfDue();
             if (!dismissed) {
-                std::this_thread::sleep_for(KeptScreenNap);
+                NapBetweenPolls();
             }
         }
     }
+
+    // The window's events are polled, never waited for: on X11, a wait that
+    // takes an event wakes itself with an event sent to the window from a
+    // second connection, which the server may take after the window has
+    // gone, and that X error would end the process with 1.
+    static void NapBetweenPolls() { std::this_thread::sleep_for(PollNap); }
 
     // Any key the program could read, or a close; Alt+Enter and F11 still toggle.
     bool Dismisses(const SDL_Event& event) {
@@ -327,7 +330,7 @@ class WindowMachine : public PresentedMachine {
     }
 
     void ReadTypedKeys() {
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             typed_.Read();
         }
     }
@@ -379,8 +382,7 @@ class WindowMachine : public PresentedMachine {
 
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
-    TerminalKeyboard keyboard_;
-    PosixTerminalHost host_{STDIN_FILENO, STDOUT_FILENO, false};
+    PosixTerminalHost host_{false};
     TypedKeys typed_{host_};
     TellingConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
@@ -400,7 +402,7 @@ class WindowMachine : public PresentedMachine {
                                 NoteBlinkPhase();
                                 signals_.ActOn();
                             },
-                            WaitingOn(host_, [this] { return keyboard_.Taken(); })};
+                            WaitingOn(host_, [this] { return host_.KeyboardTaken(); })};
     WindowScreen screen_{display_};  // after the presenter, which it tells of changes
 };
 

@@ -1,6 +1,7 @@
 // The program's window on the Windows desktop: a 32-bit DIB section of the
 // client area's size that the machine draws each frame into, put on the
-// window in one BitBlt; Alt+Enter's full screen; the pointer hidden at rest.
+// window in one BitBlt; full screen (Alt+Enter, F11); the pointer hidden at
+// rest.
 #pragma once
 
 #include <windows.h>

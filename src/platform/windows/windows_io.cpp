@@ -1,5 +1,6 @@
-// host_io.h for Windows: what the host console needs of it, writing to the
-// console (or the file or pipe) behind a C runtime descriptor.
+// host_io.h (and terminfo_colours.h) for Windows: what the host console
+// needs of them, writing to the console (or the file or pipe) behind a C
+// runtime descriptor.
 #include <io.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 
 #include "console_session.h"
 #include "platform/host/host_io.h"
+#include "platform/host/terminfo_colours.h"
 
 namespace {
 
@@ -47,9 +49,22 @@ bool TerminalSize(int fd, int& columns, int& rows) {
     return true;
 }
 
+// Windows' C runtime tells no descriptor's access: a standard handle there
+// is taken as open for what its number is for.
+bool OpenFor(int fd, int /*access*/) {
+    return HandleOf(fd) != INVALID_HANDLE_VALUE;
+}
+
 uint64_t HostMilliseconds() {
     static const auto start = std::chrono::steady_clock::now();
     auto elapsed = std::chrono::steady_clock::now() - start;
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+// Windows has neither TERM nor terminfo: what the console shows is the
+// console session's to find (ConsoleSession::TakesEscapes), and the machine
+// tells the host console; until then, no escape sequences.
+TerminalColours TerminalColoursHere() {
+    return TerminalColours::NoEscapes;
 }

@@ -20,7 +20,7 @@ constexpr ExtendedKey NamedKeys[] = {
     {VK_INSERT, "ins"},   {VK_DELETE, "del"},  {VK_F1, "f1"},          {VK_F2, "f2"},
     {VK_F3, "f3"},        {VK_F4, "f4"},       {VK_F5, "f5"},          {VK_F6, "f6"},
     {VK_F7, "f7"},        {VK_F8, "f8"},       {VK_F9, "f9"},          {VK_F10, "f10"},
-    {VK_F11, "f11"},      {VK_F12, "f12"},
+    {VK_F12, "f12"},      {VK_PAUSE, "pause"},
 };
 
 }  // namespace
@@ -57,7 +57,15 @@ bool IsBreakKey(unsigned virtualKey, KeyModifiers modifiers) {
 }
 
 bool IsFullScreenToggle(unsigned virtualKey, KeyModifiers modifiers) {
-    return modifiers.alt && virtualKey == VK_RETURN;
+    return virtualKey == VK_F11 || (modifiers.alt && virtualKey == VK_RETURN);
+}
+
+bool DismissesTheKeptScreen(unsigned virtualKey, KeyModifiers modifiers) {
+    if (IsModifierKey(virtualKey) || IsFullScreenToggle(virtualKey, modifiers)) {
+        return false;
+    }
+    std::optional<BiosKey> bios = BiosKeyForVirtualKey(virtualKey, modifiers);
+    return !bios || ReachesTheProgram(*bios);
 }
 
 bool IsModifierKey(unsigned virtualKey) {

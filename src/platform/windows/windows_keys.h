@@ -23,8 +23,13 @@ std::vector<BiosKey> BiosKeysForCharacter(wchar_t character);
 
 // Ctrl+Break, Ctrl+C: the keys that act as Ctrl-Break.
 bool IsBreakKey(unsigned virtualKey, KeyModifiers modifiers);
-// Alt+Enter: full screen and back, never a keystroke.
+// Alt+Enter or F11: full screen and back, never a keystroke (the program's
+// BIOS call never returned F11 anyway).
 bool IsFullScreenToggle(unsigned virtualKey, KeyModifiers modifiers);
+// A key that ends the text screen kept in the window: any key the program
+// could have read, so not Pause, F12, a full-screen toggle or a modifier
+// alone.
+bool DismissesTheKeptScreen(unsigned virtualKey, KeyModifiers modifiers);
 // Shift, Ctrl, Alt, the Windows keys and the locks: pressed alone, no key
 // the BIOS would report (so no "any key" either, nor the Alt of Alt+Enter).
 bool IsModifierKey(unsigned virtualKey);

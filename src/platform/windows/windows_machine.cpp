@@ -201,8 +201,8 @@ class WindowsMachine : public PresentedMachine {
         } else if (std::optional<BiosKey> bios = BiosKeyForVirtualKey(virtualKey, modifiers)) {
             PushKeystroke(bios->character, bios->scanCode);
         }
-        keptScreenDismissed_ = keptScreenDismissed_ || (!repeat && !IsModifierKey(virtualKey) &&
-                                                        !IsFullScreenToggle(virtualKey, modifiers));
+        keptScreenDismissed_ =
+            keptScreenDismissed_ || (!repeat && DismissesTheKeptScreen(virtualKey, modifiers));
     }
 
     // Control characters (Enter's, Ctrl+C's) give nothing: their keys did.
