@@ -7,8 +7,8 @@
 // left and a little above, so the cloud is a darker body whose thin edges
 // the sun shines through: bright along the edges turned to it, the glow
 // bleeding a few pixels in, each dome shaded by how much cloud stands
-// between the sun and the eye, and the underside dissolving into the dark
-// sky.
+// between the sun and the eye, and the underside ending on a clean,
+// wandering lip that the sun lights from below.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -47,8 +47,8 @@ double ToBillow(const Billow& billow, double x, double y) {
 
 // The cloud spans columns 6 to 154: a main mass left of the middle, a
 // lower one to its right, a shoulder on the left, a tail on the right,
-// on a long flat body, with thin streaks drawn out from both ends.
-constexpr std::array<Billow, 18> kBillows = {{
+// on a long flat body, with short wisps tapering off both ends.
+constexpr std::array<Billow, 17> kBillows = {{
     {66, 24.0, 11.0, 1.55},  // the main mass
     {52, 19.5, 5.5, 1.5},    // billows boiling up along its top
     {75, 15.5, 5.0, 1.6},
@@ -60,13 +60,12 @@ constexpr std::array<Billow, 18> kBillows = {{
     {36, 31.0, 6.5, 1.9},  // the shoulder
     {47, 26.5, 5.0, 1.8},
     {25, 29.5, 3.0, 1.7},
-    {128, 33.5, 5.0, 2.3},  // the tail
-    {80, 34.5, 7.0, 4.6},   // the body, long and flat
+    {128, 33.0, 5.0, 1.9},  // the tail
+    {117, 35.0, 3.0, 2.2},
+    {80, 34.5, 7.0, 4.6},  // the body, long and flat
     {40, 36.0, 3.5, 4.0},
-    {30, 38.5, 1.6, 9.0},  // streaks trailing off the ends
-    {14, 36.6, 1.0, 6.0},
-    {138, 38.0, 1.5, 8.5},
-    {150, 35.7, 0.9, 4.0},
+    {22, 36.0, 2.4, 2.6},  // wisps tapering off the ends
+    {138, 36.5, 2.6, 2.8},
 }};
 
 constexpr double kMelt = 3.0;  // how far the outlines of neighbours flow into each other
@@ -84,21 +83,18 @@ double Swell(double x, double y) {
     return (0.8 + 1.6 * Highness(y)) * billow;
 }
 
-// The underside: a gently uneven line, a few shallow lobes of their own
-// widths and depths, below which nothing of the cloud hangs. Each lobe:
+// The underside: each lump hangs to a depth of its own, a shallow lobe,
+// below which nothing of the cloud hangs, so the base wanders a row or
+// two instead of lying on one line. The lobes meet, so no notch between
+// them is flat either. Each lobe:
 // its middle and half width in pixels, how far it hangs below
 // kUndersideTop, in rows.
 struct Lobe {
     double x, half_width, depth;
 };
-constexpr double kUndersideTop = 39.5;
-constexpr std::array<Lobe, 7> kLobes = {{{24, 14, 1.5},
-                                         {46, 15, 3.0},
-                                         {70, 17, 3.5},
-                                         {93, 12, 2.5},
-                                         {112, 14, 3.0},
-                                         {132, 11, 1.5},
-                                         {60, 6, 4.5}}};
+constexpr double kUndersideTop = 37.5;
+constexpr std::array<Lobe, 6> kLobes = {
+    {{22, 10, 1.5}, {44, 12, 3.5}, {67, 12, 2.5}, {89, 12, 4.0}, {111, 12, 2.5}, {131, 10, 2.2}}};
 
 double Underside(double x) {
     double lowest = 0;
@@ -152,23 +148,6 @@ double RimFacing(double x, double y) {
     return Clamp01(out.x * kSunX + out.y * kSunY);
 }
 
-// How many rows the underside takes to dissolve into the sky.
-constexpr double kDissolveRows = 2.0;
-
-// How solid the cloud is at a point: 1 inside, thinning to 0 over the
-// last rows of the underside's edges that face down. Each column ends a little
-// higher or lower than its neighbours, so the dither makes no even net.
-double Solidity(double x, double y) {
-    Direction out = Outwards(x, y);
-    // Only the underside dissolves, not the edge of a billow over a notch.
-    double down =
-        SmoothStep(0.35, 0.8, out.y) * SmoothStep(Underside(x) - 6.0, Underside(x) - 3.5, y);
-    int column = static_cast<int>(std::floor(x));
-    double ragged = 0.8 * ((Hash(column, 0, 43) & 0xff) / 255.0 - 0.5);
-    double thin = Clamp01(-Outline(x, y) / kDissolveRows + ragged);
-    return 1.0 - down * (1.0 - thin);
-}
-
 // The lower billows stand in front of the higher ones: where one's lower
 // edge crosses the cloud behind it, that edge glows, faintly, as the
 // outline does, so that the billows stay apart without a ball's shading.
@@ -193,15 +172,22 @@ double BillowEdgeGlow(double x, double y, double depth) {
 // 0 (the darkest red of the ramp) to 1 (its palest).
 double BrightnessAt(double x, double y) {
     const double depth = -Outline(x, y);  // rows in from the outline
-    // The body: orange, climbing to gold towards the lit underside.
+    // The body, shaded by its shape: a deep orange high up, furthest from
+    // the sun, climbing through the middle of the ramp to gold towards the
+    // lit underside.
     double above_base = std::max(0.0, Underside(x) - y);
-    double b = 0.42 + 0.42 * std::exp(-above_base / 8.0);
-    // Vapour, not a solid: a slow, faint unevenness.
-    b += 0.08 * (FractalNoise(x / 12.0, y / 4.0, 0.0, 53, 2) - 0.5);
-    // The sun through the thin edge, brightest where the edge faces it.
-    double facing = SmoothStep(0.0, 0.85, RimFacing(x, y));
-    double rim = 0.22 + 0.78 * facing;
-    b += rim * (0.6 * std::exp(-depth / 1.5) + 0.3 * std::exp(-depth / 4.5));
+    double b = 0.54 + 0.18 * (1.0 - Highness(y)) + 0.07 * std::exp(-above_base / 4.0);
+    // The sun through the thin edge, brightest where the edge faces it: a
+    // continuous lip along the underside, hotter and cooler by turns as
+    // the cloud there is thinner or thicker, so it is not one flat ruler.
+    Direction out = Outwards(x, y);
+    double facing = SmoothStep(0.0, 0.85, Clamp01(out.x * kSunX + out.y * kSunY));
+    double thinness = 0.4 + 1.2 * SmoothStep(0.3, 0.7, FractalNoise(x / 3.0, 0.0, 0.0, 71, 2));
+    b += facing * (thinness * 0.23 * std::exp(-depth / 1.3) + 0.1 * std::exp(-depth / 4.0));
+    // The tops, turned away from the sun, step down through the darker
+    // oranges so that they melt into the sky.
+    double away = SmoothStep(0.2, 0.8, -out.y);
+    b -= away * 0.25 * std::exp(-depth / 2.0);
     b += 0.2 * BillowEdgeGlow(x, y, depth);
     return b;
 }
@@ -288,12 +274,7 @@ bool IsSky(const Canvas& canvas, int x, int y) {
     return x < 0 || y < 0 || x >= kHalf || y >= kBandHeight || canvas.At(x, y) == 0;
 }
 
-bool BordersTheSky(const Canvas& canvas, int x, int y) {
-    return IsSky(canvas, x - 1, y) || IsSky(canvas, x + 1, y) || IsSky(canvas, x, y - 1) ||
-           IsSky(canvas, x, y + 1);
-}
-
-// Specks of the dissolve that the dither left with no way back to the
+// Specks that the outline's swell left loose, with no way back to the
 // cloud are dust, not cloud: the sky takes all but the cloud itself, the
 // largest piece.
 void SweepDust(Canvas& canvas) {
@@ -333,6 +314,17 @@ void SweepDust(Canvas& canvas) {
                 canvas.At(x, y) = 0;
 }
 
+// A pixel of the underside's lit lip, in its palest colours, with the sky
+// below and lip on either side: a spark there is the lip at its brightest,
+// not a stray pixel at a tip or hanging loose.
+bool OnTheLip(const Canvas& canvas, int x, int y) {
+    auto pale = [&](int px, int py) {
+        return !IsSky(canvas, px, py) && canvas.At(px, py) >= kCloudLast - 2;
+    };
+    return pale(x, y) && IsSky(canvas, x, y + 1) && pale(x - 1, y) && pale(x + 1, y) &&
+           pale(x, y - 1);
+}
+
 // White is the sun itself showing past the edge: a handful of sparks, each
 // on a pale rim pixel that touches the sky where the rim faces the sun
 // most squarely, none two within kSparkSpacing pixels of each other.
@@ -347,7 +339,7 @@ void PlaceSparks(Canvas& canvas) {
     std::vector<Candidate> candidates;
     for (int y = 0; y < kBandHeight; ++y)
         for (int x = 0; x < kHalf; ++x)
-            if (canvas.At(x, y) >= kCloudLast - 2 && BordersTheSky(canvas, x, y))
+            if (OnTheLip(canvas, x, y))
                 candidates.push_back({RimFacing(x + 0.5, y + 0.5), x, y});
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.facing > b.facing; });
@@ -371,10 +363,10 @@ void DrawOneCloud(Canvas& canvas) {
     for (int y = 2; y < kBandHeight; ++y) {
         for (int x = 1; x < kHalf - 1; ++x) {
             Look look = LookAt(x, y);
-            // Through the dissolve the cloud thins out in the ordered
-            // pattern, keeping its light: the underside glows to its end.
+            // The underside ends on its lit lip, clean: the dither works
+            // inside the cloud, from the lip up into the body.
             double cx = x + 0.5, cy = y + 0.5;
-            if (look.coverage < 0.25 || Solidity(cx, cy) < BayerThreshold(x, y))
+            if (look.coverage < 0.5)
                 continue;
             bool edge = -Outline(cx, cy) < 1.2;
             canvas.At(x, y) = static_cast<uint8_t>(CloudColour(look.brightness, edge, x, y));
