@@ -1,6 +1,8 @@
-// Flow control by the terminal's answers: at most two frames unanswered,
-// the frames beyond them skipped; a terminal that never answered, or stops
-// answering, paced by the pty alone.
+// Flow control by the terminal's answers: a frame goes only when the one
+// before is answered or estimated to have arrived; the link's rate and round
+// trip measured from the answers all along, a link that slows followed at
+// once; a terminal that never answered paced by the pty alone, one that has
+// answered waited for however long its link stalls.
 #include "platform/bare_terminal/frame_fence.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ using namespace std::chrono_literals;
 using Clock = FrameFence::Clock;
 
 // A run of steps at moments from the start: a frame offered (sent when the
-// fence lets it, then asked after), or an answer come.
+// fence lets it, with its questions before and after), or an answer come.
 struct Step {
     enum Kind { Frame, Answer, Forget } kind;
     Clock::duration at;
@@ -29,52 +31,41 @@ struct Case {
     std::string sent;  // per frame offered: 's' sent, '-' skipped
 };
 
-TEST(FrameFence, SendsWhileFewerThanTwoFramesStandUnanswered) {
+TEST(FrameFence, SendsAFrameOnlyOnceTheOneBeforeIsAnswered) {
     using S = Step;
     const Case cases[] = {
         {"answered at once",
          true,
-         {{S::Frame, 0ms}, {S::Answer, 1ms}, {S::Frame, 14ms}, {S::Answer, 15ms}, {S::Frame, 28ms}},
-         "sss"},
-        {"two unanswered, the rest skipped",
-         true,
-         {{S::Frame, 0ms}, {S::Frame, 14ms}, {S::Frame, 28ms}, {S::Frame, 42ms}},
-         "ss--"},
-        {"an answer lets one more go",
-         true,
          {{S::Frame, 0ms},
+          {S::Answer, 1ms},
+          {S::Answer, 1ms},
           {S::Frame, 14ms},
-          {S::Frame, 28ms},
-          {S::Answer, 30ms},
-          {S::Frame, 42ms},
-          {S::Frame, 56ms}},
-         "ss-s-"},
+          {S::Answer, 15ms},
+          {S::Answer, 15ms},
+          {S::Frame, 28ms}},
+         "sss"},
+        {"unanswered, the rest skipped", true, {{S::Frame, 0ms}, {S::Frame, 14ms}, {S::Frame, 28ms}}, "s--"},
+        {"only the question before it answered: not arrived yet",
+         true,
+         {{S::Frame, 0ms}, {S::Answer, 10ms}, {S::Frame, 14ms}, {S::Frame, 28ms}},
+         "s--"},
         {"answers for frames never asked count for nothing",
          true,
-         {{S::Answer, 0ms}, {S::Answer, 1ms}, {S::Frame, 2ms}, {S::Frame, 3ms}, {S::Frame, 4ms}},
-         "ss-"},
+         {{S::Answer, 0ms}, {S::Answer, 1ms}, {S::Frame, 2ms}, {S::Frame, 3ms}},
+         "s-"},
         {"a terminal that never answered is not waited for",
          false,
          {{S::Frame, 0ms}, {S::Frame, 14ms}, {S::Frame, 28ms}, {S::Frame, 42ms}},
          "ssss"},
-        {"one that stops answering, after its patience",
+        {"one that has answered, waited for through a stall",
          true,
-         {{S::Frame, 0ms},
-          {S::Frame, 14ms},
-          {S::Frame, 5s},
-          {S::Frame, 5s + 14ms},
-          {S::Frame, 5s + 28ms},
-          {S::Frame, 5s + 42ms}},
-         "ss-sss"},
+         {{S::Frame, 0ms}, {S::Frame, 5s}, {S::Frame, 30s}, {S::Answer, 31s}, {S::Answer, 31s},
+          {S::Frame, 31s}},
+         "s--s"},
         {"answers forgotten after a stop",
          true,
-         {{S::Frame, 0ms},
-          {S::Frame, 14ms},
-          {S::Forget, 20ms},
-          {S::Frame, 28ms},
-          {S::Frame, 42ms},
-          {S::Frame, 56ms}},
-         "ssss-"},
+         {{S::Frame, 0ms}, {S::Forget, 20ms}, {S::Frame, 28ms}, {S::Frame, 42ms}},
+         "ss-"},
     };
     for (const Case& c : cases) {
         FrameFence fence;
@@ -89,7 +80,7 @@ TEST(FrameFence, SendsWhileFewerThanTwoFramesStandUnanswered) {
                 fence.Forget();
             } else if (fence.MaySend(now)) {
                 sent += 's';
-                fence.Asked(now);
+                fence.Asked(now, 1000);
             } else {
                 sent += '-';
             }
@@ -98,43 +89,94 @@ TEST(FrameFence, SendsWhileFewerThanTwoFramesStandUnanswered) {
     }
 }
 
-// A terminal whose answers come within a refresh, eight times running, is
-// asked no more (the pty paces it); one that answers slowly, after every
-// frame; one whose answers had not come at the start, the same once they
-// come.
-TEST(FrameFence, StopsAskingANearTerminalAndAsksAFarOneEveryFrame) {
+// A link of a given rate and round trip, its frames offered on every
+// refresh: the answers come as the link carries the questions around each
+// frame.
+struct Link {
+    double rate;
+    Clock::duration roundTrip;
+};
+
+struct Offered {
+    Clock::time_point written, arrived;
+    size_t bytes;
+};
+
+// Frames of `bytes` offered every 14 ms for `length` on `link` (then on
+// `then` from `switchAt`), the fence deciding; what went, and when it
+// arrived.
+std::vector<Offered> Drive(FrameFence& fence, Link link, size_t bytes, Clock::duration length,
+                         Link then, Clock::duration switchAt) {
+    std::vector<Clock::time_point> answers;  // in order of coming
+    std::vector<Offered> sent;
+    Clock::time_point linkFree{}, start{};
+    size_t answered = 0;
+    for (Clock::time_point now = start; now < start + length; now += 14ms) {
+        Link on = now - start < switchAt ? link : then;
+        while (answered < answers.size() && answers[answered] <= now) {
+            fence.Answered(answers[answered++]);
+        }
+        if (!fence.MaySend(now)) {
+            continue;
+        }
+        fence.Asked(now, bytes);
+        auto onTheLink = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(bytes) / on.rate));
+        Clock::time_point begins = std::max(now + on.roundTrip / 2, linkFree);
+        linkFree = begins + onTheLink;
+        answers.push_back(begins + on.roundTrip / 2);
+        answers.push_back(linkFree + on.roundTrip / 2);
+        sent.push_back({now, linkFree, bytes});
+    }
+    return sent;
+}
+
+// Whatever the rate and round trip, and when the link slows from a fast one
+// to a slow one: the estimates come within a tenth of the link's, at most
+// one frame is on its way beyond the one arriving (no frame written before
+// the one two before it has arrived), and each frame is on the screen within
+// its own time on the link, and the way there, of being written.
+TEST(FrameFence, MeasuresTheLinkAllAlongAndKeepsAtMostAFrameOnItsWay) {
     struct Pace {
         const char* name;
-        bool answers;
-        std::vector<Clock::duration> roundTrips;  // in turn, the last again and again
-        std::string asked;                        // per frame: 'q' asked after it, '.' not
+        Link link, then;
     };
     const Pace paces[] = {
-        {"near", true, {1ms}, "qqqqqqqq............"},
-        {"near but once", true, {1ms, 1ms, 1ms, 40ms, 1ms}, "qqqqqqqqqqqq........"},
-        {"far", true, {40ms}, "qqqqqqqqqqqqqqqqqqqq"},
-        {"late at the start, then near", false, {1ms}, "qqqqqqqq............"},
-        {"late at the start, then far", false, {40ms}, "qqqqqqqqqqqqqqqqqqqq"},
+        {"30 KB/s, 0 ms", {30e3, 0ms}, {30e3, 0ms}},
+        {"100 KB/s, 100 ms", {100e3, 100ms}, {100e3, 100ms}},
+        {"1 MB/s, 300 ms", {1e6, 300ms}, {1e6, 300ms}},
+        {"1 MB/s, 2 ms", {1e6, 2ms}, {1e6, 2ms}},
+        {"1 MB/s slowing to 30 KB/s", {1e6, 40ms}, {30e3, 40ms}},
     };
+    constexpr size_t FrameBytes = 20000;
+    constexpr Clock::duration SwitchAt = 20s;
     for (const Pace& pace : paces) {
+        SCOPED_TRACE(pace.name);
         FrameFence fence;
-        fence.Start(pace.answers);
-        std::string asked;
-        Clock::time_point now{};
-        for (size_t frame = 0; frame < 20; ++frame, now += 100ms) {
-            if (!fence.On()) {
-                asked += '.';
+        fence.Start(true);
+        std::vector<Offered> sent = Drive(fence, pace.link, FrameBytes, 60s, pace.then, SwitchAt);
+        ASSERT_GT(sent.size(), 10u);
+        EXPECT_NEAR(fence.Rate(), pace.then.rate, pace.then.rate / 10);
+        EXPECT_NEAR(std::chrono::duration<double>(fence.RoundTrip()).count(),
+                    std::chrono::duration<double>(pace.then.roundTrip).count(), 0.01);
+        for (size_t i = 2; i < sent.size(); ++i) {
+            EXPECT_GE(sent[i].written, sent[i - 2].arrived) << "frame " << i;
+        }
+        // Once the estimates have settled (some frames after the change).
+        for (size_t i = 0; i < sent.size(); ++i) {
+            if (sent[i].written - Clock::time_point{} < SwitchAt + 10s) {
                 continue;
             }
-            asked += 'q';
-            fence.Asked(now);
-            fence.Answered(now + pace.roundTrips[std::min(frame, pace.roundTrips.size() - 1)]);
+            Link on = pace.then;
+            auto lag = sent[i].arrived - sent[i].written;
+            auto bound = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.1 * FrameBytes / on.rate) + on.roundTrip / 2);
+            EXPECT_LE(lag, bound + 1ms) << "frame " << i;
         }
-        EXPECT_EQ(asked, pace.asked) << pace.name;
     }
 }
 
-// One that answers nothing at all is asked after each frame, its frames
+// One that answers nothing at all is asked around each frame, its frames
 // never held back, until its patience has passed; then no more.
 TEST(FrameFence, ATerminalThatNeverAnswersIsAskedUntilItsPatiencePasses) {
     FrameFence fence;
@@ -144,7 +186,7 @@ TEST(FrameFence, ATerminalThatNeverAnswersIsAskedUntilItsPatiencePasses) {
     for (Clock::duration at = 0ms; at < 7s; at += 500ms) {
         EXPECT_TRUE(fence.MaySend(start + at));
         asked += fence.On() ? 'q' : '.';
-        fence.Asked(start + at);
+        fence.Asked(start + at, 1000);
     }
     EXPECT_EQ(asked, "qqqqqqqqqqq...");
 }

@@ -71,14 +71,17 @@ void ScriptedTerminal::At(Clock::time_point at, std::function<void()> action) {
 
 // When the last of `bytes` more leaves the link's far end: after all sent
 // before it, at the link's rate, later by any stall it meets.
+ScriptedTerminal::Duration ScriptedTerminal::OnTheLink(size_t bytes) const {
+    if (rate <= 0) {
+        return {};
+    }
+    return std::chrono::duration_cast<Duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / rate));
+}
+
 Clock::time_point ScriptedTerminal::Departs(size_t bytes) {
     Clock::time_point from = std::max(now_, linkFree_);
-    Duration sending{};
-    if (rate > 0) {
-        sending = std::chrono::duration_cast<Duration>(
-            std::chrono::duration<double>(static_cast<double>(bytes) / rate));
-    }
-    Clock::time_point done = from + sending;
+    Clock::time_point done = from + OnTheLink(bytes);
     for (const auto& [stallFrom, length] : stalls_) {
         if (stallFrom < done && stallFrom + length > from) {
             done += stallFrom + length - std::max(from, stallFrom);
@@ -129,7 +132,9 @@ void ScriptedTerminal::TerminalReads(std::string_view bytes, Clock::time_point a
             std::string_view rest = std::string_view(unparsed_).substr(at_);
             if (rest.starts_with(question.asked)) {
                 if (!question.answer.empty()) {
-                    Answer(question.answer, at);
+                    // Read as its last byte comes, before the rest of the write.
+                    size_t behind = unparsed_.size() - at_ - question.asked.size();
+                    Answer(question.answer, at - OnTheLink(behind));
                 }
                 at_ += question.asked.size();
                 matched = true;

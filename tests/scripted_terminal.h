@@ -124,6 +124,8 @@ class ScriptedTerminal : public TerminalHost {
     void TerminalReads(std::string_view bytes, Clock::time_point at);
     void Answer(const std::string& answer, Clock::time_point at);
     Clock::time_point Departs(size_t bytes);
+    // How long `bytes` take on the link, stalls aside.
+    Duration OnTheLink(size_t bytes) const;
     void Queue(Sent sent);
     Clock::time_point NextInput() const;
     Clock::time_point NextEvent() const;

@@ -377,9 +377,11 @@ class BareTerminalMachine : public PresentedMachine {
         // Asked only of a terminal whose keys are read here: in the
         // background the answer would go to whatever runs in the foreground.
         if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
-            backlog_ += FrameFence::Question;
-            fence_.Asked(host_.Now());
-            conversation_.StatusAsked();
+            fence_.Asked(host_.Now(), backlog_.size());
+            backlog_ = std::string(FrameFence::Question) + backlog_ + std::string(FrameFence::Question);
+            for (int question = 0; question < FrameFence::QuestionsPerFrame; ++question) {
+                conversation_.StatusAsked();
+            }
         }
         sendUntilTaken();
         return true;

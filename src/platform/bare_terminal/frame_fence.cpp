@@ -1,36 +1,91 @@
 #include "frame_fence.h"
 
+#include <algorithm>
+
+namespace {
+
+// How much each new sample moves an estimate: enough to follow a link that
+// slows within a few frames, not so much that one late answer throws it.
+constexpr double Smoothing = 0.25;
+
+double Blend(double estimate, double sample) {
+    return estimate + Smoothing * (sample - estimate);
+}
+
+// The shortest time between a frame's two answers that tells a rate: below
+// it the terminal is as near as the clock can tell.
+constexpr double ShortestMeasure = 1e-4;
+
+}  // namespace
+
 void FrameFence::Start(bool terminalAnswered) {
     on_ = true;
     fencing_ = terminalAnswered;
-    asked_.clear();
-    nearAnswers_ = 0;
+    answered_ = terminalAnswered;
+    frames_.clear();
+}
+
+FrameFence::Clock::duration FrameFence::Way() const {
+    return std::chrono::duration_cast<Clock::duration>(roundTrip_);
+}
+
+FrameFence::Clock::duration FrameFence::OnTheLink(size_t bytes) const {
+    return std::chrono::duration_cast<Clock::duration>(
+        Seconds(rate_ > 0 ? static_cast<double>(bytes) / rate_ : 0));
+}
+
+// A frame's first byte gets there once the one before has all arrived and
+// half a round trip after it was written; its last answer comes its time on
+// the link after that, and half a round trip more.
+FrameFence::Clock::time_point FrameFence::Due(const Frame& frame,
+                                              Clock::time_point before) const {
+    Clock::time_point began = frame.began ? *frame.began : std::max(frame.written + Way(), before);
+    return began + OnTheLink(frame.bytes);
 }
 
 bool FrameFence::MaySend(Clock::time_point now) {
-    if (on_ && !asked_.empty() && now - asked_.front() > AnswerPatience) {
+    if (on_ && !answered_ && !frames_.empty() && now - frames_.front().written > AnswerPatience) {
         on_ = false;
         fencing_ = false;
-        asked_.clear();
+        frames_.clear();
     }
-    return !fencing_ || Unanswered() < MostUnanswered;
+    if (!fencing_ || frames_.empty()) {
+        return true;
+    }
+    if (frames_.size() > 1 || !roundTripKnown_ || rate_ <= 0) {
+        return false;
+    }
+    // This frame's first byte gets there half a round trip from now; the one
+    // before has all arrived half a round trip before its last answer.
+    return now + Way() >= Due(frames_.front(), now);
 }
 
-void FrameFence::Asked(Clock::time_point now) {
+void FrameFence::Asked(Clock::time_point now, size_t bytes) {
     if (on_) {
-        asked_.push_back(now);
+        frames_.push_back({now, bytes, frames_.empty(), std::nullopt});
     }
 }
 
 void FrameFence::Answered(Clock::time_point now) {
     fencing_ = on_;
-    if (!asked_.empty()) {
-        nearAnswers_ = now - asked_.front() < NearAnswer ? nearAnswers_ + 1 : 0;
-        asked_.pop_front();
-        if (nearAnswers_ >= NearAnswersToStop) {
-            on_ = false;
-            fencing_ = false;
-            asked_.clear();
-        }
+    answered_ = true;
+    if (frames_.empty()) {
+        return;
     }
+    Frame& frame = frames_.front();
+    if (!frame.began) {
+        frame.began = now;
+        if (frame.linkIdle) {
+            double trip = Seconds(now - frame.written).count();
+            roundTrip_ = Seconds(roundTripKnown_ ? Blend(roundTrip_.count(), trip) : trip);
+            roundTripKnown_ = true;
+        }
+        return;
+    }
+    double took = std::max(Seconds(now - *frame.began).count(), ShortestMeasure);
+    // Blended as time a byte, so that a link that slows is followed at once
+    // and one that speeds up a little later.
+    double secondsPerByte = took / static_cast<double>(std::max<size_t>(frame.bytes, 1));
+    rate_ = 1 / (rate_ > 0 ? Blend(1 / rate_, secondsPerByte) : secondsPerByte);
+    frames_.pop_front();
 }

@@ -1,63 +1,88 @@
 // Flow control by the terminal's own answers. Whatever lies between the
 // program and the terminal (sshd, a network, a multiplexer) reads the pty at
 // once and queues what the terminal has not drawn yet, so a full pty is no
-// sign of a slow terminal. After each frame goes a status question, which
-// the terminal answers only once it has drawn everything before it: with
-// two frames unanswered, the frames after them are skipped, never queued.
+// sign of a slow terminal. Before and after each frame goes a status
+// question, which the terminal answers only once it has read everything
+// before it: the answer to the first comes as the frame's first byte gets
+// there, the second's a frame's time on the link later.
 //
-// A terminal whose answers come within a refresh, eight times running, is
-// near: the pty alone paces it, and it is asked no more. Every answer on its
-// way is one that a Ctrl+Z can send to the shell instead, when the shell
-// takes the terminal back before the program has read it.
+// So the fence keeps measuring, all along and never stopping: the link's
+// rate from the time between the two answers of each frame, the round trip
+// from the first answer of a frame written while nothing was on its way. A
+// frame goes only when the one before is answered, or is estimated to have
+// all arrived by the time the new one's first byte gets there: at most one
+// frame is on its way beyond the one arriving, and the last frame is on the
+// screen its own time on the link (and the way there) after it was written.
+// The frames the link cannot carry are skipped, never queued.
 //
 // A terminal that answered the status question at the start is fenced from
 // the first frame. One whose answers had not come by then (a far one) is
-// still asked after each frame, its frames going at the pty's pace, and is
-// fenced from its first answer on; one that answers nothing for
-// AnswerPatience is asked no more. One that stops answering for
-// AnswerPatience is no longer waited for, and the frames go at the pty's
-// pace again.
+// still asked around each frame, its frames going at the pty's pace, and is
+// fenced from its first answer on; one that answers nothing at all for
+// AnswerPatience is asked no more. A terminal that has answered is waited
+// for however late its answers come (a stalled link): what it has not
+// answered is queued on the way.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
+#include <optional>
 #include <string_view>
-
-#include "platform/shared/vga_colour.h"
 
 class FrameFence {
   public:
     using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
 
     static constexpr std::string_view Question = "\x1b[5n";
-    static constexpr int MostUnanswered = 2;
+    // Questions around each frame: before it and after it.
+    static constexpr int QuestionsPerFrame = 2;
     static constexpr Clock::duration AnswerPatience = std::chrono::seconds(5);
-    static constexpr Clock::duration NearAnswer =
-        std::chrono::duration_cast<Clock::duration>(VgaRefreshPeriod);
-    static constexpr int NearAnswersToStop = 8;
 
     // Whether the terminal has answered: fencing from now on, or asking
     // until it does.
     void Start(bool terminalAnswered);
-    // Asking after each frame.
+    // Asking around each frame.
     bool On() const { return on_; }
 
-    // Whether a frame may go now: fewer than MostUnanswered unanswered, or
-    // not fencing. A terminal past its patience is not fenced any more.
+    // Whether a frame may go now: none on its way, or the one on its way
+    // estimated to have arrived by the time this one's first byte gets
+    // there; or not fencing.
     bool MaySend(Clock::time_point now);
-    // The question went out at `now`, after a frame.
-    void Asked(Clock::time_point now);
+    // A frame of `bytes` went out at `now`, a question before it and after.
+    void Asked(Clock::time_point now, size_t bytes);
     // The terminal answered the oldest question at `now` (or, where none
     // is asked yet, one asked before the frames): it answers.
     void Answered(Clock::time_point now);
     // The answers on their way will never come here (the program was stopped
     // and someone else read the terminal meanwhile).
-    void Forget() { asked_.clear(); }
-    int Unanswered() const { return static_cast<int>(asked_.size()); }
+    void Forget() { frames_.clear(); }
+    // Frames whose last answer has not come.
+    int Unanswered() const { return static_cast<int>(frames_.size()); }
+
+    // The estimates so far: there and back again, and bytes a second the
+    // link carries (0: none yet).
+    Seconds RoundTrip() const { return roundTrip_; }
+    double Rate() const { return rate_; }
 
   private:
+    struct Frame {
+        Clock::time_point written;
+        size_t bytes;
+        bool linkIdle;                          // nothing else was on its way
+        std::optional<Clock::time_point> began;  // the first answer came
+    };
+    // When the last answer to `frame` is due, by the estimates.
+    Clock::time_point Due(const Frame& frame, Clock::time_point before) const;
+    Clock::duration OnTheLink(size_t bytes) const;
+    Clock::duration Way() const;
+
     bool on_ = false;
-    bool fencing_ = false;  // the terminal answers: the frames wait for it
-    std::deque<Clock::time_point> asked_;
-    int nearAnswers_ = 0;  // running, each within NearAnswer
+    bool fencing_ = false;   // the terminal answers: the frames wait for it
+    bool answered_ = false;  // the terminal has answered at least once
+    std::deque<Frame> frames_;
+    Seconds roundTrip_{0};
+    bool roundTripKnown_ = false;
+    double rate_ = 0;
 };
