@@ -231,4 +231,60 @@ TEST(BareTerminalSeam, ACtrlZWithAnswersInFlightLeavesTheShellNothing) {
     }
 }
 
+// Whatever the link's rate and round trip, and through a stall: once the
+// terminal's first answer can have come, no frame is written while two
+// before it are still on their way (at most two frames queued), and the
+// last frame is on the screen within its own time on the
+// link, and the way there, of being written.
+TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
+    struct Case {
+        const char* name;
+        const char* terminal;
+        double rate;
+        Clock::duration roundTrip;
+        Clock::duration stallAt{}, stall{};
+    };
+    const Case cases[] = {
+        {"24-bit, 30 KB/s, 0 ms", "XTerm", 30e3, 0ms},
+        {"24-bit, 30 KB/s, 300 ms", "XTerm", 30e3, 300ms},
+        {"24-bit, 100 KB/s, 100 ms", "kitty", 100e3, 100ms},
+        {"24-bit, 300 KB/s, 40 ms, a 2 s stall", "XTerm", 300e3, 40ms, 1000ms, 2000ms},
+        {"24-bit, 1 MB/s, 300 ms", "XTerm", 1e6, 300ms},
+        {"24-bit, 1 MB/s, 0 ms", "foot", 1e6, 0ms},
+        {"sixel, 100 KB/s, 40 ms", "XTerm -ti vt340", 100e3, 40ms},
+        {"sixel, 300 KB/s, 300 ms, a 2 s stall", "XTerm -ti vt340", 300e3, 300ms, 1500ms, 2000ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTerminal terminal(RealTerminal(c.terminal));
+        terminal.rate = c.rate;
+        terminal.roundTrip = c.roundTrip;
+        if (c.stall > Clock::duration::zero()) {
+            terminal.Stall(terminal.start + c.stallAt, c.stall);
+        }
+        terminal.Type("a", terminal.start + 6s);
+        ProgramRun run = RunOn(terminal);
+        EXPECT_EQ(run.code, 0);
+        ASSERT_GT(run.frames.size(), 3u);
+        for (size_t k = 2; k < run.frames.size(); ++k) {
+            // Before the first answer can have come, a terminal that had
+            // not answered by the start-up's end is paced by the pty alone.
+            if (run.frames[k].written < terminal.start + c.roundTrip) {
+                continue;
+            }
+            EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
+                << "frame " << k << " written with two before it on their way";
+        }
+        const ScriptedTerminal::Arrival& last = run.frames.back();
+        auto onTheLink =
+            std::chrono::duration<double>(static_cast<double>(last.bytes.size()) / c.rate);
+        auto bound = std::chrono::duration_cast<Clock::duration>(1.1 * onTheLink) +
+                     c.roundTrip / 2 +
+                     std::chrono::duration_cast<Clock::duration>(VgaRefreshPeriod);
+        EXPECT_LE(last.at - last.written, bound)
+            << std::chrono::duration<double>(last.at - last.written).count() << " s behind, "
+            << last.bytes.size() << " bytes";
+    }
+}
+
 }  // namespace

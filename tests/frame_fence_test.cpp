@@ -44,7 +44,10 @@ TEST(FrameFence, SendsAFrameOnlyOnceTheOneBeforeIsAnswered) {
           {S::Answer, 15ms},
           {S::Frame, 28ms}},
          "sss"},
-        {"unanswered, the rest skipped", true, {{S::Frame, 0ms}, {S::Frame, 14ms}, {S::Frame, 28ms}}, "s--"},
+        {"unanswered, the rest skipped",
+         true,
+         {{S::Frame, 0ms}, {S::Frame, 14ms}, {S::Frame, 28ms}},
+         "s--"},
         {"only the question before it answered: not arrived yet",
          true,
          {{S::Frame, 0ms}, {S::Answer, 10ms}, {S::Frame, 14ms}, {S::Frame, 28ms}},
@@ -57,9 +60,22 @@ TEST(FrameFence, SendsAFrameOnlyOnceTheOneBeforeIsAnswered) {
          false,
          {{S::Frame, 0ms}, {S::Frame, 14ms}, {S::Frame, 28ms}, {S::Frame, 42ms}},
          "ssss"},
+        {"one whose answer to the question before the frames comes late, fenced from it on",
+         false,
+         {{S::Frame, 0ms},
+          {S::Frame, 14ms},
+          {S::Answer, 20ms},
+          {S::Frame, 28ms},
+          {S::Answer, 30ms},
+          {S::Frame, 42ms}},
+         "ss--"},
         {"one that has answered, waited for through a stall",
          true,
-         {{S::Frame, 0ms}, {S::Frame, 5s}, {S::Frame, 30s}, {S::Answer, 31s}, {S::Answer, 31s},
+         {{S::Frame, 0ms},
+          {S::Frame, 5s},
+          {S::Frame, 30s},
+          {S::Answer, 31s},
+          {S::Answer, 31s},
           {S::Frame, 31s}},
          "s--s"},
         {"answers forgotten after a stop",
@@ -106,7 +122,7 @@ struct Offered {
 // `then` from `switchAt`), the fence deciding; what went, and when it
 // arrived.
 std::vector<Offered> Drive(FrameFence& fence, Link link, size_t bytes, Clock::duration length,
-                         Link then, Clock::duration switchAt) {
+                           Link then, Clock::duration switchAt) {
     std::vector<Clock::time_point> answers;  // in order of coming
     std::vector<Offered> sent;
     Clock::time_point linkFree{}, start{};
@@ -181,13 +197,17 @@ TEST(FrameFence, MeasuresTheLinkAllAlongAndKeepsAtMostAFrameOnItsWay) {
 TEST(FrameFence, ATerminalThatNeverAnswersIsAskedUntilItsPatiencePasses) {
     FrameFence fence;
     fence.Start(false);
-    std::string asked;
+    std::string sent, asked;
     Clock::time_point start{};
     for (Clock::duration at = 0ms; at < 7s; at += 500ms) {
-        EXPECT_TRUE(fence.MaySend(start + at));
+        bool may = fence.MaySend(start + at);
+        sent += may ? 's' : '-';
         asked += fence.On() ? 'q' : '.';
-        fence.Asked(start + at, 1000);
+        if (may) {
+            fence.Asked(start + at, 1000);
+        }
     }
+    EXPECT_EQ(sent, "ssssssssssssss");
     EXPECT_EQ(asked, "qqqqqqqqqqq...");
 }
 

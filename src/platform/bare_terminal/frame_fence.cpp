@@ -20,8 +20,8 @@ constexpr double ShortestMeasure = 1e-4;
 
 void FrameFence::Start(bool terminalAnswered) {
     on_ = true;
-    fencing_ = terminalAnswered;
     answered_ = terminalAnswered;
+    earlierUnanswered_ = terminalAnswered ? 0 : 1;
     frames_.clear();
 }
 
@@ -37,19 +37,20 @@ FrameFence::Clock::duration FrameFence::OnTheLink(size_t bytes) const {
 // A frame's first byte gets there once the one before has all arrived and
 // half a round trip after it was written; its last answer comes its time on
 // the link after that, and half a round trip more.
-FrameFence::Clock::time_point FrameFence::Due(const Frame& frame,
-                                              Clock::time_point before) const {
+FrameFence::Clock::time_point FrameFence::Due(const Frame& frame, Clock::time_point before) const {
     Clock::time_point began = frame.began ? *frame.began : std::max(frame.written + Way(), before);
     return began + OnTheLink(frame.bytes);
 }
 
 bool FrameFence::MaySend(Clock::time_point now) {
-    if (on_ && !answered_ && !frames_.empty() && now - frames_.front().written > AnswerPatience) {
-        on_ = false;
-        fencing_ = false;
-        frames_.clear();
+    if (!on_ || frames_.empty()) {
+        return true;
     }
-    if (!fencing_ || frames_.empty()) {
+    if (!answered_) {
+        if (now - frames_.front().written > AnswerPatience) {
+            on_ = false;
+            frames_.clear();
+        }
         return true;
     }
     if (frames_.size() > 1 || !roundTripKnown_ || rate_ <= 0) {
@@ -67,8 +68,11 @@ void FrameFence::Asked(Clock::time_point now, size_t bytes) {
 }
 
 void FrameFence::Answered(Clock::time_point now) {
-    fencing_ = on_;
-    answered_ = true;
+    answered_ = on_;
+    if (earlierUnanswered_ > 0) {
+        --earlierUnanswered_;  // the one asked before the frames: it tells nothing of them
+        return;
+    }
     if (frames_.empty()) {
         return;
     }

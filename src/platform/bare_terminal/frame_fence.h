@@ -18,10 +18,11 @@
 // A terminal that answered the status question at the start is fenced from
 // the first frame. One whose answers had not come by then (a far one) is
 // still asked around each frame, its frames going at the pty's pace, and is
-// fenced from its first answer on; one that answers nothing at all for
-// AnswerPatience is asked no more. A terminal that has answered is waited
-// for however late its answers come (a stalled link): what it has not
-// answered is queued on the way.
+// fenced from its first answer on (the answer to the question before its
+// first frame comes a round trip after it, however slow the link); one that
+// answers nothing at all for AnswerPatience is asked no more. A terminal
+// that has answered is waited for however late its answers come (a stalled
+// link): what it has not answered is queued on the way.
 #pragma once
 
 #include <chrono>
@@ -40,8 +41,8 @@ class FrameFence {
     static constexpr int QuestionsPerFrame = 2;
     static constexpr Clock::duration AnswerPatience = std::chrono::seconds(5);
 
-    // Whether the terminal has answered: fencing from now on, or asking
-    // until it does.
+    // Whether the terminal has answered the status question asked before
+    // the frames: fencing from now on, or asking until it does.
     void Start(bool terminalAnswered);
     // Asking around each frame.
     bool On() const { return on_; }
@@ -70,7 +71,7 @@ class FrameFence {
     struct Frame {
         Clock::time_point written;
         size_t bytes;
-        bool linkIdle;                          // nothing else was on its way
+        bool linkIdle;                           // nothing else was on its way
         std::optional<Clock::time_point> began;  // the first answer came
     };
     // When the last answer to `frame` is due, by the estimates.
@@ -79,8 +80,8 @@ class FrameFence {
     Clock::duration Way() const;
 
     bool on_ = false;
-    bool fencing_ = false;   // the terminal answers: the frames wait for it
-    bool answered_ = false;  // the terminal has answered at least once
+    bool answered_ = false;      // the terminal has answered at least once: it is waited for
+    int earlierUnanswered_ = 0;  // the question asked before the frames, not yet answered
     std::deque<Frame> frames_;
     Seconds roundTrip_{0};
     bool roundTripKnown_ = false;
