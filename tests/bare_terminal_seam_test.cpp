@@ -287,4 +287,37 @@ TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
     }
 }
 
+// Where even one frame a second cannot pass the link, the picture steps
+// down to half blocks in 256 colours rather than queue: the frames after
+// the first seconds carry no 24-bit colour; a link that carries it keeps its 24-bit colour.
+TEST(BareTerminalSeam, APictureTheLinkCannotCarryStepsDownToFewerColours) {
+    struct Case {
+        double rate;
+        bool steppedDown;
+    };
+    for (Case c : {Case{30e3, true}, Case{1e6, false}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.rate)) + " bytes a second");
+        ScriptedTerminal terminal(RealTerminal("XTerm"));
+        terminal.rate = c.rate;
+        terminal.roundTrip = 40ms;
+        terminal.Type("a", terminal.start + 10s);
+        ProgramRun run = RunOn(terminal);
+        EXPECT_EQ(run.code, 0);
+        int late = 0, trueColour = 0;
+        for (const ScriptedTerminal::Arrival& frame : run.frames) {
+            if (frame.written - terminal.start < 5s) {
+                continue;
+            }
+            ++late;
+            trueColour += frame.bytes.find("8;2;") != std::string::npos;
+        }
+        EXPECT_GT(late, 2);
+        if (c.steppedDown) {
+            EXPECT_EQ(trueColour, 0);
+        } else {
+            EXPECT_GT(trueColour, late / 2);  // all but the frames that set no colour
+        }
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "frame_fence.h"
@@ -174,6 +175,40 @@ class BareTerminalMachine : public PresentedMachine {
             colours = TerminalColours::TrueColour;
         }
         encoder_ = ChoosePictureEncoder(told, PictureColoursFor(colours), pictureAsked_);
+        if (pictureAsked_ == PictureAsked::TerminalsOwn) {
+            bool image = told.kittyGraphics || told.sixel;
+            cheaper_ = CheaperThan(image ? PictureColours::TrueColour : PictureColoursFor(colours));
+        }
+    }
+
+    // Half blocks in fewer colours than `colours` (an image counting as
+    // 24-bit): none below the 16.
+    static std::optional<PictureColours> CheaperThan(PictureColours colours) {
+        switch (colours) {
+            case PictureColours::TrueColour:
+                return PictureColours::Standard256;
+            case PictureColours::Standard256:
+                return PictureColours::Sixteen;
+            case PictureColours::Sixteen:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    // Where even one frame a second cannot pass the link, by the rate the
+    // fence measures, the picture is drawn cheaper from the next frame on
+    // (half blocks in fewer colours) rather than one frame in many seconds.
+    // The first frame after the picture is fitted draws every cell, and
+    // tells nothing of the frames after it.
+    void CheapenWhereTheLinkCannotCarry(size_t frameBytes) {
+        if (!cheaper_ || framesSinceFit_ < 2 || fence_.Rate() <= 0 ||
+            static_cast<double>(frameBytes) / fence_.Rate() <= 1.0) {
+            return;
+        }
+        backlog_ += encoder_->Leave();
+        encoder_ = MakeHalfBlockEncoder(*cheaper_);
+        cheaper_ = CheaperThan(*cheaper_);
+        FitPicture();
     }
 
     // DUSKHORIZON_PICTURE's way of drawing; a word it does not take is said
@@ -215,6 +250,7 @@ class BareTerminalMachine : public PresentedMachine {
         host_.CellCount(columns, rows);
         encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
         modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
+        framesSinceFit_ = 0;
         display_.Changed();
     }
 
@@ -374,11 +410,15 @@ class BareTerminalMachine : public PresentedMachine {
                 std::chrono::duration<double, std::milli>(host_.Now() - drawingBegan).count();
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
         }
+        ++framesSinceFit_;
+        size_t frameBytes = backlog_.size();
+        CheapenWhereTheLinkCannotCarry(frameBytes);
         // Asked only of a terminal whose keys are read here: in the
         // background the answer would go to whatever runs in the foreground.
         if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
-            fence_.Asked(host_.Now(), backlog_.size());
-            backlog_ = std::string(FrameFence::Question) + backlog_ + std::string(FrameFence::Question);
+            fence_.Asked(host_.Now(), frameBytes);
+            backlog_ =
+                std::string(FrameFence::Question) + backlog_ + std::string(FrameFence::Question);
             for (int question = 0; question < FrameFence::QuestionsPerFrame; ++question) {
                 conversation_.StatusAsked();
             }
@@ -429,6 +469,9 @@ class BareTerminalMachine : public PresentedMachine {
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;
+    // Where the link cannot carry the picture: the cheaper one it steps down to.
+    std::optional<PictureColours> cheaper_;
+    int framesSinceFit_ = 0;
     PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                             [this] { AnswerHost(); },
                             WaitingOn(host_, [this] { return modes_.KeyboardTaken(); })};
