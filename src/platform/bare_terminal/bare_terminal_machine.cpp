@@ -175,14 +175,16 @@ class BareTerminalMachine : public PresentedMachine {
             colours = TerminalColours::TrueColour;
         }
         encoder_ = ChoosePictureEncoder(told, PictureColoursFor(colours), pictureAsked_);
-        if (pictureAsked_ == PictureAsked::TerminalsOwn) {
-            bool image = told.kittyGraphics || told.sixel;
-            cheaper_ = CheaperThan(image ? PictureColours::TrueColour : PictureColoursFor(colours));
+        // An image is kept: a terminal that draws one slowly (XTerm's sixel)
+        // tells a rate far below its link's, and the image is what it was
+        // chosen to show.
+        bool image = told.kittyGraphics || told.sixel;
+        if (pictureAsked_ == PictureAsked::TerminalsOwn && !image) {
+            cheaper_ = CheaperThan(PictureColoursFor(colours));
         }
     }
 
-    // Half blocks in fewer colours than `colours` (an image counting as
-    // 24-bit): none below the 16.
+    // Half blocks in fewer colours than `colours`: none below the 16.
     static std::optional<PictureColours> CheaperThan(PictureColours colours) {
         switch (colours) {
             case PictureColours::TrueColour:
