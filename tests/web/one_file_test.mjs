@@ -80,6 +80,17 @@ test('Firefox: the one file from disk shows the title at 4:3 and a key brings th
   const box = { x: (width - pictureWidth) / 2, y: 0, width: pictureWidth, height: (pictureWidth * 3) / 4 };
   const shown = () => screenOf(x.screen(), box, 1);
   await until(() => wrongStillPoints(shown(), points).length === 0, 'the title at 4:3 in its colours', 60000);
-  x.key(window, 'a');
-  await until(() => farewellCells(reference.farewell, shown()).wrong.length === 0, 'the farewell screen', 30000);
+  // A key Firefox was not yet ready to take (its window just mapped, no
+  // window manager to give it the focus) is typed again every few seconds
+  // until the fade has begun: more keys only hasten the fade.
+  let typedAt = 0;
+  await until(() => {
+    const seen = shown();
+    if (farewellCells(reference.farewell, seen).wrong.length === 0) return true;
+    if (Date.now() - typedAt > 3000 && wrongStillPoints(seen, points).length === 0) {
+      x.key(window, 'a');
+      typedAt = Date.now();
+    }
+    return false;
+  }, 'the farewell screen', 30000);
 });
