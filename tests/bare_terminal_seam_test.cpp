@@ -231,6 +231,34 @@ TEST(BareTerminalSeam, ACtrlZWithAnswersInFlightLeavesTheShellNothing) {
     }
 }
 
+// A resize while frames are on their way asks the terminal its cells; the
+// frames' own answers that come meanwhile still count, so the frames go on
+// after it rather than wait for answers already read.
+TEST(BareTerminalSeam, FramesGoOnAfterAResizeWithAnswersOnTheirWay) {
+    for (Clock::duration roundTrip : {20ms, 100ms, 300ms}) {
+        SCOPED_TRACE(std::to_string(roundTrip / 1ms) + " ms there and back");
+        ScriptedTerminal terminal(RealTerminal("Konsole"));  // tells no pixels: asked
+        terminal.roundTrip = roundTrip;
+        terminal.rate = 1e6;
+        for (Clock::duration at : {2000ms, 2040ms, 2300ms}) {
+            terminal.Signal({.resized = true}, terminal.start + at);
+        }
+        terminal.Type("a", terminal.start + 6s);
+        ProgramRun run = RunOn(terminal);
+        EXPECT_EQ(run.code, 0);
+        Clock::time_point last = terminal.start + 3s;
+        int after = 0;
+        for (const ScriptedTerminal::Arrival& frame : run.frames) {
+            if (frame.written > last && frame.written < terminal.start + 6s) {
+                EXPECT_LT(frame.written - last, 1s) << "no frame for a second after the resizes";
+                last = frame.written;
+                ++after;
+            }
+        }
+        EXPECT_GT(after, 10);
+    }
+}
+
 // Whatever the link's rate and round trip, and through a stall: once the
 // terminal's first answer can have come, no frame is written while two
 // before it are still on their way (at most two frames queued), and the

@@ -142,7 +142,8 @@ TEST(CellSizeQuery, FindsTheAnswerAmongKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Conversing conversing(c.sent);
-        CellsTold told = conversing.conversation.AskCells(std::chrono::milliseconds(30), -1);
+        CellsTold told = conversing.conversation.AskCells(std::chrono::milliseconds(30), -1,
+                                                          [](const TerminalAnswer&) {});
         EXPECT_EQ(conversing.terminal.Written(), CellSizeQuestion);
         EXPECT_EQ(told.width, c.told ? c.width : 0);
         EXPECT_EQ(told.height, c.told ? c.height : 0);
@@ -219,7 +220,10 @@ TEST(TerminalQuestions, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
 TEST(CellSizeQuery, NothingIsAskedFromTheBackground) {
     Conversing conversing("");
     conversing.terminal.foreground = false;
-    EXPECT_EQ(conversing.conversation.AskCells(std::chrono::milliseconds(30), -1).width, 0);
+    EXPECT_EQ(conversing.conversation
+                  .AskCells(std::chrono::milliseconds(30), -1, [](const TerminalAnswer&) {})
+                  .width,
+              0);
     EXPECT_FALSE(
         conversing.conversation.AskWhatItDraws(true, std::chrono::milliseconds(30), -1).answered);
     EXPECT_EQ(conversing.terminal.Written(), "");

@@ -106,7 +106,9 @@ TEST(TerminalConversation, EachRealTerminalGetsThePictureItDraws) {
         CellShape cell{};
         if (talk.terminal.PixelSize(width, height)) {
             cell = {width * CellUnitsPerPixel / 160, height * CellUnitsPerPixel / 50};
-        } else if (CellsTold cells = talk.conversation.AskCells(100ms, -1); cells.width > 0) {
+        } else if (CellsTold cells =
+                       talk.conversation.AskCells(100ms, -1, [](const TerminalAnswer&) {});
+                   cells.width > 0) {
             cell = {cells.width * CellUnitsPerPixel, cells.height * CellUnitsPerPixel};
         }
         std::unique_ptr<PictureEncoder> encoder = ChoosePictureEncoder(

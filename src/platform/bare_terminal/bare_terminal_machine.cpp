@@ -274,7 +274,9 @@ class BareTerminalMachine : public PresentedMachine {
             return {windowWidth * CellUnitsPerPixel / columns,
                     windowHeight * CellUnitsPerPixel / rows};
         }
-        CellsTold told = conversation_.AskCells(CellAnswerWait, modes_.SuspendKey());
+        CellsTold told =
+            conversation_.AskCells(CellAnswerWait, modes_.SuspendKey(),
+                                   [this](const TerminalAnswer& answer) { NoteAnswer(answer); });
         if (told.columns > 0) {
             columns = std::min(columns, told.columns);
             rows = std::min(rows, told.rows);

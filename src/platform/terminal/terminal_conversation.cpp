@@ -46,7 +46,9 @@ TerminalTold TerminalConversation::AskWhatItDraws(bool askPictureKinds, Clock::d
     return WhatAnswersTell(answers);
 }
 
-CellsTold TerminalConversation::AskCells(Clock::duration wait, int suspendKey) {
+CellsTold TerminalConversation::AskCells(
+    Clock::duration wait, int suspendKey,
+    const std::function<void(const TerminalAnswer&)>& onAnswer) {
     if (!host_.InForeground()) {
         return {};
     }
@@ -59,6 +61,7 @@ CellsTold TerminalConversation::AskCells(Clock::duration wait, int suspendKey) {
         [&](const TerminalAnswer& answer) {
             CellsAnswerTold(answer, told);
             fenceCame = fenceCame || answer.kind == TerminalAnswer::Attributes;
+            onAnswer(answer);
         });
     return told;
 }

@@ -38,7 +38,10 @@ class TerminalConversation {
 
     // Asks the size of the terminal's cells in pixels and of its window in
     // cells, and waits up to `wait` for them: what the terminal told by then.
-    CellsTold AskCells(Clock::duration wait, int suspendKey);
+    // The other answers that come meanwhile (a frame's, asked before) are
+    // handed to `onAnswer` as ReadKeys hands them.
+    CellsTold AskCells(Clock::duration wait, int suspendKey,
+                       const std::function<void(const TerminalAnswer&)>& onAnswer);
 
     // The status question that follows a frame (FrameFence) is sent now,
     // or about to be.
