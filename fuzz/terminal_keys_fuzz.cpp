@@ -17,9 +17,10 @@
 
 namespace {
 
-// An unfinished sequence waits while it is shorter than the 32 bytes past
-// which the parser drops it; so does the start of a UTF-8 character.
-constexpr size_t MostPending = 31;
+// An unfinished sequence waits while it is shorter than its kind's bound
+// (a DCS or APC string's 1024 bytes the longest) past which the parser drops
+// it; so does the start of a UTF-8 character.
+constexpr size_t MostPending = 1023;
 
 bool SameKeys(const std::vector<BiosKey>& a, const std::vector<BiosKey>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),

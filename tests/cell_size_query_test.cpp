@@ -200,11 +200,16 @@ TEST(TerminalQuestions, TellWhatTheTerminalAnswersAndDraws) {
     }
 }
 
-// The Linux console gets the status question and the fence alone: it shows
-// what it does not know.
+// The Linux console, GNU screen and tmux get the status question and the
+// fence alone: they show what they do not know.
 TEST(TerminalQuestions, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
     EXPECT_TRUE(WorthAskingPictureKinds("xterm"));
     EXPECT_FALSE(WorthAskingPictureKinds("linux"));
+    EXPECT_FALSE(WorthAskingPictureKinds("screen"));
+    EXPECT_FALSE(WorthAskingPictureKinds("screen.xterm-256color"));
+    EXPECT_TRUE(WorthAskingPictureKinds("screenlike"));
+    EXPECT_FALSE(WorthAskingPictureKinds("tmux-256color"));
+    EXPECT_FALSE(WorthAskingPictureKinds("linux-16color"));
     EXPECT_FALSE(WorthAskingPictureKinds("dumb"));
     EXPECT_EQ(TerminalQuestions(false), "\x1b[5n\x1b[c");
 }

@@ -100,7 +100,8 @@ TEST(FrameFence, SendsWhileFewerThanTwoFramesStandUnanswered) {
 
 // A terminal whose answers come within a refresh, eight times running, is
 // asked no more (the pty paces it); one that answers slowly, after every
-// frame; one that never answered, never.
+// frame; one whose answers had not come at the start, the same once they
+// come.
 TEST(FrameFence, StopsAskingANearTerminalAndAsksAFarOneEveryFrame) {
     struct Pace {
         const char* name;
@@ -112,7 +113,8 @@ TEST(FrameFence, StopsAskingANearTerminalAndAsksAFarOneEveryFrame) {
         {"near", true, {1ms}, "qqqqqqqq............"},
         {"near but once", true, {1ms, 1ms, 1ms, 40ms, 1ms}, "qqqqqqqqqqqq........"},
         {"far", true, {40ms}, "qqqqqqqqqqqqqqqqqqqq"},
-        {"silent", false, {1ms}, "...................."},
+        {"late at the start, then near", false, {1ms}, "qqqqqqqq............"},
+        {"late at the start, then far", false, {40ms}, "qqqqqqqqqqqqqqqqqqqq"},
     };
     for (const Pace& pace : paces) {
         FrameFence fence;
@@ -130,6 +132,21 @@ TEST(FrameFence, StopsAskingANearTerminalAndAsksAFarOneEveryFrame) {
         }
         EXPECT_EQ(asked, pace.asked) << pace.name;
     }
+}
+
+// One that answers nothing at all is asked after each frame, its frames
+// never held back, until its patience has passed; then no more.
+TEST(FrameFence, ATerminalThatNeverAnswersIsAskedUntilItsPatiencePasses) {
+    FrameFence fence;
+    fence.Start(false);
+    std::string asked;
+    Clock::time_point start{};
+    for (Clock::duration at = 0ms; at < 7s; at += 500ms) {
+        EXPECT_TRUE(fence.MaySend(start + at));
+        asked += fence.On() ? 'q' : '.';
+        fence.Asked(start + at);
+    }
+    EXPECT_EQ(asked, "qqqqqqqqqqq...");
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST(RefreshClock, AfterAStallTheRefreshesGoOnFromNowWithoutABurst) {
     while (taken < 20 && clock.TakeIfDue(later)) {
         ++taken;
     }
-    EXPECT_GE(taken, 1);
-    EXPECT_LE(taken, 3);  // a few at most, never the twenty missed
+    EXPECT_EQ(taken, 1);  // one, never the twenty missed, nor a second at once
+    EXPECT_FALSE(clock.TakeIfDue(later + VgaRefreshPeriod - std::chrono::microseconds(1)));
     EXPECT_TRUE(clock.TakeIfDue(later + VgaRefreshPeriod));
 }
 

@@ -62,7 +62,11 @@ void ScriptedTerminal::Type(std::string_view bytes, Clock::time_point at) {
 }
 
 void ScriptedTerminal::Signal(HostEvents events, Clock::time_point at) {
-    events_.push_back({at, events});
+    events_.push_back({at, events, {}});
+}
+
+void ScriptedTerminal::At(Clock::time_point at, std::function<void()> action) {
+    events_.push_back({at, {}, std::move(action)});
 }
 
 // When the last of `bytes` more leaves the link's far end: after all sent
@@ -90,7 +94,7 @@ size_t ScriptedTerminal::WriteWhatFits(std::string_view bytes) {
     }
     written_ += bytes;
     Clock::time_point at = Departs(bytes.size()) + roundTrip / 2;
-    arrivals_.push_back({at, std::string(bytes)});
+    arrivals_.push_back({at, std::string(bytes), now_});
     TerminalReads(bytes, at);
     return bytes.size();
 }
@@ -179,15 +183,22 @@ Clock::time_point ScriptedTerminal::NextEvent() const {
 
 void ScriptedTerminal::AdvanceTo(Clock::time_point when) {
     now_ = std::max(now_, when);
+    std::vector<std::function<void()>> due;
     for (auto it = events_.begin(); it != events_.end();) {
         if (it->at <= now_) {
             pending_.resized = pending_.resized || it->events.resized;
             pending_.suspendAsked = pending_.suspendAsked || it->events.suspendAsked;
             pending_.continued = pending_.continued || it->events.continued;
+            if (it->action) {
+                due.push_back(std::move(it->action));
+            }
             it = events_.erase(it);
         } else {
             ++it;
         }
+    }
+    for (const std::function<void()>& action : due) {
+        action();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,14 +66,17 @@ class ScriptedTerminal : public TerminalHost {
     void Type(std::string_view bytes, Clock::time_point at);
     // A host event at `at` (a resize, a stop asked).
     void Signal(HostEvents events, Clock::time_point at);
+    // `action` once the clock has come to `at` (a signal raised, say).
+    void At(Clock::time_point at, std::function<void()> action);
 
     // --- What happened -------------------------------------------------------
     // Everything the program wrote, in order.
     const std::string& Written() const { return written_; }
     // Each write's bytes as the terminal got them, with when.
     struct Arrival {
-        Clock::time_point at;
+        Clock::time_point at;  // at the terminal
         std::string bytes;
+        Clock::time_point written;  // by the program
     };
     std::vector<Arrival> ArrivedAtTerminal();
     // What the shell reads after the program: what the terminal sent that
@@ -98,6 +102,12 @@ class ScriptedTerminal : public TerminalHost {
     bool InForeground() override { return foreground; }
     void StopForJobControl(bool wholeJob) override;
     HostEvents TakeEvents() override;
+    void TakeKeyboard() override { keyboardTaken_ = foreground; }
+    void GiveKeyboardBack() override { keyboardTaken_ = false; }
+    bool KeyboardTaken() override { return keyboardTaken_; }
+    // Ctrl+Z, as a terminal's modes have it.
+    int SuspendKey() override { return keyboardTaken_ ? 0x1A : -1; }
+    void PutBackInAnEmergency(std::string_view /*bytes*/, bool /*answersOnTheirWay*/) override {}
 
   private:
     struct Sent {
@@ -107,6 +117,7 @@ class ScriptedTerminal : public TerminalHost {
     struct Timed {
         Clock::time_point at;
         HostEvents events;
+        std::function<void()> action;
     };
 
     // The terminal reads `bytes` at `at` and answers what it is asked.
@@ -129,4 +140,5 @@ class ScriptedTerminal : public TerminalHost {
     std::deque<Sent> input_;  // towards the program, by arrival
     std::vector<Timed> events_;
     HostEvents pending_;
+    bool keyboardTaken_ = false;
 };

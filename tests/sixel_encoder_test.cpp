@@ -58,6 +58,10 @@ struct SixelScreen {
             } else if (bytes.substr(at, 2) == "\x1bP") {
                 size_t end = bytes.find("\x1b\\", at);
                 ASSERT_NE(end, std::string_view::npos);
+                // A graphics new line after the last band would move the
+                // cursor below the image, and scroll a terminal whose image
+                // reaches its bottom row.
+                EXPECT_NE(bytes[end - 1], '-') << "an image that ends in a new line";
                 Image(bytes.substr(at + 2, end - at - 2), row, column);
                 at = end + 2;
             } else {

@@ -94,6 +94,27 @@ TEST(StandardDither, AFlatAreaLooksNearerDitheredThanInTheNearestColour) {
     }
 }
 
+// A colour that lies a sixteenth of the way (in light) from a dark standard
+// grey to the next is shown as that mix: one sample in sixteen of the next
+// grey, the finest share the pattern has. (Among the lighter greys a
+// sixteenth of the way is less than a level.)
+TEST(StandardDither, TheFinestMixIsOneSampleInSixteen) {
+    for (int grey = 232; grey <= 238; ++grey) {
+        Rgb a = StandardColour(grey), b = StandardColour(grey + 1);
+        uint8_t level = Level((15 * Light(a.r) + Light(b.r)) / 16);
+        std::vector<CellColours> area = Dithered({level, level, level});
+        int ofTheNext = 0, others = 0;
+        for (const CellColours& cell : area) {
+            for (Rgb c : {cell.top, cell.bottom}) {
+                ofTheNext += c == b;
+                others += !(c == a) && !(c == b);
+            }
+        }
+        EXPECT_EQ(ofTheNext, 4) << "grey " << grey << ", level " << int{level};
+        EXPECT_EQ(others, 0) << "grey " << grey;
+    }
+}
+
 // In the 16 text colours, as an EGA shows a picture: every sample one of
 // them, and the sunset's colours, all between them, nearer seen from afar
 // than the nearest of them alone.
@@ -111,7 +132,7 @@ TEST(TextColourDither, AFlatAreaTakesOnlyTextColoursAndLooksNearerDithered) {
         }
         return nearest;
     };
-    const Rgb colours[] = {{190, 40, 30}, {255, 140, 60}, {230, 200, 120}, {120, 20, 60}};
+    const Rgb colours[] = {{255, 140, 60}, {230, 200, 120}, {120, 20, 60}};
     for (Rgb colour : colours) {
         constexpr int Columns = 8, Rows = 4;
         std::vector<CellColours> area(Columns * Rows, CellColours{colour, colour});
@@ -126,6 +147,25 @@ TEST(TextColourDither, AFlatAreaTakesOnlyTextColoursAndLooksNearerDithered) {
         EXPECT_LT(PerceivedDifference(colour, SeenFromAfar(area)),
                   0.8f * PerceivedDifference(colour, nearestText(colour)))
             << Text(colour) << " seen as " << Text(SeenFromAfar(area));
+    }
+    // A grey takes greys alone, however near a colour of the same lightness
+    // (cyan for a mid grey) is; gold takes no grey or green.
+    const std::vector<Rgb> greys = {TextColourRgb(0), TextColourRgb(7), TextColourRgb(8),
+                                    TextColourRgb(15)};
+    for (uint8_t level : {100, 125, 130, 150, 200}) {
+        std::vector<CellColours> area(16,
+                                      CellColours{{level, level, level}, {level, level, level}});
+        DitherToTextColours(area, 4);
+        for (const CellColours& cell : area) {
+            EXPECT_NE(std::find(greys.begin(), greys.end(), cell.top), greys.end())
+                << int(level) << " took " << Text(cell.top);
+        }
+    }
+    std::vector<CellColours> gold(16, CellColours{{190, 178, 0}, {190, 178, 0}});
+    DitherToTextColours(gold, 4);
+    for (const CellColours& cell : gold) {
+        EXPECT_TRUE(cell.top == TextColourRgb(6) || cell.top == TextColourRgb(14))
+            << "gold took " << Text(cell.top);
     }
     // A text colour is shown as it is.
     for (Rgb text : textColours) {

@@ -44,12 +44,11 @@ struct Talk {
     ScriptedTerminal terminal;
     std::vector<BiosKey> keys;
     TerminalConversation conversation{terminal, [this](BiosKey key) { keys.push_back(key); }};
-    int statusAnswers = 0;
+    std::vector<TerminalAnswer> answers;
 
     void Read() {
-        conversation.ReadKeys(-1, [this](const TerminalAnswer& answer) {
-            statusAnswers += answer.kind == TerminalAnswer::Status;
-        });
+        conversation.ReadKeys(-1,
+                              [this](const TerminalAnswer& answer) { answers.push_back(answer); });
     }
     // Frames of `bytes` each at the refresh rate, each followed by its
     // status question, until `until`; keys read between them.
@@ -140,11 +139,9 @@ TEST(TerminalConversation, APictureAskedForIsDrawnWhateverTheTerminalTold) {
     };
     CellShape cell{10 * CellUnitsPerPixel, 20 * CellUnitsPerPixel};
     for (const Case& c : cases) {
-        std::unique_ptr<PictureEncoder> encoder =
-            ChoosePictureEncoder(c.told,
-                                 c.told.trueColour ? PictureColours::TrueColour
-                                                   : PictureColours::Standard256,
-                                 c.asked);
+        std::unique_ptr<PictureEncoder> encoder = ChoosePictureEncoder(
+            c.told, c.told.trueColour ? PictureColours::TrueColour : PictureColours::Standard256,
+            c.asked);
         EXPECT_EQ(WayOfDrawing(*encoder, cell), c.drawn) << static_cast<int>(c.asked);
     }
 }
@@ -161,6 +158,28 @@ TEST(TerminalConversation, LongerAttributeListsStillTellSixel) {
         Talk talk(profile);
         TerminalTold told = talk.conversation.AskWhatItDraws(true, 100ms, -1);
         EXPECT_TRUE(told.sixel) << profile.attributes.size() << " bytes";
+        EXPECT_TRUE(talk.keys.empty());
+    }
+}
+
+// Answers cut in pieces farther apart than the Esc timeout, read at each
+// refresh, still come whole: a piece that could begin an answer waits for
+// the rest while answers are due.
+TEST(TerminalConversation, AnswersInPiecesStillComeWhole) {
+    for (size_t piece : {2u, 5u, 11u}) {
+        Talk talk(RealTerminal("Windows Terminal"));
+        talk.terminal.answerPieces = piece;
+        talk.terminal.piecesApart = 120ms;
+        talk.conversation.AskWhatItDraws(true, 100ms, -1);
+        talk.Animate(100, talk.terminal.start + 20s);
+        std::vector<TerminalAnswer> attributes;
+        for (const TerminalAnswer& answer : talk.answers) {
+            if (answer.kind == TerminalAnswer::Attributes) {
+                attributes.push_back(answer);
+            }
+        }
+        ASSERT_EQ(attributes.size(), 1u) << piece << " bytes a piece";
+        EXPECT_EQ(attributes[0].text, "61;4;6;7;14;21;22;23;24;28;32;42;52");
         EXPECT_TRUE(talk.keys.empty());
     }
 }

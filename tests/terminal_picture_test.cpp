@@ -615,7 +615,9 @@ TEST(TerminalPictureTest, HalfBlocksInSixteenColoursSendNoOtherCodes) {
     encoder->Fit(Columns, Rows, {});
     FakeTerminal terminal(Columns, Rows, Cells(Columns * Rows, {Black, Black}));
     terminal.sixteenOnly = true;
-    terminal.Apply(encoder->Encode(fixture.screen.data(), fixture.dac.data()));
+    std::string bytes = encoder->Encode(fixture.screen.data(), fixture.dac.data());
+    EXPECT_EQ(bytes.find(Full), std::string::npos) << "a full block, which shows seams";
+    terminal.Apply(bytes);
     ASSERT_FALSE(HasFatalFailure());
     int bright = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -667,14 +669,16 @@ TEST(TerminalPictureTest, EachColourTakesItsShortestCode) {
 
 TEST(TerminalPictureTest, GlyphsAreChosenToKeepTheColoursSet) {
     // Red below blue, blue below red, then red, red and blue cells: one SGR
-    // does for all of them with the colours set the way round that makes
+    // does for the first four with the colours set the way round that makes
     // the single-colour cells cheapest, red as the background (blanks, one
-    // byte each) and blue as the foreground (the full block).
+    // byte each). A cell of one colour is always a blank on it, never a full
+    // block, which many fonts draw short of the cell's edges: the background
+    // set before would show round it as a seam.
     std::vector<CellColours> shown = Cells(5, {Black, Black});
     std::vector<CellColours> wanted = {
         {Blue, Red}, {Red, Blue}, {Red, Red}, {Red, Red}, {Blue, Blue}};
     EXPECT_EQ(DrawChangedCells(shown, wanted, 5, 1, PictureColours::Standard256),
-              Begin + "\x1b[H\x1b[38;5;21;48;5;196m" + Upper + Lower + "  " + Full + End);
+              Begin + "\x1b[H\x1b[38;5;21;48;5;196m" + Upper + Lower + "  \x1b[48;5;21m " + End);
 }
 
 TEST(TerminalPictureTest, OnlyTheColourThatChangesIsSet) {

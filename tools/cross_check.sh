@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Compiles every source file of the tree but the SDL ones and the web
-# machine (Emscripten's) for aarch64 with Debian's cross-compiler
-# (g++-aarch64-linux-gnu), warnings as errors: the tree must build on
+# Compiles every source file of the tree but the SDL ones, the web machine
+# (Emscripten's) and the Windows machine (the Win32 API's) for aarch64 with
+# Debian's cross-compiler (g++-aarch64-linux-gnu), warnings as errors: the tree must build on
 # machines that are not x86-64. Needs the baked artwork and font and the
 # version header of a native build (build/generated) for the files that use
 # them.
@@ -31,7 +31,8 @@ files=$(git ls-files '*.cpp' | grep -v -e '^src/platform/window/window_machine.c
             -e '^src/platform/window/sdl_keys.cpp$' -e '^src/platform/window/full_screen.cpp$' \
             -e '^src/platform/window/display_loss.cpp$' \
             -e '^tests/window_test.cpp$' \
-            -e '^bench/window/' -e '^tests/desktop/' -e '^src/platform/web/web_machine.cpp$')
+            -e '^bench/window/' -e '^tests/desktop/' -e '^src/platform/web/web_machine.cpp$' \
+            -e '^src/platform/windows/' -e '^tests/windows/')
 for generated in embedded_artwork.cpp text_font.cpp; do
     if [ -f "$build/generated/$generated" ]; then
         files+=$'\n'"$build/generated/$generated"

@@ -30,6 +30,12 @@
 #                        build the page, then run its tests in headless
 #                        Chromium, and the one file's in Firefox on an Xvfb
 #                        of their own too (tests/web)
+#   tools/dev.sh windows build the Windows program with MinGW-w64 (into
+#                        build-windows/, with the native build's tools) and
+#                        zip it: build-windows/duskhorizon-VERSION-windows-x64.zip
+#   tools/dev.sh windows-test
+#                        build it, then run it under Wine: its window on an
+#                        Xvfb, its console in tmux, its capture tool's trace
 #   tools/dev.sh packages COMMAND [arm64]
 #                        the Debian packages COMMAND needs, on one line
 # Installs the Debian packages each command needs when they are missing
@@ -50,10 +56,12 @@ package_packages=(dpkg-dev lintian desktop-file-utils man-db)
 # The arm64 package, cross-built with Debian's multiarch libraries beside
 # the host's (the -dev packages of program_packages and the capture tool's),
 # its golden run under qemu-user.
-arm64_packages=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64
+arm64_packages=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libncurses-dev:arm64
                 libsdl2-dev:arm64 libx11-dev:arm64 libwayland-dev:arm64 libgif-dev:arm64)
 web_packages=(emscripten)
 web_test_packages=(emscripten chromium firefox-esr x11-apps)
+windows_packages=(g++-mingw-w64-x86-64-posix)
+windows_test_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 apt_log=build-logs/apt.log
 
 # The packages COMMAND needs, each once, in the order first named.
@@ -67,6 +75,8 @@ packages_for() {  # COMMAND [ARGUMENT]
         package) needed+=("${test_packages[@]}" "${package_packages[@]}")
                  [ "${2:-}" = arm64 ] && needed+=("${arm64_packages[@]}") ;;
         web) needed+=("${web_packages[@]}") ;;
+        windows) needed+=("${windows_packages[@]}") ;;
+        windows-test) needed+=("${test_packages[@]}" "${windows_test_packages[@]}") ;;
         # npm where no other install of it is on the PATH.
         web-test) needed+=("${test_packages[@]}" "${web_test_packages[@]}")
                   command -v npm >/dev/null || needed+=(npm) ;;
@@ -214,6 +224,17 @@ build_page() {  # NATIVE_CMAKE_ARGUMENTS...
         -DDUSKHORIZON_PAGE_DIR="$PWD/build/web"
 }
 
+# The Windows program and its zip, after the native tree whose tools its
+# build runs (NATIVE CMAKE ARGUMENTS): MinGW-w64's build in build-windows/,
+# the zip dated by the last commit to what it is built from.
+build_windows() {  # NATIVE_CMAKE_ARGUMENTS...
+    configure_and_build build "$@"
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct -- . ':(exclude)docs' 2>/dev/null || date +%s)
+    export SOURCE_DATE_EPOCH
+    configure_and_build build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+        -DDUSKHORIZON_HOST_TOOLS="$PWD/build/bin"
+}
+
 case "${1:-}" in
     run)
         install_missing_packages run
@@ -305,12 +326,23 @@ case "${1:-}" in
         step "running the page's tests"
         node --test tests/web/page_test.mjs tests/web/serve_page_test.mjs tests/web/one_file_test.mjs
         ;;
+    windows)
+        install_missing_packages windows
+        build_windows -DDUSKHORIZON_TESTS=OFF -DDUSKHORIZON_BENCHMARKS=OFF -DDUSKHORIZON_TOOLS=OFF
+        step "built $(ls build-windows/duskhorizon-*-windows-x64.zip)"
+        ;;
+    windows-test)
+        install_missing_packages windows-test
+        build_windows "${everything[@]}"  # the native tree holds the test
+        step "running build/bin/duskhorizon-wine-test"
+        build/bin/duskhorizon-wine-test
+        ;;
     packages)
         [ -n "${2:-}" ] || { echo "usage: tools/dev.sh packages COMMAND [arm64]" >&2; exit 2; }
         packages_for "$2" "${3:-}" | paste -sd ' '
         ;;
     *)
-        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package [arm64]|web [PORT]|web-test|packages COMMAND" >&2
+        echo "usage: tools/dev.sh run|test|check|sanitize|fuzz [SECONDS]|package [arm64]|web [PORT]|web-test|windows|windows-test|packages COMMAND" >&2
         exit 2
         ;;
 esac

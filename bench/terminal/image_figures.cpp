@@ -7,9 +7,10 @@
 // frame as the sixel image's pixels), FOLDER/frame-0.six (the first frame's
 // sixel bytes) and prints one line per encoder: its
 // mean bytes for a whole frame, and for a frame as the animation sends it
-// (the changes since the last).
+// (the changes since the last), and the time it takes to encode one.
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -83,16 +84,19 @@ void Measure(const char* name, std::unique_ptr<PictureEncoder> encoder,
              const std::vector<Frame>& frames, int columns, int rows, CellShape cell) {
     double whole = 0, changes = 0;
     encoder->Fit(columns, rows, cell);
+    auto began = std::chrono::steady_clock::now();
     for (const Frame& frame : frames) {
         changes +=
             static_cast<double>(encoder->Encode(frame.screen.data(), frame.dac.data()).size());
     }
+    double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     for (const Frame& frame : frames) {
         encoder->Fit(columns, rows, cell);
         whole += static_cast<double>(encoder->Encode(frame.screen.data(), frame.dac.data()).size());
     }
-    std::printf("%s: %.0f bytes a whole frame, %.0f a frame as sent\n", name, whole / frames.size(),
-                changes / frames.size());
+    std::printf("%s: %.0f bytes a whole frame, %.0f a frame as sent, %.2f ms a frame\n", name,
+                whole / frames.size(), changes / frames.size(), milliseconds / frames.size());
 }
 
 }  // namespace

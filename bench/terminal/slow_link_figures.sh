@@ -3,7 +3,8 @@
 # duskhorizon-slow-link in a tmux pane of 160 x 60 cells (no display), a key
 # after five seconds of animation, then the relay's report: the program's end
 # to the last byte on the screen, the key to its first frame on the screen,
-# the frames a second on the screen, the most frames and bytes queued.
+# the frames a second on the screen, the most frames and bytes queued, the
+# bytes the terminal sent after the end (which a shell behind sshd reads).
 #
 #   bench/terminal/slow_link_figures.sh BYTES-PER-SECOND [PROGRAM]
 #

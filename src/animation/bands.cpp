@@ -39,8 +39,8 @@ constexpr int BandAreaBytes = PixelBufferBytes - RowBytes;  // rows 1 to 199
 
 // On x86-64 the composition is built for AVX2 and for any x86-64, the
 // better one chosen when the program loads; elsewhere the compiler's own
-// vector unit serves.
-#if defined(__x86_64__)
+// vector unit serves, as on Windows, whose loader cannot choose.
+#if defined(__x86_64__) && !defined(_WIN32)
 #define FOR_EVERY_X86_64 [[gnu::target_clones("avx2", "default")]]
 #else
 #define FOR_EVERY_X86_64

@@ -70,19 +70,12 @@ Window ProgramWindow() {
 
 // The window's size, or 0 x 0 when it has gone.
 XWindowAttributes Attributes(Window window) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(Desktop::display, window, &attributes)) {
-        attributes = XWindowAttributes{};
-    }
-    return attributes;
+    return AttributesOf(Desktop::display, window);
 }
 
 // The program's window, once it is on the screen.
 testing::AssertionResult WaitForWindow(Window& window) {
-    return Eventually("the program's window on the screen", [&] {
-        window = ProgramWindow();
-        return testing::AssertionResult(window != 0 && Attributes(window).map_state == IsViewable);
-    });
+    return WaitForWindow(Desktop::display, "Dusk Horizon", window);
 }
 
 testing::AssertionResult WaitForNoWindow() {
@@ -130,27 +123,17 @@ testing::AssertionResult WaitForThePicture(Window window) {
     });
 }
 
-// The window's pixels, or empty when it cannot be read.
-std::string Screenshot(Window window) {
-    XWindowAttributes attributes = Attributes(window);
-    XImage* image = attributes.width > 0
-                        ? XGetImage(Desktop::display, window, 0, 0, attributes.width,
-                                    attributes.height, AllPlanes, ZPixmap)
-                        : nullptr;
-    if (!image) {
-        return {};
-    }
-    std::string pixels(image->data, static_cast<size_t>(image->bytes_per_line) * image->height);
-    XDestroyImage(image);
-    return pixels;
+testing::AssertionResult FramesDrawn(Window window) {
+    return FramesDrawn(Desktop::display, window);
 }
 
-// The animation runs: the window shows one frame, then another.
-testing::AssertionResult FramesDrawn(Window window) {
-    std::string first = Screenshot(window);
-    return Eventually("the window's pixels changing", [&] {
-        return testing::AssertionResult(!first.empty() && Screenshot(window) != first);
-    });
+testing::AssertionResult StandsStill(Window window) {
+    return StandsStill(Desktop::display, window);
+}
+
+testing::AssertionResult AnimationGoesOn(Window window) {
+    return AnimationGoesOn(Desktop::display, window,
+                           [window] { return WaitForThePicture(window); });
 }
 
 // --- Text mode in the window ---------------------------------------------
@@ -166,17 +149,6 @@ void ExpectTheFarewellKept(Window window) {
         EXPECT_TRUE(Eventually(shown ? "the cursor shown" : "the cursor hidden",
                                [&] { return CursorShows(Desktop::display, window, shown); }));
     }
-}
-
-// What the console writes where it is a file: the farewell as plain text.
-std::string PlainFarewell() {
-    std::vector<uint8_t> text(4000);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        text[i] = ' ';
-        text[i + 1] = 0x07;
-    }
-    std::copy(FarewellScreen, FarewellScreen + FarewellScreenBytes, text.begin());
-    return TextScreenAsPlainText(text.data(), 80, 25, 17);
 }
 
 void PressKey(Window window, const std::string& key) {
@@ -620,36 +592,6 @@ TEST(Desktop, FullScreenWithoutAWindowManagerCoversTheScreenThenGivesTheWindowBa
     }
 }
 
-// Every screenshot of the window the same for a fifth of a second, about
-// fourteen refreshes, where the animation changes each refresh.
-testing::AssertionResult StandsStill(Window window) {
-    return Eventually("the window's pixels standing still", [window] {
-        std::string first = Screenshot(window);
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (std::chrono::steady_clock::now() < until) {
-            if (first.empty() || Screenshot(window) != first) {
-                return testing::AssertionFailure() << "the pixels changed";
-            }
-        }
-        return testing::AssertionSuccess();
-    });
-}
-
-// Thirty changes of the window with the title in each: more than a fade
-// (twelve frames, then still) or a wipe (the title going) would show.
-testing::AssertionResult AnimationGoesOn(Window window) {
-    std::string last = Screenshot(window);
-    int changes = 0;
-    return Eventually("thirty frames of the title", [&] {
-        std::string now = Screenshot(window);
-        if (now != last && WaitForThePicture(window)) {
-            ++changes;
-        }
-        last = now;
-        return testing::AssertionResult(changes >= 30);
-    });
-}
-
 // As on a PC: Pause holds the program until the next key, which nothing
 // sees; the window still toggles full screen meanwhile. (Its keys are none
 // that an earlier test ends a run with: a key whose press closes the window
@@ -802,15 +744,7 @@ TEST(Desktop, FullScreenWithAWindowManagerIsTheManagersThenTheWindowComesBack) {
 
 // The pointer as X shows it where it is: blank, or a cursor of some pixels.
 bool PointerShown() {
-    XFixesCursorImage* cursor = XFixesGetCursorImage(Desktop::display);
-    bool shown = false;
-    for (int i = 0; cursor && i < cursor->width * cursor->height && !shown; ++i) {
-        shown = (cursor->pixels[i] >> 24) != 0;  // any pixel not transparent
-    }
-    if (cursor) {
-        XFree(cursor);
-    }
-    return shown;
+    return PointerShown(Desktop::display);
 }
 
 void MovePointer(int x, int y) {
@@ -840,27 +774,35 @@ TEST(Desktop, ThePointerLeavesThePictureWhileTheMouseIsStill) {
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// Also while the Pause key holds the program.
 TEST(Desktop, ClosingTheWindowIsACtrlBreak) {
-    TmuxSession program = StartInTmux();
-    Window window = 0;
-    ASSERT_TRUE(WaitForWindow(window));
-    ASSERT_TRUE(WaitForThePicture(window));
-
-    SendClose(Desktop::display, window);
-
-    EXPECT_EQ(program.WaitForExit(), 255);
-    EXPECT_TRUE(program.TerminalSettingsKept());
-    std::string capture = program.Capture();
-    EXPECT_NE(capture.find("^C"), std::string::npos);
-    // Nothing left coloured after the program: the last cells are in the defaults.
-    std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);
-    for (const auto& row : shown) {
-        for (const ShownCell& cell : row) {
-            EXPECT_EQ(cell.foreground, -1);
-            EXPECT_EQ(cell.background, -1);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by Pause" : "running");
+        TmuxSession program = StartInTmux();
+        Window window = 0;
+        ASSERT_TRUE(WaitForWindow(window));
+        ASSERT_TRUE(WaitForThePicture(window));
+        if (held) {
+            PressKey(window, "Pause");
+            ASSERT_TRUE(StandsStill(window));
         }
+
+        SendClose(Desktop::display, window);
+
+        EXPECT_EQ(program.WaitForExit(), 255);
+        EXPECT_TRUE(program.TerminalSettingsKept());
+        std::string capture = program.Capture();
+        EXPECT_NE(capture.find("^C"), std::string::npos);
+        // Nothing left coloured after the program: the last cells are in the defaults.
+        std::vector<std::vector<ShownCell>> shown = ParseCapture(capture);
+        for (const auto& row : shown) {
+            for (const ShownCell& cell : row) {
+                EXPECT_EQ(cell.foreground, -1);
+                EXPECT_EQ(cell.background, -1);
+            }
+        }
+        EXPECT_TRUE(WaitForNoWindow());
     }
-    EXPECT_TRUE(WaitForNoWindow());
 }
 
 TEST(Desktop, SigtermClosesTheWindowAndEndsWith143) {

@@ -151,10 +151,21 @@ void TypeKey(const std::string& key) {
           std::to_string(WaylandDesktop::output) + " key " + key + " 2>/dev/null");
 }
 
+// Weston gives a new window the keyboard itself, but now and then (about
+// one run in ten with many at once) leaves it elsewhere, the window shown
+// as active all the same, until the window is clicked or picked. Picked
+// here with weston's window switcher (Super+Tab), as from the keyboard a
+// user picks it: weston's x11 backend does not always learn where a click
+// lands. The switcher takes the Tab: the program sees no key.
+void PickTheWindow() {
+    TypeKey("super+Tab");
+}
+
 TEST(Wayland, ShowsTheTitleAtFourByThreeFullScreenAndBackThenLeavesTheFarewellInTheTerminal) {
     TmuxSession program = StartInTmux();
     ScreenArea window{};
     ASSERT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight)) << program.Capture();
+    PickTheWindow();
 
     TypeKey("alt+Return");
     ScreenArea full{};
@@ -175,6 +186,7 @@ TEST(Wayland, WithItsOutputInAFileTheFarewellStaysInTheWindowUntilAKey) {
     TmuxSession program = StartInTmux(" >" + file.string());
     ScreenArea window{};
     ASSERT_TRUE(WaitForThePicture(window, FirstWidth, FirstHeight)) << program.Capture();
+    PickTheWindow();
     TypeKey("a");
     EXPECT_TRUE(Eventually("the farewell in the window", [&] {
         WindowImage image = OutputImage();
@@ -233,6 +245,7 @@ TEST(Wayland, WithBothDisplaysNamedTheWindowIsOnX11UnlessSdlVideoDriverSaysWayla
         EXPECT_EQ(FindWindow(WaylandDesktop::display, DefaultRootWindow(WaylandDesktop::display),
                              "Dusk Horizon"),
                   0u);
+        PickTheWindow();
         TypeKey("a");
         EXPECT_EQ(program.WaitForExit(), 0);
     }

@@ -4,6 +4,7 @@
 #include "x_server.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -193,6 +194,81 @@ Window FindWindow(Display* display, Window under, const char* title) {
         XFree(children);
     }
     return found;
+}
+
+XWindowAttributes AttributesOf(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        attributes = XWindowAttributes{};
+    }
+    return attributes;
+}
+
+testing::AssertionResult WaitForWindow(Display* display, const char* title, Window& window) {
+    return Eventually("the program's window on the screen", [&] {
+        window = FindWindow(display, DefaultRootWindow(display), title);
+        return testing::AssertionResult(window != 0 &&
+                                        AttributesOf(display, window).map_state == IsViewable);
+    });
+}
+
+std::string Screenshot(Display* display, Window window) {
+    XWindowAttributes attributes = AttributesOf(display, window);
+    XImage* image = attributes.width > 0 ? XGetImage(display, window, 0, 0, attributes.width,
+                                                     attributes.height, AllPlanes, ZPixmap)
+                                         : nullptr;
+    if (!image) {
+        return {};
+    }
+    std::string pixels(image->data, static_cast<size_t>(image->bytes_per_line) * image->height);
+    XDestroyImage(image);
+    return pixels;
+}
+
+testing::AssertionResult FramesDrawn(Display* display, Window window) {
+    std::string first = Screenshot(display, window);
+    return Eventually("the window's pixels changing", [&] {
+        return testing::AssertionResult(!first.empty() && Screenshot(display, window) != first);
+    });
+}
+
+testing::AssertionResult StandsStill(Display* display, Window window) {
+    return Eventually("the window's pixels standing still", [display, window] {
+        std::string first = Screenshot(display, window);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < until) {
+            if (first.empty() || Screenshot(display, window) != first) {
+                return testing::AssertionFailure() << "the pixels changed";
+            }
+        }
+        return testing::AssertionSuccess();
+    });
+}
+
+testing::AssertionResult AnimationGoesOn(
+    Display* display, Window window, const std::function<testing::AssertionResult()>& titleShown) {
+    std::string last = Screenshot(display, window);
+    int changes = 0;
+    return Eventually("thirty frames of the title", [&] {
+        std::string now = Screenshot(display, window);
+        if (now != last && titleShown()) {
+            ++changes;
+        }
+        last = now;
+        return testing::AssertionResult(changes >= 30);
+    });
+}
+
+bool PointerShown(Display* display) {
+    XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+    bool shown = false;
+    for (int i = 0; cursor && i < cursor->width * cursor->height && !shown; ++i) {
+        shown = (cursor->pixels[i] >> 24) != 0;  // any pixel not transparent
+    }
+    if (cursor) {
+        XFree(cursor);
+    }
+    return shown;
 }
 
 void SendClose(Display* display, Window window) {

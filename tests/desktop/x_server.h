@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,26 @@ class Weston {
 
 // The first window titled `title` under `under`, or 0.
 Window FindWindow(Display* display, Window under, const char* title);
+
+// `window`'s attributes, all zero once it has gone.
+XWindowAttributes AttributesOf(Display* display, Window window);
+// The first window titled `title` (into `window`), once it is on the screen.
+testing::AssertionResult WaitForWindow(Display* display, const char* title, Window& window);
+
+// The window's pixels, or empty when it cannot be read.
+std::string Screenshot(Display* display, Window window);
+// The animation runs: the window shows one frame, then another.
+testing::AssertionResult FramesDrawn(Display* display, Window window);
+// Every screenshot of the window the same for a fifth of a second, about
+// fourteen refreshes, where the animation changes each refresh.
+testing::AssertionResult StandsStill(Display* display, Window window);
+// Thirty changes of the window, `titleShown` in each: more than a fade
+// (twelve frames, then still) or a wipe (the title going) would show.
+testing::AssertionResult AnimationGoesOn(
+    Display* display, Window window, const std::function<testing::AssertionResult()>& titleShown);
+
+// Some pixel of the pointer's image is not transparent (read with XFixes).
+bool PointerShown(Display* display);
 
 // As a desktop asks a window to close (WM_DELETE_WINDOW).
 void SendClose(Display* display, Window window);

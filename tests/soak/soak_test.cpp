@@ -213,8 +213,9 @@ void ExpectTheTerminalAsFound(TmuxSession& pane) {
 void ExpectTheLastWords(TmuxSession& pane, int code,
                         TerminalColours colours = TerminalColours::Standard256) {
     if (code == 0) {
-        EXPECT_TRUE(Eventually(
-            "the farewell", [&] { return ShowsFarewell(ParseCapture(pane.Capture()), colours); }));
+        EXPECT_TRUE(Eventually("the farewell", [&] {
+            return ShowsFarewell(ParseCapture(pane.Capture()), colours);
+        })) << Text(pane);
     }
     EXPECT_EQ(Count(Text(pane), "^C"), code == 255 ? 1 : 0) << Text(pane);
 }
@@ -693,7 +694,18 @@ void SuspendInTheShell(const TerminalWay& way, int trial) {
         EXPECT_TRUE(Eventually("the keyboard taken again", [&] { return KeysOneByOne(shell); }));
         shell.Tmux("send-keys -t run " + finalKey);
     }
-    EXPECT_EQ(waitForExit(), 0);
+    int code = waitForExit();
+    // A run whose key came first may end in the background in the moment
+    // between the look above and the `fg`, which then finds no job to bring
+    // back ("bash: fg: job has terminated"): typed in, $? is then fg's, not
+    // the program's; the shell's notice of the job tells its end instead
+    // ("Done" for 0, "Exit N" otherwise).
+    std::string shown = Text(shell);
+    if (setting.direct && shown.find("bash: fg: ") != std::string::npos) {
+        EXPECT_NE(shown.find("Done"), std::string::npos) << shown;
+    } else {
+        EXPECT_EQ(code, 0);
+    }
     ExpectTheTerminalAsFound(shell);
     ExpectTheLastWords(shell, 0, setting.Colours());
 }

@@ -3,7 +3,16 @@
 // goes on to the terminal at a fixed rate; what the terminal sends (keys,
 // answers) goes straight through. The pty never fills; the queue does.
 //
-//   duskhorizon-slow-link BYTES-PER-SECOND REPORT PROGRAM [ARGUMENT...]
+//   duskhorizon-slow-link [OPTION...] BYTES-PER-SECOND REPORT PROGRAM [ARGUMENT...]
+//
+// Options, for trials of a far terminal:
+//   --answers-late SECONDS   what the terminal sends that begins with ESC
+//                            (its answers) reaches the program that much later
+//                            (and what follows, in order)
+//   --stall AT SECONDS       nothing goes on to the terminal from AT seconds
+//                            after the start, for SECONDS
+//   --end key|int|term AT    AT seconds after the start, a key ("a") or a
+//                            Ctrl+C typed, or a SIGTERM sent
 //
 // Runs PROGRAM on a pty of the terminal's size and ends with its exit code.
 // REPORT gets, once the queue has gone out after the program's end:
@@ -13,6 +22,10 @@
 //   frames-per-second N          frames sent on while the animation ran
 //   most-frames-queued N         frames in the queue at once, at most
 //   most-bytes-queued N
+//   shell-read N                 bytes the terminal sent after the program
+//                                ended, which sshd would hand to the shell:
+//                                read as a shell would, up to a second after
+//                                the queue has gone out
 // A frame is what ends with the end of a synchronized update (CSI ? 2026 l).
 #include <poll.h>
 #include <pty.h>
@@ -36,6 +49,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view FrameEnd = "\x1b[?2026l";
+// How long after the last byte has gone out the reader standing for the
+// shell goes on reading: far longer than the terminal takes to answer.
+constexpr auto ShellReadsFor = std::chrono::seconds(1);
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -69,10 +85,30 @@ struct Link {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: duskhorizon-slow-link BYTES-PER-SECOND REPORT PROGRAM...\n");
+    double answersLate = 0, stallAt = -1, stallFor = 0, endAt = -1;
+    std::string_view ending;
+    int first = 1;
+    for (; first < argc && std::string_view(argv[first]).starts_with("--"); ++first) {
+        std::string_view option = argv[first];
+        if (option == "--answers-late" && first + 1 < argc) {
+            answersLate = std::atof(argv[++first]);
+        } else if (option == "--stall" && first + 2 < argc) {
+            stallAt = std::atof(argv[++first]);
+            stallFor = std::atof(argv[++first]);
+        } else if (option == "--end" && first + 2 < argc) {
+            ending = argv[++first];
+            endAt = std::atof(argv[++first]);
+        } else {
+            first = argc;
+        }
+    }
+    if (argc - first < 3) {
+        std::fprintf(stderr,
+                     "usage: duskhorizon-slow-link [--answers-late S] [--stall AT S] "
+                     "[--end key|int|term AT] BYTES-PER-SECOND REPORT PROGRAM...\n");
         return 2;
     }
+    argv += first - 1;
     double rate = std::atof(argv[1]);
     winsize size{};
     ioctl(STDIN_FILENO, TIOCGWINSZ, &size);
@@ -102,11 +138,55 @@ int main(int argc, char** argv) {
     double allowance = 0;
     int code = -1;
     bool programOpen = true;
+    size_t shellRead = 0;
+    bool reaped = false;
+    Clock::time_point queueOut{};
+    // What the terminal sent, on its way up to the program.
+    struct Upward {
+        Clock::time_point at;
+        std::string bytes;
+    };
+    std::deque<Upward> upward;
+    auto after = [&](double seconds) {
+        return start +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    auto typeNow = [&](std::string_view bytes) {
+        upward.push_back({Clock::now(), std::string(bytes)});
+    };
     for (;;) {
         Clock::time_point now = Clock::now();
+        if (endAt >= 0 && now >= after(endAt) && programOpen) {
+            endAt = -1;
+            if (ending == "key") {
+                typeNow("a");
+            } else if (ending == "int") {
+                typeNow("\x03");
+            } else if (ending == "term") {
+                kill(child, SIGTERM);
+            }
+        }
+        int status = 0;
+        if (!reaped && waitpid(child, &status, WNOHANG) == child) {
+            reaped = true;
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        // What has come up by now goes to the program, or, once it has
+        // ended, to the shell.
+        while (!upward.empty() && upward.front().at <= now) {
+            if (!programOpen) {
+                shellRead += upward.front().bytes.size();
+            } else {
+                ssize_t ignored =
+                    write(master, upward.front().bytes.data(), upward.front().bytes.size());
+                (void)ignored;
+            }
+            upward.pop_front();
+        }
+        bool stalled = stallAt >= 0 && now >= after(stallAt) && now < after(stallAt + stallFor);
         allowance = std::min(allowance + rate * Seconds(now - lastSent), rate / 50);
         lastSent = now;
-        if (!link.queue.empty() && allowance >= 1) {
+        if (!link.queue.empty() && allowance >= 1 && !stalled) {
             size_t count = std::min(link.queue.size(), static_cast<size_t>(allowance));
             ssize_t n = write(STDOUT_FILENO, link.queue.data(), count);
             if (n > 0) {
@@ -127,25 +207,34 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        if (!programOpen && link.queue.empty()) {
-            break;
+        if (!programOpen && link.queue.empty() && upward.empty()) {
+            if (queueOut == Clock::time_point{}) {
+                queueOut = now;
+            } else if (now - queueOut >= ShellReadsFor) {
+                break;
+            }
         }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {master, POLLIN, 0}};
-        int wait = link.queue.empty() ? 20 : 1;
+        int wait = link.queue.empty() && upward.empty() ? 20 : 1;
         if (poll(fds, programOpen ? 2 : 1, wait) < 0 && errno != EINTR) {
             break;
         }
         char bytes[65536];
         if (fds[0].revents & POLLIN) {
             ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-            if (n > 0 && programOpen) {
+            if (n > 0) {
                 // A key: anything that does not begin with ESC, as the
-                // terminal's answers all do.
-                if (keyAt == Clock::time_point{} && bytes[0] != '\x1b') {
+                // terminal's answers all do. Answers come late where asked,
+                // and nothing overtakes what came before it.
+                bool answer = bytes[0] == '\x1b';
+                if (keyAt == Clock::time_point{} && !answer && programOpen) {
                     keyAt = Clock::now();
                 }
-                ssize_t ignored = write(master, bytes, static_cast<size_t>(n));
-                (void)ignored;
+                Clock::time_point at = answer ? after(Seconds(now - start) + answersLate) : now;
+                if (!upward.empty()) {
+                    at = std::max(at, upward.back().at);
+                }
+                upward.push_back({at, std::string(bytes, static_cast<size_t>(n))});
             }
         }
         if (programOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -156,14 +245,15 @@ int main(int argc, char** argv) {
                 mostBytes = std::max(mostBytes, link.queue.size());
             } else if (n == 0 || errno != EINTR) {
                 programOpen = false;
-                int status = 0;
-                waitpid(child, &status, 0);
+                if (!reaped) {
+                    waitpid(child, &status, 0);
+                    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                }
                 ended = Clock::now();
-                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
         }
     }
-    Clock::time_point lastByte = Clock::now();
+    Clock::time_point lastByte = queueOut;
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSANOW, &found);
     }
@@ -175,6 +265,7 @@ int main(int argc, char** argv) {
                      animation > 0 ? (animationFramesSent - 1) / animation : 0.0);
         std::fprintf(report, "most-frames-queued %zu\n", mostFrames);
         std::fprintf(report, "most-bytes-queued %zu\n", mostBytes);
+        std::fprintf(report, "shell-read %zu\n", shellRead);
         std::fclose(report);
     }
     return code;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -500,7 +501,8 @@ TEST(Terminal, CtrlZLeavesTheTerminalAsFoundAndFgTakesItBack) {
 // passes it on at 300 KB/s, less than the frames take), the terminal's
 // answers keep the queue short: no more than two frames unanswered, and the
 // last one's end in the bytes that leave the picture. The key typed among
-// the answers is still a key.
+// the answers is still a key, and nothing the terminal sends after the run
+// (an answer still on its way) is left for the shell.
 TEST(Terminal, OverASlowLinkNoMoreThanTwoFramesQueueUnanswered) {
     char folder[] = "/tmp/duskhorizon-slow-link-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -516,13 +518,17 @@ TEST(Terminal, OverASlowLinkNoMoreThanTwoFramesQueueUnanswered) {
     EXPECT_TRUE(
         Eventually("the farewell", [&] { return ShowsFarewell(ParseCapture(program.Capture())); }));
     std::ifstream in(report);
+    std::map<std::string, double> told;
     std::string name;
     double value = -1;
-    while (in >> name >> value && name != "most-frames-queued") {
+    while (in >> name >> value) {
+        told[name] = value;
     }
-    EXPECT_EQ(name, "most-frames-queued");
-    EXPECT_GE(value, 1);
-    EXPECT_LE(value, 3) << "frames queued at once on the link";
+    ASSERT_TRUE(told.contains("most-frames-queued"));
+    EXPECT_GE(told["most-frames-queued"], 1);
+    EXPECT_LE(told["most-frames-queued"], 3) << "frames queued at once on the link";
+    ASSERT_TRUE(told.contains("shell-read"));
+    EXPECT_EQ(told["shell-read"], 0) << "bytes the shell read after the run";
     std::filesystem::remove_all(folder);
 }
 

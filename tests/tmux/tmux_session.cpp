@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "artwork/artwork.h"
+#include "platform/core/console_text.h"
 #include "platform/host/host_console.h"
 #include "platform/shared/text_encoding.h"
 #include "platform/shared/vga_colour.h"
@@ -412,6 +413,16 @@ LayerColour WantedColour(int colour, bool bright, TerminalColours colours) {
 }
 
 }  // namespace
+
+std::string PlainFarewell() {
+    std::vector<uint8_t> text(2 * TextColumns * TextRows);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        text[i] = ' ';
+        text[i + 1] = 0x07;
+    }
+    std::copy(FarewellScreen, FarewellScreen + FarewellScreenBytes, text.begin());
+    return TextScreenAsPlainText(text.data(), TextColumns, TextRows, FarewellRows + 1);
+}
 
 testing::AssertionResult ShowsFarewell(const std::vector<std::vector<ShownCell>>& shown,
                                        TerminalColours colours, int columns, int rows,

@@ -113,6 +113,9 @@ void HalvesOf(const ShownCell& cell, int& top, int& bottom);
 testing::AssertionResult AWholeFrame(const std::vector<std::vector<ShownCell>>& shown, int columns,
                                      int rows);
 
+// What the console writes where it is a file: the farewell as plain text.
+std::string PlainFarewell();
+
 // The farewell screen's rows from `firstRow` (from 0) in the pane's rows 1
 // to `rows`, in its colours as a terminal showing `colours` shows them
 // (tmux's panes are 256-colour terminals) whose default colours are the

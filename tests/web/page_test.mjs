@@ -8,6 +8,8 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
+import { readPng } from './png.mjs';
+
 import {
   exitCode,
   figures,
@@ -24,6 +26,7 @@ import {
   CursorRow,
   everyBlockChecked,
   farewellCells,
+  headlessFourByThreeFrames,
   headlessReference,
   PictureHeight,
   PictureWidth,
@@ -346,15 +349,20 @@ const refreshes = (page, count) =>
     requestAnimationFrame(step);
   }), count);
 
+// Pause pressed: polls until the frame shown stays for `count` refreshes.
+async function pausedFor(page, count) {
+  await page.keyboard.press('Pause');
+  await until(async () => {
+    const { frame } = await figures(page);
+    await refreshes(page, count);
+    return (await figures(page)).frame === frame;
+  }, `the frame held for ${count} refreshes`);
+}
+
 test('Pause holds the picture until the next key, which is swallowed', async () => {
   await withPage({}, async (page) => {
     await firstPicture(page);
-    await page.keyboard.press('Pause');
-    await until(async () => {
-      const { frame } = await figures(page);
-      await refreshes(page, 30);
-      return (await figures(page)).frame === frame;
-    }, 'the frame held for thirty refreshes');
+    await pausedFor(page, 30);
     const { frame } = await figures(page);
     await page.keyboard.press('a');
     await until(async () => (await figures(page)).frame > frame + 30, 'thirty frames after the key');
@@ -363,6 +371,31 @@ test('Pause holds the picture until the next key, which is swallowed', async () 
     assert.equal(await exitCode(page), undefined);
     await page.keyboard.press('b');
     await endedWith(page, 0);
+  });
+});
+
+// Each frame draws only what changed since the one before: a hundred frames
+// on, held by Pause, the canvas is still the whole frame to the pixel, as
+// the capture tool's scaler draws it at 960 x 720.
+test('frames drawn as changes add up to the whole frame', async () => {
+  await withPage({ viewport: { width: 1280, height: 752 } }, async (page) => {
+    await firstPicture(page);
+    await until(async () => (await figures(page)).frame > 100, 'a hundred frames');
+    await pausedFor(page, 10);
+    const { frame } = await figures(page);
+    const shot = readPng(await page.locator('#screen').screenshot());
+    assert.deepEqual([shot.width, shot.height], [960, 720]);
+    const differing = (expected) => {
+      let count = 0;
+      for (let y = 0; y < 720; y++) {
+        for (let x = 0; x < 960; x++) count += shot.colourAt(x, y).join() !== expected.colourAt(x, y).join();
+      }
+      return count;
+    };
+    // The frame the page counts is the one shown, or its neighbour, by
+    // where the count is taken.
+    const counts = [...headlessFourByThreeFrames(frame - 1, frame + 1)].map(([number, expected]) => [number, differing(expected)]);
+    assert.ok(counts.some(([, count]) => count === 0), `pixels off the capture tool's frames: ${JSON.stringify(counts)}`);
   });
 });
 

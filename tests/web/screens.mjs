@@ -46,6 +46,21 @@ export function headlessReference() {
   }
 }
 
+// Frames `first` to `last` of the title as the capture tool draws them at
+// 4:3 with the window's scaler: 960 x 720, the page's own scaler and colours.
+export function headlessFourByThreeFrames(first, last) {
+  const folder = mkdtempSync(join(tmpdir(), 'duskhorizon-page-test-'));
+  try {
+    const numbers = Array.from({ length: last - first + 1 }, (_, i) => first + i);
+    const run = spawnSync(capture, ['--aspect', '4:3', '--key', `${last + 1}:a`,
+      ...numbers.flatMap((frame) => ['--png', `${frame}:${join(folder, `frame-${frame}.png`)}`])]);
+    assert.equal(run.status, 0, `${capture}: ${run.stderr}`);
+    return new Map(numbers.map((frame) => [frame, readPng(readFileSync(join(folder, `frame-${frame}.png`)))]));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 // Pixels of the title picture (assets/title.png) over the clouds, in its
 // own colours that neither pulse nor fade, each among neighbours of its own
 // colour, so scaling cannot blend them; as frame 1 shows them.

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -64,6 +67,13 @@ std::string OutputFile::Problem() const {
     return "cannot write " + name_ + ": " + std::strerror(error_);
 }
 
+#ifdef _WIN32
+// Windows' C runtime gives a program started without a standard handle a
+// descriptor that writes nowhere: only whether output was one is asked.
+bool TakeFreeStandardDescriptors() {
+    return _get_osfhandle(STDOUT_FILENO) == -2 || _get_osfhandle(STDOUT_FILENO) == -1;
+}
+#else
 bool TakeFreeStandardDescriptors() {
     bool outputWasFree = false;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -79,3 +89,4 @@ bool TakeFreeStandardDescriptors() {
     }
     return outputWasFree;
 }
+#endif

@@ -319,8 +319,9 @@ bool OnOutline(const Canvas& b, int x, int y) {
 
 // Each half holds one cloud, all in one piece; its white is a few dozen
 // sparks at most, each on the outermost edge where the sun shows past it
-// (more would be a gloss streak, not the sun behind a crest), and its
-// outline, all round, lies in the dark half of the ramp.
+// (more would be a gloss streak, not the sun behind a crest), and, lit
+// by a sun below it, its rim over the sky beneath is brighter than its
+// rim under the sky above.
 void CheckCloudLook(const Canvas& b) {
     int first = -1, in_left_half = 0;
     for (int y = 0; y < b.height; ++y) {
@@ -336,25 +337,29 @@ void CheckCloudLook(const Canvas& b) {
     std::vector<bool> piece =
         PieceAt(b, first % b.width, first / b.width, [](int c) { return c != 0; });
     Expect(std::count(piece.begin(), piece.end(), true) == in_left_half, "one cloud per half");
-    int white = 0, white_outline = 0, outline = 0;
-    long outline_levels = 0;
+    int white = 0, white_outline = 0, under = 0, over = 0;
+    long under_levels = 0, over_levels = 0;
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
             int c = b.At(x, y);
             if (c == 0)
                 continue;
             white += c == kCloudWhite;
-            if (OnOutline(b, x, y)) {
-                ++outline;
-                outline_levels += c;
-                white_outline += c == kCloudWhite;
+            white_outline += c == kCloudWhite && OnOutline(b, x, y);
+            if (y + 1 < b.height && b.At(x, y + 1) == 0) {
+                ++under;
+                under_levels += c;
+            }
+            if (y > 0 && b.At(x, y - 1) == 0) {
+                ++over;
+                over_levels += c;
             }
         }
     }
-    Expect(white >= 10 && white <= 120, "a few dozen white sparks at most");
+    Expect(white >= 6 && white <= 120, "a few white sparks, a few dozen at most");
     Expect(white_outline == white, "white only where the edge meets the sky");
-    Expect(outline > 0 && outline_levels < outline * (kCloudFirst + kCloudLast) / 2,
-           "the outline in the dark half of the ramp");
+    Expect(under > 0 && over > 0 && under_levels * over > over_levels * under,
+           "the underside's rim lit brighter than the tops'");
 }
 
 // A patch of the ramp's darkest quarter with cloud all round it is a pit

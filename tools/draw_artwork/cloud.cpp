@@ -28,220 +28,181 @@ double ToRows(double pixels) {
     return pixels / kPixelAspect;
 }
 
-// One dome: x in pixels, the rest in rows. A dome flares below its
-// middle, widening by `flare` of its radius towards its foot, so that its
-// outline is one round arc spreading into the body, not a ball set on it.
-struct Dome {
-    double x, y, radius, flare = 0;
+// One billow of the cloud: an ellipse, its middle at x (pixels) and y
+// (rows), `radius` rows tall and `stretch` times as wide. A sunset cloud
+// is drawn out sideways by the wind aloft, so its billows are long and
+// low, overlapping, not a row of balls.
+struct Billow {
+    double x, y, radius, stretch;
 };
 
-// The cloud spans columns 14 to 150 and rows 5 to its underside.
-constexpr double kBase = 45.5;  // the flat underside, in rows
-constexpr double kTop = 7.0;
-constexpr double kHeight = kBase - kTop;
-// Below the domes' foot the body's underside reaches on into the rows
-// where it dissolves into the sky.
-constexpr double kUnderside = 48.5;
-
-// Placed along the cloud's width, sized by its height: the main dome at
-// 40% of the way across, the second at 65%, the shoulder at 15%, the tail
-// low at the right end.
-constexpr Dome kMainDome = {68.0, kTop + 0.45 * kHeight, 0.45 * kHeight, 0.35};
-constexpr Dome kSecondDome = {102.0, 13.0 + 0.30 * kHeight, 0.30 * kHeight, 0.2};
-constexpr Dome kShoulder = {34.0, 24.0 + 0.22 * kHeight, 0.22 * kHeight};
-constexpr Dome kTail = {130.0, 37.0, 7.0};
-constexpr std::array<Dome, 4> kDomes = {{kMainDome, kSecondDome, kShoulder, kTail}};
-
-// The long body beneath the domes: a rounded slab from end to end.
-constexpr double kBodyLeft = 20, kBodyRight = 142;  // pixels: its ends' centres
-constexpr double kBodyY = 40.5, kBodyRadius = 7.5;  // rows
-
-constexpr double kMelt = 6.0;  // how far the outlines of neighbours flow into each other
-
-// Distance in rows from a point to a dome's centre, and to the body's axis.
-double FromDome(const Dome& dome, double x, double y) {
-    double dx = ToRows(x - dome.x), dy = y - dome.y;
-    return std::sqrt(dx * dx + dy * dy);
+// Signed distance in rows from a point to a billow's edge, negative inside
+// (the usual close estimate for an ellipse, good enough for shading).
+double ToBillow(const Billow& billow, double x, double y) {
+    double rx = billow.radius * billow.stretch, ry = billow.radius;
+    double px = ToRows(x - billow.x), py = y - billow.y;
+    double k0 = std::hypot(px / rx, py / ry), k1 = std::hypot(px / (rx * rx), py / (ry * ry));
+    return k1 < 1e-9 ? -std::min(rx, ry) : k0 * (k0 - 1.0) / k1;
 }
 
-// A dome's radius on row y, flaring towards its foot.
-double RadiusAt(const Dome& dome, double y) {
-    return dome.radius *
-           (1.0 + dome.flare * SmoothStep(dome.y - 0.5 * dome.radius, dome.y + dome.radius, y));
-}
+// The cloud spans columns 6 to 154: a main mass left of the middle, a
+// lower one to its right, a shoulder on the left, a tail on the right,
+// on a long flat body, with thin streaks drawn out from both ends.
+constexpr std::array<Billow, 17> kBillows = {{
+    {66, 24.0, 11.0, 1.55},  // the main mass
+    {52, 19.5, 5.5, 1.5},    // billows boiling up along its top
+    {75, 15.5, 5.0, 1.6},
+    {90, 20.5, 4.0, 1.5},
+    {102, 27.5, 7.5, 1.8},  // the second mass, lower
+    {110, 23.5, 4.0, 1.6},
+    {62, 13.5, 3.5, 1.4},
+    {120, 28.5, 3.0, 1.5},
+    {36, 31.0, 6.5, 1.9},  // the shoulder
+    {25, 29.5, 3.0, 1.7},
+    {128, 33.5, 5.0, 2.3},  // the tail
+    {80, 34.5, 7.0, 4.6},   // the body, long and flat
+    {40, 36.0, 3.5, 4.0},
+    {30, 38.5, 1.6, 9.0},   // streaks trailing off the ends
+    {14, 36.6, 1.0, 6.0},
+    {138, 38.0, 1.5, 8.5},
+    {150, 35.7, 0.9, 4.0},
+}};
 
-// Distance in rows from a point to a dome's round arc: negative inside.
-double ToDomeArc(const Dome& dome, double x, double y) {
-    return FromDome(dome, x, y) - RadiusAt(dome, y);
-}
-
-// Cumulus boils up in billows: along the top of each dome, from its left
-// foot over the crest to its right shoulder, stand a few small puffs,
-// each a round arc of its own bulging a little past the dome's, so that
-// the outline is scalloped and the sun lights every puff's edge.
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kPuffShare = 0.32;  // a puff's radius, of its dome's
-constexpr double kPuffMelt = 1.2;    // rows over which a puff melts into its dome
-
-double ToDomeOutline(const Dome& dome, double x, double y) {
-    double d = ToDomeArc(dome, x, y);
-    const int puffs = 3 + static_cast<int>(std::lround(dome.radius / 6.0));
-    const double first = -kPi * 0.93, last = -kPi * 0.12;
-    for (int k = 0; k < puffs; ++k) {
-        uint32_t seed = Hash(static_cast<int>(dome.x), k, 41);
-        double jitter = (seed & 0xff) / 255.0 - 0.5, size = ((seed >> 8) & 0xff) / 255.0;
-        double angle = first + (k + 0.5 + 0.35 * jitter) * (last - first) / puffs;
-        double radius = dome.radius * kPuffShare * (0.8 + 0.4 * size);
-        double reach = dome.radius - 0.55 * radius;  // its centre, from the dome's
-        double px = dome.x + std::cos(angle) * reach * kPixelAspect;
-        double py = dome.y + std::sin(angle) * reach;
-        double dx = ToRows(x - px), dy = y - py;
-        d = SmoothMin(d, std::sqrt(dx * dx + dy * dy) - radius, kPuffMelt);
-    }
-    return d;
-}
-
-double FromBody(double x, double y) {
-    double dx = ToRows(x - std::clamp(x, kBodyLeft, kBodyRight)), dy = y - kBodyY;
-    return std::sqrt(dx * dx + dy * dy);
-}
+constexpr double kMelt = 3.0;  // how far the outlines of neighbours flow into each other
 
 // How high a point stands in the cloud: 0 at the base, 1 at the top.
+constexpr double kBase = 42.0, kTop = 12.0;
 double Highness(double y) {
     return SmoothStep(kBase, kTop, y);
 }
 
-// No cloud is a row of perfect circles: the outline swells and dips a
-// little, slowly, as billows do, above the underside. In rows, outwards.
+// No cloud is a set of perfect ellipses: the outline swells and dips a
+// little, slowly, as billows do, more on the tops. In rows, outwards.
 double Swell(double x, double y) {
-    double billow = FractalNoise(x / 9.0, y / 6.0, 0.0, 29, 3) - 0.5;
-    return (1.5 + 1.5 * Highness(y)) * billow * SmoothStep(kBase, kBase - 8.0, y);
+    double billow = FractalNoise(x / 8.0, y / 5.0, 0.0, 29, 3) - 0.5;
+    return (0.8 + 1.6 * Highness(y)) * billow;
+}
+
+// The underside: a gently uneven line, a few shallow lobes of their own
+// widths and depths, below which nothing of the cloud hangs. Each lobe:
+// its middle and half width in pixels, how far it hangs below
+// kUndersideTop, in rows.
+struct Lobe {
+    double x, half_width, depth;
+};
+constexpr double kUndersideTop = 39.5;
+constexpr std::array<Lobe, 7> kLobes = {{{24, 14, 1.5},
+                                         {46, 15, 3.0},
+                                         {70, 17, 3.5},
+                                         {93, 12, 2.5},
+                                         {112, 14, 3.0},
+                                         {132, 11, 1.5},
+                                         {60, 6, 4.5}}};
+
+double Underside(double x) {
+    double lowest = 0;
+    for (const Lobe& lobe : kLobes) {
+        double across = (x - lobe.x) / lobe.half_width;
+        if (std::abs(across) < 1)
+            lowest = std::max(lowest, lobe.depth * std::sqrt(1.0 - across * across));
+    }
+    return kUndersideTop + lowest;
 }
 
 // Signed distance, in rows, from a point of the picture to the cloud's
 // outline: negative inside.
 double Outline(double x, double y) {
-    double d = FromBody(x, y) - kBodyRadius;
-    for (const Dome& dome : kDomes)
-        d = SmoothMin(d, ToDomeOutline(dome, x, y), kMelt);
-    return SmoothMax(d + Swell(x, y), y - kUnderside, 1.0);
+    double d = ToBillow(kBillows[0], x, y);
+    for (size_t k = 1; k < kBillows.size(); ++k)
+        d = SmoothMin(d, ToBillow(kBillows[k], x, y), kMelt);
+    return SmoothMax(d + Swell(x, y), y - Underside(x), 1.0);
 }
 
 // ---- The light -------------------------------------------------------------
 //
-// The sun is low and behind the cloud, to the left and a little above it:
-// it shines through the cloud's thin edges rather than on its face. So each
-// dome is a darker body, and its edges turned to the sun glow, pale yellow
-// at the very edge and gold a pixel in, the glow bleeding a few pixels into
-// the body; white only in a few sparks where the outermost edge faces the
-// sun square on. The body's shading follows each dome: darkest where it is
-// thickest, and sinking into the darkest reds towards the underside, which
-// dissolves into the sky.
+// The sun has all but set, low behind the cloud and below it, a little to
+// the left: it lights the cloud from underneath and shines through its
+// thin edges. So the underside and the edges turned down to the sun are
+// the hottest, gold to pale yellow, the glow spreading up into an orange
+// body; the upper middle, furthest from the light, is a darker
+// orange-red; the tops, turned away, keep a faint lining where the light
+// comes through their thin edge. No billow is shaded as a ball: the light
+// is the sun's, not each billow's own.
 
-// Towards the sun, on the picture: left and a little up (a unit vector).
-constexpr double kSunX = -0.87, kSunY = -0.49;
+// Towards the sun, on the picture: down and a little left (a unit vector).
+constexpr double kSunX = -0.45, kSunY = 0.893;
 
-// Where the underside dissolves into the sky: from solid cloud to none over
-// these rows, wandering up and down a little along the cloud.
-constexpr double kDissolveTop = 37.0, kDissolveBottom = 48.0;
-
-// The domes stand in front of one another, the lower nearer the viewer:
-// the dome in front at a point is the lowest whose own outline holds it,
-// none where only the body or the melt between domes is.
-const Dome* FrontDome(double x, double y) {
-    const Dome* front = nullptr;
-    for (const Dome& dome : kDomes)
-        if (ToDomeOutline(dome, x, y) + Swell(x, y) < 0 && (!front || dome.y > front->y))
-            front = &dome;
-    return front;
-}
-
-// The cloud's outline turned towards the sun at a point: 1 where it faces
-// the sun square on, 0 where it faces away.
-double RimFacing(double x, double y) {
+// The outline's outward direction at a point (inside, towards the nearest
+// edge).
+struct Direction {
+    double x = 0, y = 0;
+};
+Direction Outwards(double x, double y) {
     const double e = 0.5;
     double gx = (Outline(x + e * kPixelAspect, y) - Outline(x - e * kPixelAspect, y)) / (2 * e);
     double gy = (Outline(x, y + e) - Outline(x, y - e)) / (2 * e);
-    double length = std::sqrt(gx * gx + gy * gy);
-    if (length < 1e-9)
-        return 0;
-    return Clamp01((gx * kSunX + gy * kSunY) / length);
+    double length = std::hypot(gx, gy);
+    return length < 1e-9 ? Direction{} : Direction{gx / length, gy / length};
 }
 
-// The same for a dome's own edge, where it stands in front of the cloud
-// behind it.
-double DomeFacing(const Dome& dome, double x, double y) {
-    double dx = ToRows(x - dome.x), dy = y - dome.y;
-    double length = std::hypot(dx, dy);
-    return length < 1e-9 ? 0 : Clamp01((dx * kSunX + dy * kSunY) / length);
+// How squarely the nearest edge faces the sun: 1 square on, 0 away.
+double RimFacing(double x, double y) {
+    Direction out = Outwards(x, y);
+    return Clamp01(out.x * kSunX + out.y * kSunY);
 }
 
-// How much cloud stands between the sun and the eye at a point, 0 at an
-// edge to 1 at the middle of a dome (or of the body, where no dome is).
-double Thickness(const Dome* front, double x, double y) {
-    if (front) {
-        double r = FromDome(*front, x, y) / RadiusAt(*front, y);
-        return std::sqrt(Clamp01(1.0 - r * r));
-    }
-    double r = FromBody(x, y) / kBodyRadius;
-    return std::sqrt(Clamp01(1.0 - r * r));
-}
+// How many rows the underside takes to dissolve into the sky.
+constexpr double kDissolveRows = 2.5;
 
-// How far up the underside's dissolve reaches at a column, in rows.
-double DissolveShift(double x) {
-    return 9.0 * (FractalNoise(x / 8.0, 0.0, 0.0, 31, 2) - 0.5);
-}
-
-// How solid the cloud is on a row, 1 above the dissolve to 0 below it.
+// How solid the cloud is at a point: 1 inside, thinning to 0 over the
+// last rows of the underside's edges that face down. Each column ends a little
+// higher or lower than its neighbours, so the dither makes no even net.
 double Solidity(double x, double y) {
-    double shift = DissolveShift(x);
-    // Thin patches and wisps, not an even fade: the sky breaks in unevenly.
-    double wisps = 0.6 * (FractalNoise(x / 4.0, y / 2.0, 0.0, 37, 2) - 0.5);
-    return Clamp01((kDissolveBottom + shift - y) / (kDissolveBottom - kDissolveTop) + wisps);
+    Direction out = Outwards(x, y);
+    // Only the underside dissolves, not the edge of a billow over a notch.
+    double down = SmoothStep(0.35, 0.8, out.y) *
+                  SmoothStep(Underside(x) - 6.0, Underside(x) - 3.5, y);
+    int column = static_cast<int>(std::floor(x));
+    double ragged = 0.8 * ((Hash(column, 0, 43) & 0xff) / 255.0 - 0.5);
+    double thin = Clamp01(-Outline(x, y) / kDissolveRows + ragged);
+    return 1.0 - down * (1.0 - thin);
 }
 
-struct Light {
-    double brightness = 0;  // 0 (the darkest red of the ramp) to 1 (its palest)
-    bool spark = false;     // where the outermost edge faces the sun square on
-};
-
-Light LightAt(double x, double y) {
-    const double depth = -Outline(x, y);  // rows in from the outline
-    const Dome* front = FrontDome(x, y);
-    // The body: deep reds, a little darker where the dome is thickest, so
-    // each dome shows its own round shape, and darker again low down.
-    double sunward = SmoothStep(kHalf - 20.0, 20.0, x);
-    double b = 0.31 + 0.05 * sunward - 0.1 * Thickness(front, x, y);
-    b *= 1.0 - 0.55 * SmoothStep(kTop + 0.5 * kHeight, kDissolveBottom, y);
-    // The glow where the sun comes through the cloud's thin edge: at the
-    // outline, and, fainter, where a dome's own edge stands in front of the
-    // cloud behind it; strongest high up.
-    double high = Highness(y);
-    // How the edge faces the sun: right at it, as the outline there faces;
-    // further in, where the outline's direction turns from one puff to the
-    // next, as the dome faces, so that the glow bleeds in smoothly.
-    double facing = RimFacing(x, y);
-    double inwards = SmoothStep(0.5, 2.5, depth);
-    double bleed_facing = front ? DomeFacing(*front, x, y) : facing;
-    facing = facing * (1.0 - inwards) + bleed_facing * inwards;
-    // Every thin edge lets a little through, the far ones too, so that
-    // no dome's outline is lost in the dark.
-    double rim = std::max(SmoothStep(0.05, 0.75, facing), 0.35) * SmoothStep(0.05, 0.45, high);
-    double glow = rim * (0.75 * std::exp(-depth / 2.2) + 0.25 * std::exp(-depth / 4.5));
-    if (front) {
-        double inside = -(ToDomeOutline(*front, x, y) + Swell(x, y));
-        if (inside < depth - 0.3) {
-            double own = SmoothStep(0.1, 0.8, DomeFacing(*front, x, y));
-            glow =
-                std::max(glow, 0.6 * own * SmoothStep(0.1, 0.5, high) *
-                                   (0.6 * std::exp(-inside / 1.0) + 0.4 * std::exp(-inside / 3.0)));
-        }
+// The lower billows stand in front of the higher ones: where one's lower
+// edge crosses the cloud behind it, that edge glows, faintly, as the
+// outline does, so that the billows stay apart without a ball's shading.
+double BillowEdgeGlow(double x, double y, double depth) {
+    double glow = 0;
+    for (const Billow& billow : kBillows) {
+        double inside = -(ToBillow(billow, x, y) + Swell(x, y));
+        if (inside <= 0 || inside > depth - 0.8)
+            continue;
+        // Only an edge with a higher billow, one further back, just below it.
+        bool over_one_behind = std::any_of(kBillows.begin(), kBillows.end(), [&](const Billow& b) {
+            return b.y < billow.y && ToBillow(b, x, y + inside + 1.0) < 0;
+        });
+        if (!over_one_behind)
+            continue;
+        double below = SmoothStep(billow.y, billow.y + billow.radius, y);
+        glow = std::max(glow, below * std::exp(-inside / 1.2));
     }
-    b += 0.75 * glow;
-    Light light;
-    light.brightness = b;
-    light.spark = depth < 0.9 && facing > 0.985 && high > 0.55;
-    return light;
+    return glow;
+}
+
+// 0 (the darkest red of the ramp) to 1 (its palest).
+double BrightnessAt(double x, double y) {
+    const double depth = -Outline(x, y);  // rows in from the outline
+    // The body: orange, climbing to gold towards the lit underside.
+    double above_base = std::max(0.0, Underside(x) - y);
+    double b = 0.39 + 0.40 * std::exp(-above_base / 8.0);
+    // Vapour, not a solid: a slow, faint unevenness.
+    b += 0.08 * (FractalNoise(x / 12.0, y / 4.0, 0.0, 53, 2) - 0.5);
+    // The sun through the thin edge, brightest where the edge faces it.
+    double facing = SmoothStep(0.0, 0.85, RimFacing(x, y));
+    double rim = 0.22 + 0.78 * facing;
+    b += rim * (0.6 * std::exp(-depth / 1.5) + 0.3 * std::exp(-depth / 4.5));
+    b += 0.2 * BillowEdgeGlow(x, y, depth);
+    return b;
 }
 
 // Each pixel looked at through a grid of points.
@@ -250,40 +211,36 @@ constexpr int kLooks = 4;
 struct Look {
     double coverage = 0;    // share of the pixel the cloud covers
     double brightness = 0;  // mean over the covered points
-    double spark = 0;       // share of the covered points in a spark
 };
 
 Look LookAt(int x, int y) {
     Look look;
-    double sum = 0, white = 0;
+    double sum = 0;
     for (int j = 0; j < kLooks; ++j) {
         for (int i = 0; i < kLooks; ++i) {
             double px = x + (i + 0.5) / kLooks, py = y + (j + 0.5) / kLooks;
             if (Outline(px, py) >= 0)
                 continue;
             look.coverage += 1.0 / (kLooks * kLooks);
-            Light light = LightAt(px, py);
-            sum += light.brightness;
-            white += light.spark;
+            sum += BrightnessAt(px, py);
         }
     }
-    if (look.coverage > 0) {
+    if (look.coverage > 0)
         look.brightness = sum / (look.coverage * kLooks * kLooks);
-        look.spark = white / (look.coverage * kLooks * kLooks);
-    }
     return look;
 }
 
 // The ramp's steps are fine, but a slow gradient still shows them as bands:
 // the ordered dither breaks each step into the next, only in a narrow
 // seam where one step gives way to the next, so that between the seams
-// the cloud lies in flat, clean colour instead of grain.
-int CloudColour(double brightness, int x, int y) {
+// the cloud lies in flat, clean colour instead of grain. On the outermost
+// pixels, where the light changes fast, no dither: a clean edge.
+int CloudColour(double brightness, bool edge, int x, int y) {
     constexpr int kSteps = kCloudLast - kCloudFirst + 1;
-    constexpr double kSeam = 0.45;  // the share of each step that is dithered
+    const double seam = edge ? 0.2 : 0.45;  // the share of each step that is dithered
     double v = Clamp01(brightness) * (kSteps - 1);
     double whole = std::floor(v);
-    double across = Clamp01((v - whole - 0.5) / kSeam + 0.5);
+    double across = Clamp01((v - whole - 0.5) / seam + 0.5);
     return kCloudFirst + DitherStep(whole + across, kSteps, x, y);
 }
 
@@ -375,6 +332,38 @@ void SweepDust(Canvas& canvas) {
                 canvas.At(x, y) = 0;
 }
 
+// White is the sun itself showing past the edge: a handful of sparks, each
+// on a pale rim pixel that touches the sky where the rim faces the sun
+// most squarely, none two within kSparkSpacing pixels of each other.
+constexpr int kSparks = 3;
+constexpr int kSparkSpacing = 30;
+
+void PlaceSparks(Canvas& canvas) {
+    struct Candidate {
+        double facing;
+        int x, y;
+    };
+    std::vector<Candidate> candidates;
+    for (int y = 0; y < kBandHeight; ++y)
+        for (int x = 0; x < kHalf; ++x)
+            if (canvas.At(x, y) >= kCloudLast - 2 && BordersTheSky(canvas, x, y))
+                candidates.push_back({RimFacing(x + 0.5, y + 0.5), x, y});
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.facing > b.facing; });
+    std::vector<Candidate> placed;
+    for (const Candidate& c : candidates) {
+        if (static_cast<int>(placed.size()) == kSparks)
+            break;
+        bool apart = std::all_of(placed.begin(), placed.end(), [&](const Candidate& p) {
+            return std::abs(p.x - c.x) + std::abs(p.y - c.y) >= kSparkSpacing;
+        });
+        if (apart)
+            placed.push_back(c);
+    }
+    for (const Candidate& c : placed)
+        canvas.At(c.x, c.y) = kCloudWhite;
+}
+
 void DrawOneCloud(Canvas& canvas) {
     // Rows 0 and 1 and the first and last columns stay black: the band
     // joins its neighbours there.
@@ -382,28 +371,17 @@ void DrawOneCloud(Canvas& canvas) {
         for (int x = 1; x < kHalf - 1; ++x) {
             Look look = LookAt(x, y);
             // Through the dissolve the cloud thins out in the ordered
-            // pattern, darkening as it goes.
-            double solid = Solidity(x + 0.5, y + 0.5);
-            if (look.coverage < 0.25 || solid < BayerThreshold(x, y))
+            // pattern, keeping its light: the underside glows to its end.
+            double cx = x + 0.5, cy = y + 0.5;
+            if (look.coverage < 0.25 || Solidity(cx, cy) < BayerThreshold(x, y))
                 continue;
-            if (look.spark >= 0.3) {
-                canvas.At(x, y) = kCloudWhite;
-                continue;
-            }
-            // The very edge is where the sun shows through the most: a
-            // partly covered pixel keeps its light.
-            double b = look.brightness * (0.15 + 0.85 * solid);
-            canvas.At(x, y) = static_cast<uint8_t>(CloudColour(b, x, y));
+            bool edge = -Outline(cx, cy) < 1.2;
+            canvas.At(x, y) = static_cast<uint8_t>(CloudColour(look.brightness, edge, x, y));
         }
     }
     SweepDust(canvas);
     FillDarkSpecks(canvas);
-    // White is the sun itself showing past the edge: only on pixels that
-    // touch the sky.
-    for (int y = 0; y < kBandHeight; ++y)
-        for (int x = 0; x < kHalf; ++x)
-            if (canvas.At(x, y) == kCloudWhite && !BordersTheSky(canvas, x, y))
-                canvas.At(x, y) = kCloudLast;
+    PlaceSparks(canvas);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // three-bladed emblem, and the two title words in chiselled grey above and
 // below it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -186,7 +187,8 @@ constexpr int kEmblemOutline = 1;                 // pixels
 constexpr int kEmblemBevel = 2;                   // pixels, inside the outline
 constexpr double kLightX = -0.6, kLightY = -0.8;  // the lettering's light
 constexpr double kShadowX = 2.5, kShadowY = 2.0;  // pixels: where the shadow falls
-constexpr int kShadowRedRank = 6;                 // dark, but a red that shows on black
+constexpr double kShadowFrom = 0.7;  // rows: how thick a part of the emblem casts a shadow
+constexpr int kShadowRedRank = 6;    // dark, but a red that shows on black
 
 // The edge nearest a point as the display shows it: how far inside, in
 // rows (negative outside), and which way the edge faces there, the way out
@@ -239,9 +241,14 @@ int EmblemPixel(const Grid& grid, int x, int y, int steps_in) {
     double cx = grid.X(x + 0.5), cy = grid.Y(y + 0.5);
     EmblemEdge edge = NearestEdge(cx, cy);
     if (steps_in == 0) {
-        double shift = ShadowScale(grid);
-        bool shaded = EmblemMargin(cx - kShadowX * shift, cy - kShadowY * shift) >= 0 &&
-                      RoundDistance(cx, cy) < kEmblemRadius - 1.0;
+        // The shadow is the emblem swept along the light's way, so it meets
+        // the outline with no gap of black between; only the blades' body
+        // casts it, not the hair-thin tips, which would fork the points.
+        double shift = ShadowScale(grid), cast = -1;
+        for (double along : {0.4, 0.7, 1.0})
+            cast = std::max(
+                cast, EmblemMargin(cx - kShadowX * shift * along, cy - kShadowY * shift * along));
+        bool shaded = cast >= kShadowFrom && RoundDistance(cx, cy) < kEmblemRadius - 5.0;
         return shaded ? DiscRedEntry(kShadowRedRank) : kOpaqueBlack;
     }
     if (steps_in <= kEmblemOutline)
@@ -476,12 +483,33 @@ void DrawLettering(Canvas& canvas) {
     DrawWord(canvas, horizon);
 }
 
+// Colour 0 is transparent: a single pixel of it walled in where a letter's
+// outline meets the disc would let the clouds blink through. It takes the
+// colour most of its neighbours have.
+void PlugPinholes(Canvas& canvas) {
+    for (int y = 1; y < canvas.height - 1; ++y) {
+        for (int x = 1; x < canvas.width - 1; ++x) {
+            std::array<uint8_t, 4> around = {canvas.At(x - 1, y), canvas.At(x + 1, y),
+                                             canvas.At(x, y - 1), canvas.At(x, y + 1)};
+            if (canvas.At(x, y) != 0 ||
+                std::any_of(around.begin(), around.end(), [](uint8_t c) { return c == 0; }))
+                continue;
+            canvas.At(x, y) =
+                *std::max_element(around.begin(), around.end(), [&](uint8_t a, uint8_t b) {
+                    return std::count(around.begin(), around.end(), a) <
+                           std::count(around.begin(), around.end(), b);
+                });
+        }
+    }
+}
+
 }  // namespace
 
 Canvas DrawTitle() {
     Canvas canvas(kTitleWidth, kTitleHeight);
     DrawDiscs(canvas, Grid{});
     DrawLettering(canvas);
+    PlugPinholes(canvas);
     return canvas;
 }
 

@@ -51,8 +51,12 @@ PictureColours PictureColoursFor(TerminalColours colours) {
 
 class BareTerminalMachine : public PresentedMachine {
   public:
-    explicit BareTerminalMachine(FrameObserver* observer)
-        : observer_(observer),
+    BareTerminalMachine(std::unique_ptr<TerminalHost> ownHost, TerminalHost& host, int consoleFd,
+                        FrameObserver* observer)
+        : ownHost_(std::move(ownHost)),
+          host_(host),
+          console_(consoleFd),
+          observer_(observer),
           pictureAsked_(PictureAskedHere()),
           // Until the terminal has answered, what TERM and COLORTERM tell,
           // or what the user asked for.
@@ -93,7 +97,10 @@ class BareTerminalMachine : public PresentedMachine {
         display_.Sleep(milliseconds);
     }
 
-    uint64_t Milliseconds() override { return HostMilliseconds(); }
+    uint64_t Milliseconds() override {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(host_.Now() - started_).count());
+    }
 
     void Ending(int /*code*/) override {
         ending_ = true;
@@ -189,9 +196,10 @@ class BareTerminalMachine : public PresentedMachine {
     // the shell has it back (a SIGTSTP sent to a script's job), what comes
     // is the shell's. A Ctrl+Z typed among them is this one's.
     bool TakeTheAnswersOnTheirWay() {
-        fence_.Forget();
-        return conversation_.TakeTheAnswersOnTheirWay(
+        bool allCame = conversation_.TakeTheAnswersOnTheirWay(
             ours_, [this](const TerminalAnswer& answer) { NoteAnswer(answer); });
+        fence_.Forget();
+        return allCame;
     }
 
     void TakePictureDown() {
@@ -344,7 +352,7 @@ class BareTerminalMachine : public PresentedMachine {
         if (!modes_.InPicture()) {
             return true;  // in the background: drawn anew when back
         }
-        Clock::time_point began = Clock::now();
+        Clock::time_point began = host_.Now();
         auto sendUntilTaken = [this, until = began + VgaRefreshPeriod / 2] {
             SendBacklog();
             while (!backlog_.empty() && errno == EAGAIN && host_.Now() < until) {
@@ -353,24 +361,24 @@ class BareTerminalMachine : public PresentedMachine {
             }
         };
         sendUntilTaken();
-        if (!backlog_.empty() || !fence_.MaySend(Clock::now())) {
+        if (!backlog_.empty() || !fence_.MaySend(host_.Now())) {
             if (observer_) {
                 observer_->FrameSkipped();
             }
             return false;
         }
-        Clock::time_point drawingBegan = Clock::now();
+        Clock::time_point drawingBegan = host_.Now();
         backlog_ = encoder_->Encode(GraphicsMemoryView(), DacView());
         if (observer_) {
             double drawn =
-                std::chrono::duration<double, std::milli>(Clock::now() - drawingBegan).count();
+                std::chrono::duration<double, std::milli>(host_.Now() - drawingBegan).count();
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
         }
         // Asked only of a terminal whose keys are read here: in the
         // background the answer would go to whatever runs in the foreground.
         if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
             backlog_ += FrameFence::Question;
-            fence_.Asked(Clock::now());
+            fence_.Asked(host_.Now());
             conversation_.StatusAsked();
         }
         sendUntilTaken();
@@ -397,16 +405,18 @@ class BareTerminalMachine : public PresentedMachine {
 
     void NoteAnswer(const TerminalAnswer& answer) {
         if (answer.kind == TerminalAnswer::Status) {
-            fence_.Answered(Clock::now());
+            fence_.Answered(host_.Now());
         }
     }
 
     // Made first, so destroyed last: the terminal as it was found comes back
     // after everything else has gone.
-    TerminalModes modes_;
-    PosixTerminalHost host_{STDIN_FILENO, modes_.PictureOutput(), true};
+    std::unique_ptr<TerminalHost> ownHost_;
+    TerminalHost& host_;
+    TerminalModes modes_{host_};
     HostSignals signals_;
-    HostConsoleView console_{STDOUT_FILENO};
+    HostConsoleView console_;
+    Clock::time_point started_ = host_.Now();
     FrameObserver* observer_;
     PictureAsked pictureAsked_;
     std::unique_ptr<PictureEncoder> encoder_;
@@ -429,5 +439,13 @@ bool TerminalDisplayAvailable() {
 }
 
 std::unique_ptr<Machine> MakeBareTerminalMachine(FrameObserver* observer) {
-    return std::make_unique<BareTerminalMachine>(observer);
+    auto host = std::make_unique<PosixTerminalHost>(true);
+    TerminalHost& terminal = *host;
+    return std::make_unique<BareTerminalMachine>(std::move(host), terminal, STDOUT_FILENO,
+                                                 observer);
+}
+
+std::unique_ptr<Machine> MakeBareTerminalMachineOn(TerminalHost& host, int consoleFd,
+                                                   FrameObserver* observer) {
+    return std::make_unique<BareTerminalMachine>(nullptr, host, consoleFd, observer);
 }

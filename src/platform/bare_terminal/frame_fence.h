@@ -10,9 +10,13 @@
 // way is one that a Ctrl+Z can send to the shell instead, when the shell
 // takes the terminal back before the program has read it.
 //
-// Only for a terminal that answered the status question at the start; one
-// that stops answering for AnswerPatience is no longer waited for, and the
-// frames go at the pty's pace again, as where it never answered.
+// A terminal that answered the status question at the start is fenced from
+// the first frame. One whose answers had not come by then (a far one) is
+// still asked after each frame, its frames going at the pty's pace, and is
+// fenced from its first answer on; one that answers nothing for
+// AnswerPatience is asked no more. One that stops answering for
+// AnswerPatience is no longer waited for, and the frames go at the pty's
+// pace again.
 #pragma once
 
 #include <chrono>
@@ -32,8 +36,10 @@ class FrameFence {
         std::chrono::duration_cast<Clock::duration>(VgaRefreshPeriod);
     static constexpr int NearAnswersToStop = 8;
 
-    // Whether the terminal answers: fencing from now on, or not at all.
-    void Start(bool terminalAnswers);
+    // Whether the terminal has answered: fencing from now on, or asking
+    // until it does.
+    void Start(bool terminalAnswered);
+    // Asking after each frame.
     bool On() const { return on_; }
 
     // Whether a frame may go now: fewer than MostUnanswered unanswered, or
@@ -41,7 +47,8 @@ class FrameFence {
     bool MaySend(Clock::time_point now);
     // The question went out at `now`, after a frame.
     void Asked(Clock::time_point now);
-    // The terminal answered the oldest question at `now`.
+    // The terminal answered the oldest question at `now` (or, where none
+    // is asked yet, one asked before the frames): it answers.
     void Answered(Clock::time_point now);
     // The answers on their way will never come here (the program was stopped
     // and someone else read the terminal meanwhile).
@@ -50,6 +57,7 @@ class FrameFence {
 
   private:
     bool on_ = false;
+    bool fencing_ = false;  // the terminal answers: the frames wait for it
     std::deque<Clock::time_point> asked_;
     int nearAnswers_ = 0;  // running, each within NearAnswer
 };

@@ -216,9 +216,11 @@ class SixelEncoder : public PictureEncoder {
         }
         sixels_.resize(static_cast<size_t>(DacEntries) * width_);
         for (int band = top; band < bottom; band += SixelRows) {
-            std::array<int, DacEntries> firstX, lastX;
-            firstX.fill(width_);
+            std::array<int, DacEntries> lastX;  // each colour's last column so far
             lastX.fill(-1);
+            for (std::vector<uint16_t>& columns : columnsOf_) {
+                columns.clear();
+            }
             int rows = std::min(SixelRows, bottom - band);
             const uint8_t* bandRows[SixelRows];
             for (int bit = 0; bit < rows; ++bit) {
@@ -231,24 +233,76 @@ class SixelEncoder : public PictureEncoder {
                     uint8_t colour = registerOf[bandRows[bit][source]];
                     uint8_t* sixels = &sixels_[static_cast<size_t>(colour) * width_];
                     if (lastX[colour] < x) {
-                        if (firstX[colour] == width_) {
-                            firstX[colour] = x;
-                        } else {
+                        if (lastX[colour] >= 0) {
                             // Columns skipped since its last: no sixel of it there.
                             std::fill(sixels + lastX[colour] + 1, sixels + x, 0);
                         }
                         sixels[x] = 0;
                         lastX[colour] = x;
+                        columnsOf_[colour].push_back(static_cast<uint16_t>(x));
                     }
                     sixels[x] = static_cast<uint8_t>(sixels[x] | (1 << bit));
                 }
             }
-            AppendBand(out, firstX, lastX);
+            AppendBand(out, lastX);
             if (band + SixelRows < bottom) {
                 out += '-';
             }
         }
         out += "\x1b\\";
+    }
+
+    // What `colour` paints across the band (to its last column `last`), into
+    // `painted_`, its segments into `segments_`; `later_` holds the pixels of
+    // the colours painted after it, and then its own too. Only its own
+    // columns and those it paints on over the gaps between them are looked
+    // at: a colour of a few pixels at both ends of a band costs no more than
+    // those.
+    void PaintColour(int colour, int last) {
+        const uint8_t* own = &sixels_[static_cast<size_t>(colour) * width_];
+        uint8_t* paint = &painted_[static_cast<size_t>(colour) * width_];
+        const std::vector<uint16_t>& columns = columnsOf_[colour];
+        int first = columns.front();
+        int empty = 0;  // columns painting nothing since its last
+        uint8_t kept = 0;
+        int x = first;
+        for (uint16_t ownColumn : columns) {
+            // Up to its next column, it paints on while what it paints is
+            // all the later colours' there.
+            for (; x < ownColumn && kept != 0 && (kept & ~later_[x]) == 0; ++x) {
+                paint[x] = kept;
+            }
+            if (x < ownColumn) {
+                kept = 0;
+                std::fill(paint + x, paint + ownColumn, 0);
+                empty += ownColumn - x;
+                x = ownColumn;
+            }
+            uint8_t most = own[x] | later_[x];
+            if ((kept & own[x]) != own[x] || (kept & ~most) != 0) {
+                // The sixel that lasts longest from here: all it must paint
+                // so far, within all it may.
+                uint8_t must = own[x];
+                kept = most;
+                for (int y = x + 1; y <= last; ++y) {
+                    uint8_t may = kept & static_cast<uint8_t>(own[y] | later_[y]);
+                    if (((must | own[y]) & ~may) != 0) {
+                        break;
+                    }
+                    must |= own[y];
+                    kept = may;
+                }
+            }
+            paint[x] = kept;
+            later_[x] |= own[x];
+            if (empty >= SegmentGap) {
+                segments_.push_back({first, x - empty - 1, colour, 0});
+                first = x;
+            }
+            empty = 0;
+            ++x;
+        }
+        segments_.push_back({first, last, colour, 0});
     }
 
     // One colour's sixels from column `first` to `last` of a band, none of
@@ -263,109 +317,48 @@ class SixelEncoder : public PictureEncoder {
     // - A colour painted later paints over one painted before, so each
     //   paints, besides its own pixels, those of the colours after it
     //   wherever that makes its sixels the same as the column before (a
-    //   longer run). The colours whose own sixels change most often go
-    //   first, as they gain most: the first is one run across its columns.
+    //   longer run). The colours in most columns go first, as they gain
+    //   most: the first is one run across its columns.
     // - Each colour's columns are cut into segments where it paints nothing
     //   for a while, and segments are laid side by side on passes across the
     //   band (each pass but the first back at the band's start with '$'):
     //   each on the first pass after those of the colours before it in the
     //   same columns, where it meets no other.
-    void AppendBand(std::string& out, const std::array<int, DacEntries>& firstX,
-                    const std::array<int, DacEntries>& lastX) {
+    void AppendBand(std::string& out, const std::array<int, DacEntries>& lastX) {
         order_.clear();
         for (int colour = 0; colour < DacEntries; ++colour) {
             if (lastX[colour] >= 0) {
                 order_.push_back(colour);
             }
         }
-        std::array<int, DacEntries> changes{};
-        for (int colour : order_) {
-            const uint8_t* own = &sixels_[static_cast<size_t>(colour) * width_];
-            for (int x = firstX[colour] + 1; x <= lastX[colour]; ++x) {
-                changes[colour] += own[x] != own[x - 1];
-            }
-        }
         std::stable_sort(order_.begin(), order_.end(),
-                         [&](int a, int b) { return changes[a] > changes[b]; });
-        // Last to first: the pixels of the colours painted after each.
+                         [&](int a, int b) { return columnsOf_[a].size() > columnsOf_[b].size(); });
+        // Last to first: the pixels of the colours painted after each. Each
+        // colour's segments are cut as it is painted.
         later_.assign(static_cast<size_t>(width_), 0);
         painted_.resize(sixels_.size());
-        for (auto colour = order_.rbegin(); colour != order_.rend(); ++colour) {
-            const uint8_t* own = &sixels_[static_cast<size_t>(*colour) * width_];
-            uint8_t* paint = &painted_[static_cast<size_t>(*colour) * width_];
-            uint8_t kept = 0;
-            int last = lastX[*colour];
-            for (int x = firstX[*colour]; x <= last; ++x) {
-                uint8_t most = own[x] | later_[x];
-                bool keeps = (kept & own[x]) == own[x] && (kept & ~most) == 0;
-                if (!keeps && own[x] == 0) {
-                    kept = 0;
-                } else if (!keeps) {
-                    // The sixel that lasts longest from here: all it must
-                    // paint so far, within all it may.
-                    uint8_t must = own[x];
-                    kept = most;
-                    for (int y = x + 1; y <= last; ++y) {
-                        uint8_t may = kept & static_cast<uint8_t>(own[y] | later_[y]);
-                        if (((must | own[y]) & ~may) != 0) {
-                            break;
-                        }
-                        must |= own[y];
-                        kept = may;
-                    }
-                }
-                paint[x] = kept;
-                later_[x] |= own[x];
-            }
-        }
         segments_.clear();
-        lastPassAt_.assign(static_cast<size_t>(width_), -1);
-        passUsed_.clear();
-        for (int colour : order_) {
-            const uint8_t* paint = &painted_[static_cast<size_t>(colour) * width_];
-            int first = firstX[colour];
-            int empty = 0;  // columns painting nothing since its last
-            auto place = [&](int from, int to) {
-                int pass = 0;
-                for (int x = from; x <= to; ++x) {
-                    pass = std::max(pass, lastPassAt_[x] + 1);
-                }
-                while (true) {
-                    if (pass == static_cast<int>(passUsed_.size())) {
-                        passUsed_.emplace_back(static_cast<size_t>(width_), false);
-                    }
-                    std::vector<bool>& used = passUsed_[pass];
-                    int x = from;
-                    while (x <= to && !used[x]) {
-                        ++x;
-                    }
-                    if (x > to) {
-                        break;
-                    }
-                    ++pass;
-                }
-                std::fill(passUsed_[pass].begin() + from, passUsed_[pass].begin() + to + 1, true);
-                std::fill(lastPassAt_.begin() + from, lastPassAt_.begin() + to + 1, pass);
-                segments_.push_back({from, to, colour, pass});
-            };
-            for (int x = first; x <= lastX[colour]; ++x) {
-                if (paint[x] != 0) {
-                    if (empty >= SegmentGap) {
-                        place(first, x - empty - 1);
-                        first = x;
-                    }
-                    empty = 0;
-                } else {
-                    ++empty;
-                }
-            }
-            place(first, lastX[colour] - empty);
+        for (auto colour = order_.rbegin(); colour != order_.rend(); ++colour) {
+            PaintColour(*colour, lastX[*colour]);
         }
-        std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) {
-            return a.pass != b.pass ? a.pass < b.pass : a.first < b.first;
-        });
+        // First to last, each on the pass right above the last one painted
+        // in its columns: every pass above that is free there. Then in the
+        // order sent: pass by pass, left to right.
+        lastPassAt_.assign(static_cast<size_t>(width_), -1);
+        sendingOrder_.clear();
+        for (size_t i = segments_.size(); i-- > 0;) {
+            Segment& segment = segments_[i];
+            auto from = lastPassAt_.begin() + segment.first;
+            auto to = lastPassAt_.begin() + segment.last + 1;
+            segment.pass = 1 + *std::max_element(from, to);
+            std::fill(from, to, segment.pass);
+            sendingOrder_.push_back(uint64_t(segment.pass) << 40 | uint64_t(segment.first) << 20 |
+                                    i);
+        }
+        std::sort(sendingOrder_.begin(), sendingOrder_.end());
         int colour = -1, pass = 0, x = 0;
-        for (const Segment& segment : segments_) {
+        for (uint64_t key : sendingOrder_) {
+            const Segment& segment = segments_[key & 0xFFFFF];
             for (; pass < segment.pass; ++pass) {
                 out += '$';  // back to the band's start for the next pass
                 x = 0;
@@ -400,11 +393,12 @@ class SixelEncoder : public PictureEncoder {
     // A band's colours in the order painted, what each paints, the pixels
     // of those after it, its segments and the passes they lie on.
     std::vector<int> order_;
+    std::array<std::vector<uint16_t>, DacEntries> columnsOf_;  // a band's columns of each colour
     std::array<int, DacEntries> number_{};  // each register's number in the image
     std::vector<uint8_t> painted_, later_;
     std::vector<Segment> segments_;
-    std::vector<int> lastPassAt_;
-    std::vector<std::vector<bool>> passUsed_;
+    std::vector<int> lastPassAt_;  // per column, the last pass painted there
+    std::vector<uint64_t> sendingOrder_;
 };
 
 }  // namespace

@@ -46,8 +46,11 @@ Lab ToLab(Linear c) {
             0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
 }
 
-float SquaredDistance(const Lab& x, const Lab& y) {
-    return (x.l - y.l) * (x.l - y.l) + (x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b);
+// `chroma` weighs the difference in hue and colourfulness against that in
+// lightness.
+float SquaredDistance(const Lab& x, const Lab& y, float chroma = 1) {
+    return (x.l - y.l) * (x.l - y.l) +
+           chroma * ((x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b));
 }
 
 constexpr int FirstStandard = 16;
@@ -100,19 +103,27 @@ struct Choice {
 constexpr float FarthestPartner = 2.5f;
 constexpr float FarthestNeighbour = 0.08f;
 
-// In the 16 text colours, a mix that comes only a little nearer than the
-// nearest alone is a speckle of a far colour (cyan dots in a bluish grey):
-// it must come this much nearer (as a distance) to be drawn.
-constexpr float TextColourMixGain = 0.8f;
+// How a set of candidates is weighed. In the 16 text colours, so few and
+// far apart, the nearest by lightness is often of another hue (cyan for a
+// mid grey, light grey for gold): hue and colourfulness weigh four times
+// as much there. And a mix that comes only a little nearer than the
+// nearest alone is a speckle of a far colour: it must come nearer by a
+// fifth (as a distance) to be drawn.
+struct Weighing {
+    float chroma;
+    float mixGain;
+};
+constexpr Weighing StandardWeighing{1.0f, 1.0f};
+constexpr Weighing TextColourWeighing{4.0f, 0.8f};
 
-Choice Choose(Rgb colour, const std::vector<Candidate>& standards, float mixGain) {
+Choice Choose(Rgb colour, const std::vector<Candidate>& standards, const Weighing& weighing) {
     Linear light = ToLinear(colour);
     Lab lab = ToLab(light);
     const int count = static_cast<int>(standards.size());
     std::array<float, StandardCount> distances;
     int nearest = 0;
     for (int i = 0; i < count; ++i) {
-        distances[i] = SquaredDistance(lab, standards[i].lab);
+        distances[i] = SquaredDistance(lab, standards[i].lab, weighing.chroma);
         if (distances[i] < distances[nearest]) {
             nearest = i;
         }
@@ -124,7 +135,7 @@ Choice Choose(Rgb colour, const std::vector<Candidate>& standards, float mixGain
     // which no mix of them helps.
     const Linear& a = standards[nearest].linear;
     Choice choice{static_cast<uint8_t>(nearest), static_cast<uint8_t>(nearest), 0};
-    float best = distances[nearest] * mixGain * mixGain;
+    float best = distances[nearest] * weighing.mixGain * weighing.mixGain;
     float farthest = std::max(FarthestPartner * FarthestPartner * distances[nearest],
                               FarthestNeighbour * FarthestNeighbour);
     for (int i = 0; i < count; ++i) {
@@ -145,8 +156,8 @@ Choice Choose(Rgb colour, const std::vector<Candidate>& standards, float mixGain
             continue;
         }
         float f = static_cast<float>(share) / Shares;
-        float distance =
-            SquaredDistance(lab, ToLab({a.r + f * along.r, a.g + f * along.g, a.b + f * along.b}));
+        float distance = SquaredDistance(
+            lab, ToLab({a.r + f * along.r, a.g + f * along.g, a.b + f * along.b}), weighing.chroma);
         if (distance < best) {
             best = distance;
             choice.second = static_cast<uint8_t>(i);
@@ -161,14 +172,14 @@ Choice Choose(Rgb colour, const std::vector<Candidate>& standards, float mixGain
 // in a table of a megabyte for each set of candidates.
 class RememberedChoices {
   public:
-    RememberedChoices(const std::vector<Candidate>& candidates, float mixGain)
-        : candidates_(candidates), mixGain_(mixGain), slots_(size_t{1} << SlotBits) {}
+    RememberedChoices(const std::vector<Candidate>& candidates, const Weighing& weighing)
+        : candidates_(candidates), weighing_(weighing), slots_(size_t{1} << SlotBits) {}
 
     const Choice& For(Rgb colour) {
         uint32_t packed = uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
         Slot& slot = slots_[(packed * 2654435761u) >> (32 - SlotBits)];
         if (slot.colour != packed) {
-            slot = {packed, Choose(colour, candidates_, mixGain_)};
+            slot = {packed, Choose(colour, candidates_, weighing_)};
         }
         return slot.choice;
     }
@@ -188,17 +199,17 @@ class RememberedChoices {
     static constexpr int SlotBits = 17;
 
     const std::vector<Candidate>& candidates_;
-    float mixGain_;
+    Weighing weighing_;
     std::vector<Slot> slots_;
 };
 
 RememberedChoices& StandardChoices() {
-    static RememberedChoices choices(Standards(), 1.0f);
+    static RememberedChoices choices(Standards(), StandardWeighing);
     return choices;
 }
 
 RememberedChoices& TextColourChoices() {
-    static RememberedChoices choices(TextColours(), TextColourMixGain);
+    static RememberedChoices choices(TextColours(), TextColourWeighing);
     return choices;
 }
 

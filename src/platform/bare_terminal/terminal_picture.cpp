@@ -201,15 +201,16 @@ char* PutNumber(char* at, int value) {
 
 // --- What a cell is sent as ----------------------------------------------------
 
-// A terminal draws a cell from its two colours four ways: the upper half
+// A terminal draws a cell from its two colours three ways: the upper half
 // block shows the foreground above the background, the lower half block the
-// other way up, the full block is all foreground and the blank all
-// background. So two colours can be set either way round, and a cell of one
-// colour needs only one of them: whichever the colours already set make
-// cheaper.
-enum class Glyph : uint8_t { Blank, Full, Upper, Lower };
+// other way up, and the blank is all background. So two colours can be set
+// either way round, whichever the colours already set make cheaper, and a
+// cell of one colour is a blank on it. Never the full block in the
+// foreground: many fonts draw it short of the cell's edges, and the
+// background, set for some other cell, would show round it as a seam.
+enum class Glyph : uint8_t { Blank, Upper, Lower };
 
-constexpr std::string_view GlyphBytes[] = {" ", "\u2588", "\u2580", "\u2584"};
+constexpr std::string_view GlyphBytes[] = {" ", "\u2580", "\u2584"};
 
 // A colour as the SGR sets it: a text colour (0 to 15) as the terminal's own
 // ("31", "91"; "41", "101"), a standard colour number (16 to 255) as
@@ -468,13 +469,8 @@ int WaysOfDrawing(const Pen& pen, const Step& step, const StepLengths& lengths, 
         ways[0] = {Glyph::Blank, pen, 1};
         return 1;
     }
-    if (pen.foreground == top) {
-        ways[0] = {Glyph::Full, pen, 3};
-        return 1;
-    }
     ways[0] = {Glyph::Blank, {pen.foreground, top}, 3 + lengths.topBackground + 1};
-    ways[1] = {Glyph::Full, {top, pen.background}, 3 + lengths.topForeground + 3};
-    return 2;
+    return 1;
 }
 
 // The most one step and the end of the update take: a cursor position (two

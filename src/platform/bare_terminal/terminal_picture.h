@@ -1,8 +1,8 @@
 // The 320 x 200 graphics screen drawn in a terminal: each character cell
 // shows two stacked picture samples, drawn with the half blocks "▀" and "▄"
-// in its foreground and background colours (a full block or a blank where
-// both are one colour). The picture keeps 4:3 and is centred; only the cells
-// that change are sent.
+// in its foreground and background colours (a blank on the background
+// where both are one colour, never a full block, which shows seams). The picture keeps 4:3 and is
+// centred; only the cells that change are sent.
 #pragma once
 
 #include <cstdint>
@@ -79,7 +79,7 @@ struct TerminalPicture {
 // (`columns` x `rows` cells, row-major), then makes `shown` equal `wanted`.
 // The fewest bytes found: only changed cells are sent (and unchanged ones
 // between them where that is shorter than jumping); each cell is an upper or
-// lower half block, a full block or a blank, whichever reuses the colours
+// lower half block, or a blank where it is of one colour, whichever reuses the colours
 // already set in this output (none at first); the cursor takes the shortest
 // move. When `shown` is of another size, every cell is sent. With
 // TrueColour the colours are exact (a standard colour by its number); in

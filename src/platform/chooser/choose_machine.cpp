@@ -42,6 +42,8 @@ MachineCandidate TextOnlyCandidate() {
             }};
 }
 
+}  // namespace
+
 std::vector<MachineCandidate> CandidatesFor(const DisplayChoice& choice) {
     std::vector<MachineCandidate> candidates;
     if (choice.display != Display::Terminal) {
@@ -54,15 +56,18 @@ std::vector<MachineCandidate> CandidatesFor(const DisplayChoice& choice) {
     return candidates;
 }
 
-}  // namespace
-
-std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& choice) {
-    KeepStandardDescriptorsTaken();
-    HostFound found;
-    for (const MachineCandidate& candidate : CandidatesFor(choice)) {
+std::unique_ptr<Machine> FirstThatRuns(const std::vector<MachineCandidate>& candidates,
+                                       const DisplayChoice& choice, HostFound& found) {
+    for (const MachineCandidate& candidate : candidates) {
         if (candidate.canRun(found)) {
             return candidate.make(found, choice);
         }
     }
     return nullptr;  // never: the last candidate runs anywhere
+}
+
+std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& choice) {
+    KeepStandardDescriptorsTaken();
+    HostFound found;
+    return FirstThatRuns(CandidatesFor(choice), choice, found);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "choose_machine.h"
 #include "platform/core/machine.h"
@@ -27,3 +28,12 @@ struct MachineCandidate {
 // The desktop window; in a build without it, a candidate that never runs
 // and says so.
 MachineCandidate WindowCandidate();
+
+// The candidates `choice` allows, in the order they are tried: the window
+// (unless the terminal alone was asked for), the terminal's picture (unless
+// the window alone was), then the text-only machine, which runs anywhere.
+std::vector<MachineCandidate> CandidatesFor(const DisplayChoice& choice);
+
+// The first of `candidates` that can run here, made as `choice` asks.
+std::unique_ptr<Machine> FirstThatRuns(const std::vector<MachineCandidate>& candidates,
+                                       const DisplayChoice& choice, HostFound& found);

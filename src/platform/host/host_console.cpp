@@ -378,6 +378,26 @@ void HostConsoleView::Finish() {
     console.Finish(TextMemoryView(), CursorRow());
 }
 
+void TellingConsoleView::Written(std::string_view bytes) {
+    HostConsoleView::Written(bytes);
+    textChanged_();
+}
+
+void TellingConsoleView::Cleared() {
+    HostConsoleView::Cleared();
+    textChanged_();
+}
+
+void TellingConsoleView::TextWritten(int offset, int count) {
+    HostConsoleView::TextWritten(offset, count);
+    textChanged_();
+}
+
+void TellingConsoleView::CursorPlaced() {
+    HostConsoleView::CursorPlaced();
+    textChanged_();
+}
+
 void WaitForTypedKey(TerminalHost& host) {
     char byte;
     if (host.Read(&byte, 1, host.Now() + std::chrono::milliseconds(50)) != 1) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/machine.h"
@@ -132,6 +133,22 @@ class HostConsoleView : public ConsoleView {
     void Finish();
 
     HostConsole console;
+};
+
+// The host console of a machine that draws text mode itself (the window):
+// `textChanged` hears of every change to text memory and the cursor.
+class TellingConsoleView : public HostConsoleView {
+  public:
+    TellingConsoleView(int outputFd, std::function<void()> textChanged)
+        : HostConsoleView(outputFd), textChanged_(std::move(textChanged)) {}
+
+    void Written(std::string_view bytes) override;
+    void Cleared() override;
+    void TextWritten(int offset, int count) override;
+    void CursorPlaced() override;
+
+  private:
+    std::function<void()> textChanged_;
 };
 
 // Waits a little for a key typed into the terminal, line by line (the

@@ -52,7 +52,8 @@ void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, ui
 }
 
 #else
-#if defined(__x86_64__)
+// Windows' loader has no ifunc to choose between clones: SSE2 alone there.
+#if defined(__x86_64__) && !defined(_WIN32)
 #define DUSKHORIZON_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
 #else
 #define DUSKHORIZON_VECTOR_CLONES

@@ -17,6 +17,9 @@ bool RefreshClock::TakeIfDue(Clock::time_point now) {
     if (now < next) {
         return false;
     }
-    next = std::max(next + VgaRefreshPeriod, now - VgaRefreshPeriod);
+    // On the grid while it is kept; one that fell a whole refresh behind (a
+    // stall, or nothing to show for a while) goes on from `now`: never two
+    // refreshes closer than one apart.
+    next = next + VgaRefreshPeriod > now ? next + VgaRefreshPeriod : now + VgaRefreshPeriod;
     return true;
 }

@@ -13,7 +13,8 @@ struct RefreshClock {
     // `now` or later. One that fell behind (a stall) goes on from `now`,
     // with no burst of refreshes to catch up.
     Clock::time_point TakeNext(Clock::time_point now);
-    // Takes the refresh if it is due (to show other changes); false if not yet.
+    // Takes the refresh if it is due (to show other changes); false if not
+    // yet. The one after it comes a refresh later at the soonest.
     bool TakeIfDue(Clock::time_point now);
 
     Clock::time_point next{};

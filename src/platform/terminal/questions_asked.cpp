@@ -32,12 +32,3 @@ QuestionsAsked::Clock::duration QuestionsAsked::Patience(Clock::time_point now) 
     Clock::duration waited = now - asked_.front().at;
     return std::max({2 * *longestRoundTrip_, 2 * waited, LeastPatience});
 }
-
-bool QuestionsAsked::AnswersDue(Clock::time_point now) const {
-    if (asked_.empty()) {
-        return false;
-    }
-    Clock::duration allowed =
-        longestRoundTrip_ ? std::max(2 * *longestRoundTrip_, LeastPatience) : UnmeasuredPatience;
-    return now < asked_.front().at + allowed;
-}

@@ -26,9 +26,6 @@ class QuestionsAsked {
 
     // Questions whose answers are still on their way.
     bool Unsettled() const { return !asked_.empty(); }
-    // Unsettled, and still within the time their answers may take
-    // (Patience's, counted from the oldest question's going out).
-    bool AnswersDue(Clock::time_point now) const;
     // The terminal has answered at least once.
     bool EverAnswered() const { return longestRoundTrip_.has_value(); }
     // The longest a question has taken to be answered, if any has been.

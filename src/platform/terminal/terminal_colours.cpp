@@ -34,9 +34,8 @@ std::optional<PictureAsked> PictureAskedFor(const char* value) {
     }
     constexpr std::pair<std::string_view, PictureAsked> Words[] = {
         {"halfblocks", PictureAsked::HalfBlocks}, {"16", PictureAsked::Sixteen},
-        {"256", PictureAsked::Standard256},
-        {"24bit", PictureAsked::TrueColour},      {"sixel", PictureAsked::Sixel},
-        {"kitty", PictureAsked::Kitty},
+        {"256", PictureAsked::Standard256},       {"24bit", PictureAsked::TrueColour},
+        {"sixel", PictureAsked::Sixel},           {"kitty", PictureAsked::Kitty},
     };
     for (const auto& [word, asked] : Words) {
         if (word == value) {

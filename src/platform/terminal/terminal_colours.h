@@ -28,7 +28,15 @@ TerminalColours ColoursFor(const char* term, const char* colourTerm,
 // terminal tells, for one whose TERM, COLORTERM or answers mislead: half
 // blocks in the colours found, in the VGA's 16 text colours, in the 256
 // standard colours, in 24-bit colour, a sixel image, a kitty graphics image.
-enum class PictureAsked { TerminalsOwn, HalfBlocks, Sixteen, Standard256, TrueColour, Sixel, Kitty };
+enum class PictureAsked {
+    TerminalsOwn,
+    HalfBlocks,
+    Sixteen,
+    Standard256,
+    TrueColour,
+    Sixel,
+    Kitty
+};
 // The words DUSKHORIZON_PICTURE takes, as said to a user who gave another.
 inline constexpr char PictureWords[] = "halfblocks, 16, 256, 24bit, sixel or kitty";
 // For the value (null where unset: the terminal's own); none where it is

@@ -5,7 +5,7 @@
 
 bool TerminalConversation::ReadKeys(int suspendKey,
                                     const std::function<void(const TerminalAnswer&)>& onAnswer) {
-    keys_.HoldUnfinished(asked_.AnswersDue(host_.Now()));
+    keys_.HoldUnfinished(asked_.Unsettled());
     bool typedBefore = std::exchange(suspendTyped_, false);
     bool suspend = keys_.Read(suspendKey) || typedBefore;
     for (const TerminalAnswer& answer : keys_.TakeAnswers()) {

@@ -58,6 +58,25 @@ class TerminalHost {
     // The size of its text area in pixels, where it tells it with its cells.
     virtual bool PixelSize(int& width, int& height) = 0;
 
+    // The keyboard: keys one by one as they are typed, unechoed, the
+    // terminal's flow control keys like the others, the suspend key (where
+    // the host was made to take it) a key whose byte is SuspendKey. Taken
+    // only in the foreground; taken again when continued. Given back as it
+    // was found, wherever the program is, and on every path out.
+    virtual void TakeKeyboard() = 0;
+    virtual void GiveKeyboardBack() = 0;
+    virtual bool KeyboardTaken() = 0;
+    // The suspend key's byte while the keyboard is taken with it, else -1.
+    virtual int SuspendKey() = 0;
+
+    // Bytes that put the terminal's screen back, written even where the
+    // program cannot end in order (a fault, a signal during the ending);
+    // empty: none are needed. With `answersOnTheirWay`, the answers the
+    // terminal may still send are then read and dropped (up to that of one
+    // more question, for a second at most) before the keyboard goes back,
+    // so that they reach the program and not the shell.
+    virtual void PutBackInAnEmergency(std::string_view bytes, bool answersOnTheirWay) = 0;
+
     // The terminal is the program's to read and to change (its process group
     // is the foreground, or there is no job control to be in the background of).
     virtual bool InForeground() = 0;

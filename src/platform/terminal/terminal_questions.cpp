@@ -132,5 +132,13 @@ bool CellsAnswerTold(const TerminalAnswer& answer, CellsTold& told) {
 }
 
 bool WorthAskingPictureKinds(const char* term) {
-    return TermTakesEscapes(term) && std::string_view(term) != "linux";
+    if (!TermTakesEscapes(term)) {
+        return false;
+    }
+    std::string_view type = term;
+    auto family = [type](std::string_view name) {
+        return type == name ||
+               (type.starts_with(name) && (type[name.size()] == '.' || type[name.size()] == '-'));
+    };
+    return !family("linux") && !family("screen") && !family("tmux");
 }

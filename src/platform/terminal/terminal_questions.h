@@ -49,5 +49,9 @@ bool CellsAnswerTold(const TerminalAnswer& answer, CellsTold& told);
 
 // Where the terminal could draw more than its TERM tells: not the Linux
 // console, whose escapes differ and which draws neither images nor 24-bit
-// colour.
+// colour; not GNU screen ("screen", "screen.xterm", "screen-256color"…),
+// which draws neither either and leaves the questions' strings as a message
+// over the picture's top row; nor tmux ("tmux-256color"), which answers
+// none of them and shows the kitty query as its pane's title. Sixel images
+// are told by the attributes, asked of every terminal.
 bool WorthAskingPictureKinds(const char* term);

@@ -8,6 +8,9 @@
 namespace {
 
 constexpr auto EscTimeout = std::chrono::milliseconds(50);
+// The longest a sequence that may begin an answer waits for its rest while
+// answers are on their way: a slow link's pieces come well within it.
+constexpr auto LongestAnswerPause = std::chrono::seconds(5);
 // Answers nobody asked for (a window's terminal) are not kept for ever.
 constexpr size_t MostKeptAnswers = 64;
 
@@ -50,8 +53,9 @@ bool TypedKeys::Read(int suspendKey) {
         suspend = Parse(std::string_view(bytes, n), suspendKey, keys);
         lastInput_ = host_.Now();
     }
-    if (!suspend && HasPendingKey(parser_) && host_.Now() - lastInput_ >= EscTimeout &&
-        !(holdUnfinished_ && MayBeAnswer(parser_))) {
+    auto paused = host_.Now() - lastInput_;
+    bool answerWaits = holdUnfinished_ && MayBeAnswer(parser_) && paused < LongestAnswerPause;
+    if (!suspend && HasPendingKey(parser_) && paused >= EscTimeout && !answerWaits) {
         FlushTerminalKeys(parser_, keys);
     }
     for (const BiosKey& key : keys) {

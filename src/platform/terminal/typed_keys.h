@@ -30,8 +30,9 @@ class TypedKeys {
     bool Read(int suspendKey = -1);
 
     // While answers are on their way, a sequence cut short by a pause that
-    // could be the start of one waits for its rest past the Esc timeout:
-    // an answer's rest would otherwise be read as keys.
+    // could be the start of one waits for its rest past the Esc timeout (up
+    // to a pause of five seconds): otherwise the answer would be lost, and
+    // an Alt key (ESC [) taken from its start.
     void HoldUnfinished(bool hold) { holdUnfinished_ = hold; }
 
     // The terminal's answers that came with the keys since the last call, in

@@ -46,7 +46,7 @@ class TextOnlyMachine : public Machine {
     std::string whyNoPicture_;
     bool refused_ = false;
     HostConsoleView console_{STDOUT_FILENO};
-    PosixTerminalHost host_{STDIN_FILENO, STDOUT_FILENO, false};
+    PosixTerminalHost host_{false};
     HostSignals signals_;
 };
 

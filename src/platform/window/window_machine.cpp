@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,15 +15,12 @@
 #include "display_loss.h"
 #include "full_screen.h"
 #include "platform/core/platform.h"
-#include "platform/display/dac_colours.h"
 #include "platform/display/presented_machine.h"
-#include "platform/display/text_presenter.h"
+#include "platform/display/window_screen.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/posix_terminal_host.h"
-#include "platform/host/terminal_keyboard.h"
-#include "platform/scaler/screen_scaler.h"
 #include "platform/terminal/terminal_waiting.h"
 #include "platform/terminal/typed_keys.h"
 #include "sdl_keys.h"
@@ -109,34 +105,6 @@ std::unique_ptr<FramedWindow> CreateFramedWindow(std::string& why) {
 // kept hidden for the machine, which takes it when it is built.
 FramedWindow* probedWindow = nullptr;
 
-// The host console, which tells of every change to text memory and the
-// cursor: where the window shows text mode, it draws them.
-class WindowConsoleView : public HostConsoleView {
-  public:
-    WindowConsoleView(int outputFd, std::function<void()> textChanged)
-        : HostConsoleView(outputFd), textChanged_(std::move(textChanged)) {}
-
-    void Written(std::string_view bytes) override {
-        HostConsoleView::Written(bytes);
-        textChanged_();
-    }
-    void Cleared() override {
-        HostConsoleView::Cleared();
-        textChanged_();
-    }
-    void TextWritten(int offset, int count) override {
-        HostConsoleView::TextWritten(offset, count);
-        textChanged_();
-    }
-    void CursorPlaced() override {
-        HostConsoleView::CursorPlaced();
-        textChanged_();
-    }
-
-  private:
-    std::function<void()> textChanged_;
-};
-
 class WindowMachine : public PresentedMachine {
   public:
     // The terminal the program was started from stays the console, and is
@@ -145,7 +113,7 @@ class WindowMachine : public PresentedMachine {
     // the shell.
     WindowMachine(FrameObserver* observer, bool fullScreen)
         : observer_(observer), startsFullScreen_(fullScreen) {
-        keyboard_.Take();
+        host_.TakeKeyboard();
     }
 
     ConsoleView& Console() override { return console_; }
@@ -160,8 +128,8 @@ class WindowMachine : public PresentedMachine {
     }
 
     void ModeChanged(uint8_t mode) override {
-        textMode_ = mode != GraphicsMode;
-        if (!textMode_) {
+        screen_.SetTextMode(mode != GraphicsMode);
+        if (!screen_.TextMode()) {
             return;
         }
         if (TextModeInWindow()) {
@@ -184,7 +152,7 @@ class WindowMachine : public PresentedMachine {
         SDL_Event event;
         if (window_ && SDL_WaitEventTimeout(&event, 5)) {
             Handle(event);
-        } else if (!window_ && keyboard_.Taken()) {
+        } else if (!window_ && host_.KeyboardTaken()) {
             host_.Wait(host_.Now() + std::chrono::milliseconds(50), true);  // read with the rest
         } else if (!window_) {
             WaitForTypedKey(host_);
@@ -201,10 +169,10 @@ class WindowMachine : public PresentedMachine {
             KeepTextScreenUntilDismissed();
         }
         CloseWindow();
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             host_.DiscardInput();
         }
-        keyboard_.GiveBack();
+        host_.GiveKeyboardBack();
         console_.Finish();
         if (!windowFailure_.empty()) {
             SayWhyNoPicture(WindowFailedReason(windowFailure_));
@@ -234,22 +202,6 @@ class WindowMachine : public PresentedMachine {
         window_.reset();
     }
 
-    void DrawScreen(uint32_t* pixels, int width, int height, int pitch) {
-        if (textMode_) {
-            DrawTextMode(pixels, width, height, pitch);
-        } else {
-            DrawGraphicsMode(pixels, width, height, pitch);
-        }
-    }
-
-    void DrawGraphicsMode(uint32_t* pixels, int width, int height, int pitch) {
-        if (width != scaler_.outputWidth || height != scaler_.outputHeight) {
-            scaler_.Resize(width, height);
-        }
-        colours_ = DacColours<uint32_t>(DacView(), Xrgb);
-        scaler_.Draw(GraphicsMemoryView(), colours_.data(), pixels, pitch);
-    }
-
     bool Present(bool wholeScreen) {
         if (!window_) {
             return false;
@@ -259,7 +211,7 @@ class WindowMachine : public PresentedMachine {
         if (!frame.pixels) {
             return false;
         }
-        DrawScreen(frame.pixels, frame.width, frame.height, frame.pitch);
+        screen_.Draw(frame.pixels, frame.width, frame.height, frame.pitch);
         window_->frame.Show();
         if (observer_) {
             double drawn = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
@@ -278,33 +230,19 @@ class WindowMachine : public PresentedMachine {
 
     void ShowTextMode() {
         if (window_) {
-            text_.Restart(Clock::now());
-            display_.Changed();
+            screen_.TextModeShown();
         }
     }
 
-    void TextChanged() {
-        if (textMode_ && window_) {
-            text_.Changed();
-            display_.Changed();
-        }
-    }
+    void TextChanged() { screen_.TextChanged(window_ != nullptr); }
 
     // The blink and the cursor: the next refresh draws text memory again
     // when their phase has moved on.
-    void NoteBlinkPhase() {
-        if (textMode_ && window_ && text_.Due(Clock::now())) {
-            display_.Changed();
-        }
-    }
-
-    void DrawTextMode(uint32_t* pixels, int width, int height, int pitch) {
-        text_.Draw(Clock::now(), pixels, width, height, pitch);
-    }
+    void NoteBlinkPhase() { screen_.NoteBlinkPhase(window_ != nullptr); }
 
     // Not after a close of the window, a signal or a failure.
     bool KeepsTextScreen(int code) const {
-        return TextModeInWindow() && textMode_ && code >= 0 && !closeAsked_ &&
+        return TextModeInWindow() && screen_.TextMode() && code >= 0 && !closeAsked_ &&
                !signals_.EndedTheRun();
     }
 
@@ -388,7 +326,7 @@ class WindowMachine : public PresentedMachine {
     }
 
     void ReadTypedKeys() {
-        if (keyboard_.Taken()) {
+        if (host_.KeyboardTaken()) {
             typed_.Read();
         }
     }
@@ -440,10 +378,9 @@ class WindowMachine : public PresentedMachine {
 
     // Destroyed from the last: the window goes before SDL does.
     SdlVideo video_;
-    TerminalKeyboard keyboard_;
-    PosixTerminalHost host_{STDIN_FILENO, STDOUT_FILENO, false};
+    PosixTerminalHost host_{false};
     TypedKeys typed_{host_};
-    WindowConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
+    TellingConsoleView console_{STDOUT_FILENO, [this] { TextChanged(); }};
     HostSignals signals_;
     FrameObserver* observer_;
     bool startsFullScreen_;
@@ -452,11 +389,7 @@ class WindowMachine : public PresentedMachine {
     FullScreen fullScreen_;
     Clock::time_point pointerMoved_ = Clock::now();
     bool pointerShown_ = true;
-    ScreenScaler scaler_;
-    std::array<uint32_t, DacEntries> colours_{};
-    bool textMode_ = true;  // the mode found at start-up
     bool closeAsked_ = false;
-    TextPresenter text_;
     std::string windowFailure_;  // SDL's reason, where mode 13h found no window
     PacedPresenter display_{[this](bool wholeScreen) { return Present(wholeScreen); },
                             [this] {
@@ -465,7 +398,8 @@ class WindowMachine : public PresentedMachine {
                                 NoteBlinkPhase();
                                 signals_.ActOn();
                             },
-                            WaitingOn(host_, [this] { return keyboard_.Taken(); })};
+                            WaitingOn(host_, [this] { return host_.KeyboardTaken(); })};
+    WindowScreen screen_{display_};  // after the presenter, which it tells of changes
 };
 
 // The display libwayland connects to where WAYLAND_DISPLAY is unset.
