@@ -276,7 +276,7 @@ TEST(Wayland, WhereNoWindowCanShowAPictureSaysWhyAndDrawsInTheTerminal) {
 // The compositor ended by SIGTERM while the window is open, at a moment
 // drawn for each trial: the run ends with 129 and its one line at once,
 // whatever the program was doing, and the terminal is given back. Without
-// the watchdog about 4% of such runs hung for ever, stuck on a lock inside
+// the watchdog about 4% of such runs hung for ever, looping inside
 // libdecor's plugin: 75 trials catch that with 95% certainty. A few at a
 // time, each on an Xvfb and a weston of its own.
 constexpr int CompositorTrials = 75;

@@ -24,8 +24,8 @@ void EndTheRunIfTheDisplayWasLost(SDL_Window* window);
 // From the first window on: the connection's socket is watched from a
 // thread of its own (host_watchdog.h), which ends the run the same way the
 // moment the other side has gone, even where the program is stuck inside
-// a library then (libdecor's plugin waiting on the Wayland display's lock
-// after the compositor ended, say).
+// a library then (libdecor's plugin dispatching the broken Wayland display
+// for ever after the compositor ended, say).
 void WatchTheDisplayConnection(SDL_Window* window);
 // Before SDL's video shuts down, which closes the connection.
 void StopWatchingTheDisplayConnection();
