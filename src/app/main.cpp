@@ -22,14 +22,10 @@ constexpr char Usage[] =
     "  Pause           holds it, as on a PC, until the next key\n"
     "  Alt+Enter, F11  full screen on and off (in the window)\n"
     "  Ctrl+C          ends it at once\n"
-    "\n"
-    "It opens a window where a desktop is reachable (DISPLAY, or WAYLAND_DISPLAY\n"
-    "with XDG_RUNTIME_DIR), and draws in the terminal itself otherwise. With both\n"
-    "set (XWayland), the window is X11's; to open it on Wayland instead:\n"
-    "  SDL_VIDEODRIVER=wayland duskhorizon\n"
-    "In a terminal (which must show UTF-8), to draw the picture otherwise than\n"
-    "the terminal tells:\n"
-    "  DUSKHORIZON_PICTURE=halfblocks|16|256|24bit|sixel|kitty duskhorizon\n"
+    "\n";
+
+// After how this host chooses its display.
+constexpr char Options[] =
     "\n"
     "  --fullscreen  start the window in full screen\n"
     "  --window      open a window or say why not; never draw in the terminal\n"
@@ -102,6 +98,8 @@ int main(int argc, char** argv) {
     switch (line.asked) {
         case Asked::Help:
             std::fputs(Usage, stdout);
+            std::fputs(HowTheDisplayIsChosen, stdout);
+            std::fputs(Options, stdout);
             return Answered("--help");
         case Asked::Version:
             std::printf("duskhorizon %s\n", ProgramVersion);

@@ -180,6 +180,20 @@ TEST(Wine, TheCaptureToolsTraceIsTheGoldenRun) {
     std::filesystem::remove_all(folder);
 }
 
+// --help tells how the Windows build chooses its display: nothing of the
+// desktops, variables and terminal pictures of the other hosts.
+TEST(Wine, HelpSaysHowThisBuildChoosesItsDisplay) {
+    std::string help = WithoutCarriageReturns(
+        Shell("env " + Wine::environment + " wine " + Exe("duskhorizon") + " --help 2>/dev/null"));
+    EXPECT_TRUE(help.find("It opens a window; with --terminal it draws in the console") !=
+                std::string::npos)
+        << help;
+    EXPECT_TRUE(help.find("  --terminal ") != std::string::npos) << help;
+    for (const char* elsewhere : {"DISPLAY", "SDL_VIDEODRIVER", "DUSKHORIZON_PICTURE", "UTF-8"}) {
+        EXPECT_EQ(help.find(elsewhere), std::string::npos) << elsewhere << " in:\n" << help;
+    }
+}
+
 // Without a console, the farewell stays in the window, as on DOS, until a
 // key; the run's console (a file here) gets it as plain text.
 TEST(Wine, TheWindowShowsTheTitleAtFourByThreeAndAKeyBringsTheFarewell) {

@@ -7,6 +7,15 @@
 #include "platform/host/host_io.h"
 #include "platform/text_only/text_only_machine.h"
 
+const char HowTheDisplayIsChosen[] =
+    "It opens a window where a desktop is reachable (DISPLAY, or WAYLAND_DISPLAY\n"
+    "with XDG_RUNTIME_DIR), and draws in the terminal itself otherwise. With both\n"
+    "set (XWayland), the window is X11's; to open it on Wayland instead:\n"
+    "  SDL_VIDEODRIVER=wayland duskhorizon\n"
+    "In a terminal (which must show UTF-8), to draw the picture otherwise than\n"
+    "the terminal tells:\n"
+    "  DUSKHORIZON_PICTURE=halfblocks|16|256|24bit|sixel|kitty duskhorizon\n";
+
 namespace {
 
 using Display = DisplayChoice::Display;

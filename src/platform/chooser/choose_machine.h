@@ -23,3 +23,7 @@ struct DisplayChoice {
 // chosen, where one was). The terminal the program was started from is
 // always the console.
 std::unique_ptr<Machine> ChooseMachine(const DisplayChoice& choice);
+
+// How this host's chooser picks, and what a user may set to choose
+// otherwise: a paragraph of --help, each line ended by a newline.
+extern const char HowTheDisplayIsChosen[];
