@@ -31,8 +31,13 @@ Canvas DrawDiscAlone(int size, double share);
 // without the lettering, on a transparent ground.
 RgbaImage DrawIcon(int size);
 
-// The cloud band: one cloud per 160-pixel half, both halves identical.
+// The cloud band: one layer of cloud per 160-pixel half, both halves
+// identical.
 Canvas DrawCloudBand();
+
+// A piece of cloud smaller than this many pixels would read as a loose
+// speck, not a wisp.
+inline constexpr int kSmallestPiece = 12;
 
 // The darkest quarter of the cloud ramp belongs where the cloud meets the
 // dark, its thin edge and its underside: never enclosed inside the body.

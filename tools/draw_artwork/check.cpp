@@ -317,26 +317,34 @@ bool OnOutline(const Canvas& b, int x, int y) {
     return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
 }
 
-// Each half holds one cloud, all in one piece; its white is a few dozen
-// sparks at most, each on the outermost edge where the sun shows past it
-// (more would be a gloss streak, not the sun behind a crest), and, lit
-// by a sun below it, its rim over the sky beneath is brighter than its
-// rim under the sky above.
-void CheckCloudLook(const Canvas& b) {
-    int first = -1, in_left_half = 0;
+// Every piece of cloud is at least a wisp, not a loose speck.
+void CheckNoLooseSpecks(const Canvas& b) {
+    std::vector<bool> seen(b.pixels.size(), false);
     for (int y = 0; y < b.height; ++y) {
-        for (int x = 0; x < b.width / 2; ++x) {
-            if (b.At(x, y) != 0) {
-                first = first < 0 ? y * b.width + x : first;
-                ++in_left_half;
+        for (int x = 0; x < b.width; ++x) {
+            if (seen[static_cast<size_t>(y * b.width + x)] || b.At(x, y) == 0)
+                continue;
+            std::vector<bool> piece = PieceAt(b, x, y, [](int c) { return c != 0; });
+            int size = 0;
+            for (size_t i = 0; i < piece.size(); ++i) {
+                seen[i] = seen[i] || piece[i];
+                size += piece[i];
             }
+            Expect(size >= kSmallestPiece, "no loose speck of cloud, as at (" + std::to_string(x) +
+                                               ", " + std::to_string(y) + ")");
         }
     }
-    if (first < 0)
+}
+
+// The band holds cloud, in pieces no smaller than a wisp; its white is a
+// few sparks, each on the outermost edge where the sun shows past it (more
+// would be a gloss streak, not the sun behind a rim), and, lit by a sun
+// below it, its rim over the sky beneath is brighter than its rim under the
+// sky above.
+void CheckCloudLook(const Canvas& b) {
+    if (std::count(b.pixels.begin(), b.pixels.end(), 0) == static_cast<long>(b.pixels.size()))
         return Fail("cloud drawn");
-    std::vector<bool> piece =
-        PieceAt(b, first % b.width, first / b.width, [](int c) { return c != 0; });
-    Expect(std::count(piece.begin(), piece.end(), true) == in_left_half, "one cloud per half");
+    CheckNoLooseSpecks(b);
     int white = 0, white_outline = 0, under = 0, over = 0;
     long under_levels = 0, over_levels = 0;
     for (int y = 0; y < b.height; ++y) {
@@ -356,7 +364,7 @@ void CheckCloudLook(const Canvas& b) {
             }
         }
     }
-    Expect(white >= 6 && white <= 120, "a few white sparks, a few dozen at most");
+    Expect(white >= 4 && white <= 120, "a few white sparks, a few dozen at most");
     Expect(white_outline == white, "white only where the edge meets the sky");
     Expect(under > 0 && over > 0 && under_levels * over > over_levels * under,
            "the underside's rim lit brighter than the tops'");

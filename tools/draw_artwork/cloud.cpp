@@ -1,14 +1,14 @@
-// The cloud band: one sunset cumulus, lit by the low sun behind it, drawn
-// once and repeated in both halves of the band.
+// The cloud band: a long, low layer of sunset cloud, lit from below by the
+// sun that has just set behind it, drawn once and repeated in both halves
+// of the band.
 //
-// The cloud is a few large rounded domes on a long body: a main dome left
-// of the middle, a second one to its right, a low shoulder on the left and
-// a tail trailing off to the right. The sun stands low behind it, to the
-// left and a little above, so the cloud is a darker body whose thin edges
-// the sun shines through: bright along the edges turned to it, the glow
-// bleeding a few pixels in, each dome shaded by how much cloud stands
-// between the sun and the eye, and the underside ending on a clean,
-// wandering lip that the sun lights from below.
+// The layer is a few long cells stretched sideways by the wind aloft, as
+// stratocumulus at dusk is: a back row standing a little higher, a front
+// row lower down that hides the back row's underside in places, and thin
+// wisps trailing off the ends. The sun is below the horizon, behind the
+// cloud and a little to the left, so the cloud is a dark silhouette, its
+// tops melting into the night, each cell's underside a bright gold rim
+// whose glow bleeds a few rows up through the oranges and fades out.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,214 +20,102 @@ namespace art {
 
 namespace {
 
-constexpr int kHalf = kBandWidth / 2;  // 160: one cloud per half
+constexpr int kHalf = kBandWidth / 2;  // 160: one layer per half
 
-// Distances are measured in rows, so that a dome shows round on the
-// display: across, a row's length is kPixelAspect pixels.
-double ToRows(double pixels) {
-    return pixels / kPixelAspect;
-}
-
-// One billow of the cloud: an ellipse, its middle at x (pixels) and y
-// (rows), `radius` rows tall and `stretch` times as wide. A sunset cloud
-// is drawn out sideways by the wind aloft, so its billows are long and
-// low, overlapping, not a row of balls.
-struct Billow {
-    double x, y, radius, stretch;
+// One cell of the layer: its base line at row `base`, its middle at
+// column x, reaching `left` and `right` pixels to either side (the
+// wind draws the right end out further), rising `top` rows above the base
+// and hanging `bottom` rows below it in the middle, less towards its ends.
+// `seed` makes its tops' lumps its own.
+struct Cell {
+    double x, base, left, right, top, bottom;
+    uint32_t seed;
 };
 
-// Signed distance in rows from a point to a billow's edge, negative inside
-// (the usual close estimate for an ellipse, good enough for shading).
-double ToBillow(const Billow& billow, double x, double y) {
-    double rx = billow.radius * billow.stretch, ry = billow.radius;
-    double px = ToRows(x - billow.x), py = y - billow.y;
-    double k0 = std::hypot(px / rx, py / ry), k1 = std::hypot(px / (rx * rx), py / (ry * ry));
-    return k1 < 1e-9 ? -std::min(rx, ry) : k0 * (k0 - 1.0) / k1;
-}
-
-// The cloud spans columns 6 to 154: a main mass left of the middle, a
-// lower one to its right, a shoulder on the left, a tail on the right,
-// on a long flat body, with short wisps tapering off both ends.
-constexpr std::array<Billow, 17> kBillows = {{
-    {66, 24.0, 11.0, 1.55},  // the main mass
-    {52, 19.5, 5.5, 1.5},    // billows boiling up along its top
-    {75, 15.5, 5.0, 1.6},
-    {90, 20.5, 4.0, 1.5},
-    {102, 27.5, 7.5, 1.8},  // the second mass, lower
-    {110, 23.5, 4.0, 1.6},
-    {62, 13.5, 3.5, 1.4},
-    {120, 28.5, 3.0, 1.5},
-    {36, 31.0, 6.5, 1.9},  // the shoulder
-    {47, 26.5, 5.0, 1.8},
-    {25, 29.5, 3.0, 1.7},
-    {128, 33.0, 5.0, 1.9},  // the tail
-    {117, 35.0, 3.0, 2.2},
-    {80, 34.5, 7.0, 4.6},  // the body, long and flat
-    {40, 36.0, 3.5, 4.0},
-    {22, 36.0, 2.4, 2.6},  // wisps tapering off the ends
-    {138, 36.5, 2.6, 2.8},
+// Back row first: the front row, lower down, stands in front of it.
+constexpr std::array<Cell, 9> kCells = {{
+    {45, 27.0, 30, 20, 10.0, 2.0, 11},  // back row: a long cell on the left,
+    {90, 24.0, 26, 32, 13.0, 2.4, 12},  // the highest, widest mass,
+    {131, 29.0, 16, 22, 7.0, 1.6, 13},  // a lower one on the right
+    {12, 32.0, 9, 13, 2.0, 0.8, 14},    // a wisp off the left end
+    {30, 32.5, 21, 18, 6.0, 1.6, 15},   // front row
+    {68, 32.0, 20, 28, 7.5, 2.0, 16},
+    {114, 34.5, 17, 24, 5.5, 1.5, 17},
+    {145, 37.5, 10, 12, 2.2, 0.8, 18},  // the tail, trailing off
+    {92, 39.0, 12, 18, 1.8, 0.9, 19},   // a thin streak under the front row
 }};
 
-constexpr double kMelt = 3.0;  // how far the outlines of neighbours flow into each other
-
-// How high a point stands in the cloud: 0 at the base, 1 at the top.
-constexpr double kBase = 42.0, kTop = 12.0;
-double Highness(double y) {
-    return SmoothStep(kBase, kTop, y);
+// How much of a cell's height stands at a point along it: 1 in the
+// middle, tapering to 0 at its ends, softly, so the ends draw out thin.
+double Profile(const Cell& cell, double x) {
+    double across = x < cell.x ? (cell.x - x) / cell.left : (x - cell.x) / cell.right;
+    return across >= 1 ? 0 : std::pow(1.0 - across * across, 0.85);
 }
 
-// No cloud is a set of perfect ellipses: the outline swells and dips a
-// little, slowly, as billows do, more on the tops. In rows, outwards.
-double Swell(double x, double y) {
-    double billow = FractalNoise(x / 8.0, y / 5.0, 0.0, 29, 3) - 0.5;
-    return (0.8 + 1.6 * Highness(y)) * billow;
+// The tops are soft lumps, a few to a cell, of their own heights; the
+// underside is nearly flat, wavering only a little.
+double TopRow(const Cell& cell, double x) {
+    double lumps = 0.55 + 0.8 * ValueNoise(x / 12.0, 0.0, 0.0, cell.seed);
+    return cell.base - cell.top * Profile(cell, x) * lumps;
+}
+double BottomRow(const Cell& cell, double x) {
+    double waver = 0.8 + 0.4 * FractalNoise(x / 7.0, 3.0, 0.0, cell.seed + 40, 2);
+    return cell.base + cell.bottom * Profile(cell, x) * waver;
 }
 
-// The underside: each lump hangs to a depth of its own, a shallow lobe,
-// below which nothing of the cloud hangs, so the base wanders a row or
-// two instead of lying on one line. The lobes meet, so no notch between
-// them is flat either. Each lobe:
-// its middle and half width in pixels, how far it hangs below
-// kUndersideTop, in rows.
-struct Lobe {
-    double x, half_width, depth;
-};
-constexpr double kUndersideTop = 37.5;
-constexpr std::array<Lobe, 6> kLobes = {
-    {{22, 10, 1.5}, {44, 12, 3.5}, {67, 12, 2.5}, {89, 12, 4.0}, {111, 12, 2.5}, {131, 10, 2.2}}};
-
-double Underside(double x) {
-    double lowest = 0;
-    for (const Lobe& lobe : kLobes) {
-        double across = (x - lobe.x) / lobe.half_width;
-        if (std::abs(across) < 1)
-            lowest = std::max(lowest, lobe.depth * std::sqrt(1.0 - across * across));
-    }
-    return kUndersideTop + lowest;
+bool InCell(const Cell& cell, double x, double y) {
+    return Profile(cell, x) > 0 && y > TopRow(cell, x) && y < BottomRow(cell, x);
 }
 
-// Signed distance, in rows, from a point of the picture to the cloud's
-// outline: negative inside.
-double Outline(double x, double y) {
-    double d = ToBillow(kBillows[0], x, y);
-    for (size_t k = 1; k < kBillows.size(); ++k)
-        d = SmoothMin(d, ToBillow(kBillows[k], x, y), kMelt);
-    return SmoothMax(d + Swell(x, y), y - Underside(x), 1.0);
+// The front-most cell at a point, or none.
+const Cell* CellAt(double x, double y) {
+    const Cell* found = nullptr;
+    for (const Cell& cell : kCells)
+        if (InCell(cell, x, y))
+            found = &cell;
+    return found;
 }
 
 // ---- The light -------------------------------------------------------------
 //
-// The sun has all but set, low behind the cloud and below it, a little to
-// the left: it lights the cloud from underneath and shines through its
-// thin edges. So the underside and the edges turned down to the sun are
-// the hottest, gold to pale yellow, the glow spreading up into an orange
-// body; the upper middle, furthest from the light, is a darker
-// orange-red; the tops, turned away, keep a faint lining where the light
-// comes through their thin edge. No billow is shaded as a ball: the light
-// is the sun's, not each billow's own.
+// Entries of the ramp, as levels: the dark body, the tops' last pixels on
+// the night, and the rim.
+constexpr double kBodyHigh = 18.0, kBodyLow = 25.0;  // top and bottom of the body
+constexpr double kTopMelt = 4.0;                     // how much darker the top edge is
+constexpr double kRim = 48.0;                        // the underside at its hottest
 
-// Towards the sun, on the picture: down and a little left (a unit vector).
-constexpr double kSunX = -0.45, kSunY = 0.893;
-
-// The outline's outward direction at a point (inside, towards the nearest
-// edge).
-struct Direction {
-    double x = 0, y = 0;
-};
-Direction Outwards(double x, double y) {
-    const double e = 0.5;
-    double gx = (Outline(x + e * kPixelAspect, y) - Outline(x - e * kPixelAspect, y)) / (2 * e);
-    double gy = (Outline(x, y + e) - Outline(x, y - e)) / (2 * e);
-    double length = std::hypot(gx, gy);
-    return length < 1e-9 ? Direction{} : Direction{gx / length, gy / length};
+// How hot the sun shines under the cloud along its length: hotter and
+// cooler by turns as the cloud there is thinner or thicker, and hottest
+// towards the left, where the sun is.
+double Heat(double x) {
+    double thin = FractalNoise(x / 5.0, 7.0, 0.0, 71, 2);
+    return 0.78 + 0.12 * (1.0 - x / kHalf) + 0.16 * thin;
 }
 
-// How squarely the nearest edge faces the sun: 1 square on, 0 away.
-double RimFacing(double x, double y) {
-    Direction out = Outwards(x, y);
-    return Clamp01(out.x * kSunX + out.y * kSunY);
+// The ramp's level at a point of a cell: the body dark, darker towards its
+// top and darkest on the top edge where it melts into the night; the
+// underside's rim bright, its glow bleeding up through the oranges and
+// fading out a few rows in.
+double LevelAt(const Cell& cell, double x, double y) {
+    double top = TopRow(cell, x), bottom = BottomRow(cell, x);
+    // Rows from the top edge, and from the underside's last row.
+    double down = y - top, up = std::max(0.0, bottom - y - 0.6);
+    double height = std::max(1.0, bottom - top);
+    double body = kBodyHigh + (kBodyLow - kBodyHigh) * Clamp01(down / height);
+    body -= kTopMelt * std::exp(-down / 1.1);
+    double glow = Heat(x) * (0.75 * std::exp(-up / 1.6) + 0.25 * std::exp(-up / 5.0));
+    return body + (kRim - body) * glow;
 }
 
-// The lower billows stand in front of the higher ones: where one's lower
-// edge crosses the cloud behind it, that edge glows, faintly, as the
-// outline does, so that the billows stay apart without a ball's shading.
-double BillowEdgeGlow(double x, double y, double depth) {
-    double glow = 0;
-    for (const Billow& billow : kBillows) {
-        double inside = -(ToBillow(billow, x, y) + Swell(x, y));
-        if (inside <= 0 || inside > depth - 0.8)
-            continue;
-        // Only an edge with a higher billow, one further back, just below it.
-        bool over_one_behind = std::any_of(kBillows.begin(), kBillows.end(), [&](const Billow& b) {
-            return b.y < billow.y && ToBillow(b, x, y + inside + 1.0) < 0;
-        });
-        if (!over_one_behind)
-            continue;
-        double below = SmoothStep(billow.y, billow.y + billow.radius, y);
-        glow = std::max(glow, below * std::exp(-inside / 1.2));
-    }
-    return glow;
-}
-
-// 0 (the darkest red of the ramp) to 1 (its palest).
-double BrightnessAt(double x, double y) {
-    const double depth = -Outline(x, y);  // rows in from the outline
-    // The body, shaded by its shape: a deep orange high up, furthest from
-    // the sun, climbing through the middle of the ramp to gold towards the
-    // lit underside.
-    double above_base = std::max(0.0, Underside(x) - y);
-    double b = 0.54 + 0.18 * (1.0 - Highness(y)) + 0.07 * std::exp(-above_base / 4.0);
-    // The sun through the thin edge, brightest where the edge faces it: a
-    // continuous lip along the underside, hotter and cooler by turns as
-    // the cloud there is thinner or thicker, so it is not one flat ruler.
-    Direction out = Outwards(x, y);
-    double facing = SmoothStep(0.0, 0.85, Clamp01(out.x * kSunX + out.y * kSunY));
-    double thinness = 0.4 + 1.2 * SmoothStep(0.3, 0.7, FractalNoise(x / 3.0, 0.0, 0.0, 71, 2));
-    b += facing * (thinness * 0.23 * std::exp(-depth / 1.3) + 0.1 * std::exp(-depth / 4.0));
-    // The tops, turned away from the sun, step down through the darker
-    // oranges so that they melt into the sky.
-    double away = SmoothStep(0.2, 0.8, -out.y);
-    b -= away * 0.25 * std::exp(-depth / 2.0);
-    b += 0.2 * BillowEdgeGlow(x, y, depth);
-    return b;
-}
-
-// Each pixel looked at through a grid of points.
-constexpr int kLooks = 4;
-
-struct Look {
-    double coverage = 0;    // share of the pixel the cloud covers
-    double brightness = 0;  // mean over the covered points
-};
-
-Look LookAt(int x, int y) {
-    Look look;
-    double sum = 0;
-    for (int j = 0; j < kLooks; ++j) {
-        for (int i = 0; i < kLooks; ++i) {
-            double px = x + (i + 0.5) / kLooks, py = y + (j + 0.5) / kLooks;
-            if (Outline(px, py) >= 0)
-                continue;
-            look.coverage += 1.0 / (kLooks * kLooks);
-            sum += BrightnessAt(px, py);
-        }
-    }
-    if (look.coverage > 0)
-        look.brightness = sum / (look.coverage * kLooks * kLooks);
-    return look;
-}
-
-// The ramp's steps are fine, but a slow gradient still shows them as bands:
-// the ordered dither breaks each step into the next, only in a narrow
-// seam where one step gives way to the next, so that between the seams
-// the cloud lies in flat, clean colour instead of grain. On the outermost
-// pixels, where the light changes fast, no dither: a clean edge.
-int CloudColour(double brightness, bool edge, int x, int y) {
+// The ramp's steps are fine, but a slow gradient still shows them as
+// bands: the ordered dither breaks each step into the next in a seam
+// where one gives way to the next, flat colour between.
+int CloudColour(double level, int x, int y) {
     constexpr int kSteps = kCloudLast - kCloudFirst + 1;
-    const double seam = edge ? 0.2 : 0.45;  // the share of each step that is dithered
-    double v = Clamp01(brightness) * (kSteps - 1);
+    constexpr double kSeam = 0.5;  // the share of each step that is dithered
+    double v = std::clamp(level - kCloudFirst, 0.0, kSteps - 1.0);
     double whole = std::floor(v);
-    double across = Clamp01((v - whole - 0.5) / seam + 0.5);
+    double across = Clamp01((v - whole - 0.5) / kSeam + 0.5);
     return kCloudFirst + DitherStep(whole + across, kSteps, x, y);
 }
 
@@ -274,9 +162,9 @@ bool IsSky(const Canvas& canvas, int x, int y) {
     return x < 0 || y < 0 || x >= kHalf || y >= kBandHeight || canvas.At(x, y) == 0;
 }
 
-// Specks that the outline's swell left loose, with no way back to the
-// cloud are dust, not cloud: the sky takes all but the cloud itself, the
-// largest piece.
+// Specks that an outline's taper left loose, with no way back to the
+// cloud, are dust, not cloud: the sky takes every piece smaller than
+// kSmallestPiece.
 void SweepDust(Canvas& canvas) {
     std::vector<int> piece(canvas.pixels.size(), -1);
     std::vector<int> sizes;
@@ -307,48 +195,55 @@ void SweepDust(Canvas& canvas) {
             }
         }
     }
-    int cloud = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
-    for (int y = 0; y < kBandHeight; ++y)
-        for (int x = 0; x < kHalf; ++x)
-            if (piece[static_cast<size_t>(y * canvas.width + x)] != cloud)
+    for (int y = 0; y < kBandHeight; ++y) {
+        for (int x = 0; x < kHalf; ++x) {
+            int label = piece[static_cast<size_t>(y * canvas.width + x)];
+            if (label >= 0 && sizes[static_cast<size_t>(label)] < kSmallestPiece)
                 canvas.At(x, y) = 0;
+        }
+    }
 }
 
-// A pixel of the underside's lit lip, in its palest colours, with the sky
-// below and lip on either side: a spark there is the lip at its brightest,
-// not a stray pixel at a tip or hanging loose.
-bool OnTheLip(const Canvas& canvas, int x, int y) {
+// A pixel of the underside's rim, in its palest colours, with the sky
+// below, rim for kRimBesideSpark pixels on either side and as many rows
+// of cloud above, not a thin wisp: a spark there is the rim at its
+// brightest, not a stray pixel at a tip or hanging loose.
+constexpr int kRimBesideSpark = 4;
+bool OnTheRim(const Canvas& canvas, int x, int y) {
     auto pale = [&](int px, int py) {
-        return !IsSky(canvas, px, py) && canvas.At(px, py) >= kCloudLast - 2;
+        return !IsSky(canvas, px, py) && canvas.At(px, py) >= kCloudLast - 4;
     };
-    return pale(x, y) && IsSky(canvas, x, y + 1) && pale(x - 1, y) && pale(x + 1, y) &&
-           pale(x, y - 1);
+    if (!pale(x, y) || !IsSky(canvas, x, y + 1))
+        return false;
+    for (int d = 1; d <= kRimBesideSpark; ++d)
+        if (!pale(x - d, y) || !pale(x + d, y) || IsSky(canvas, x, y - d))
+            return false;
+    return true;
 }
 
-// White is the sun itself showing past the edge: a handful of sparks, each
-// on a pale rim pixel that touches the sky where the rim faces the sun
-// most squarely, none two within kSparkSpacing pixels of each other.
-constexpr int kSparks = 3;
-constexpr int kSparkSpacing = 30;
+// White is the sun itself showing past the rim: a spark or two, where the
+// rim is hottest, far apart.
+constexpr int kSparks = 2;
+constexpr int kSparkSpacing = 40;
 
 void PlaceSparks(Canvas& canvas) {
     struct Candidate {
-        double facing;
+        double heat;
         int x, y;
     };
     std::vector<Candidate> candidates;
     for (int y = 0; y < kBandHeight; ++y)
         for (int x = 0; x < kHalf; ++x)
-            if (OnTheLip(canvas, x, y))
-                candidates.push_back({RimFacing(x + 0.5, y + 0.5), x, y});
+            if (OnTheRim(canvas, x, y))
+                candidates.push_back({Heat(x + 0.5), x, y});
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.facing > b.facing; });
+                     [](const Candidate& a, const Candidate& b) { return a.heat > b.heat; });
     std::vector<Candidate> placed;
     for (const Candidate& c : candidates) {
         if (static_cast<int>(placed.size()) == kSparks)
             break;
         bool apart = std::all_of(placed.begin(), placed.end(), [&](const Candidate& p) {
-            return std::abs(p.x - c.x) + std::abs(p.y - c.y) >= kSparkSpacing;
+            return std::abs(p.x - c.x) >= kSparkSpacing;
         });
         if (apart)
             placed.push_back(c);
@@ -357,23 +252,52 @@ void PlaceSparks(Canvas& canvas) {
         canvas.At(c.x, c.y) = kCloudWhite;
 }
 
+// The rim's lowest pixels on the sky never lie in one colour for longer
+// than a short stretch: there the rim steps a shade cooler for a pixel,
+// as a rim's glow flickers along its length.
+constexpr int kLongestFlatRim = 6;
+
+void FlickerTheRim(Canvas& canvas) {
+    for (int y = 0; y < kBandHeight; ++y) {
+        int run = 0, run_colour = -1;
+        for (int x = 0; x < kHalf; ++x) {
+            int colour = canvas.At(x, y);
+            bool lowest = colour != 0 && IsSky(canvas, x, y + 1);
+            run = lowest && colour == run_colour ? run + 1 : lowest ? 1 : 0;
+            run_colour = lowest ? colour : -1;
+            if (run > kLongestFlatRim) {
+                canvas.At(x, y) = static_cast<uint8_t>(colour - 1);
+                run = 0;
+                run_colour = -1;
+            }
+        }
+    }
+}
+
+// A pixel hanging under the rim with the sky below and on both sides is a
+// drip, not cloud: the sky takes it.
+void TrimDrips(Canvas& canvas) {
+    for (int y = kBandHeight - 1; y > 0; --y)
+        for (int x = 1; x < kHalf - 1; ++x)
+            if (!IsSky(canvas, x, y) && !IsSky(canvas, x, y - 1) && IsSky(canvas, x, y + 1) &&
+                IsSky(canvas, x - 1, y) && IsSky(canvas, x + 1, y))
+                canvas.At(x, y) = 0;
+}
+
 void DrawOneCloud(Canvas& canvas) {
     // Rows 0 and 1 and the first and last columns stay black: the band
     // joins its neighbours there.
     for (int y = 2; y < kBandHeight; ++y) {
         for (int x = 1; x < kHalf - 1; ++x) {
-            Look look = LookAt(x, y);
-            // The underside ends on its lit lip, clean: the dither works
-            // inside the cloud, from the lip up into the body.
             double cx = x + 0.5, cy = y + 0.5;
-            if (look.coverage < 0.5)
-                continue;
-            bool edge = -Outline(cx, cy) < 1.2;
-            canvas.At(x, y) = static_cast<uint8_t>(CloudColour(look.brightness, edge, x, y));
+            if (const Cell* cell = CellAt(cx, cy))
+                canvas.At(x, y) = static_cast<uint8_t>(CloudColour(LevelAt(*cell, cx, cy), x, y));
         }
     }
+    TrimDrips(canvas);
     SweepDust(canvas);
     FillDarkSpecks(canvas);
+    FlickerTheRim(canvas);
     PlaceSparks(canvas);
 }
 
