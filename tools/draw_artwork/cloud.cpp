@@ -34,15 +34,15 @@ struct Cell {
 
 // Back row first: the front row, lower down, stands in front of it.
 constexpr std::array<Cell, 9> kCells = {{
-    {45, 27.0, 30, 20, 10.0, 2.0, 11},  // back row: a long cell on the left,
-    {90, 24.0, 26, 32, 13.0, 2.4, 12},  // the highest, widest mass,
-    {131, 29.0, 16, 22, 7.0, 1.6, 13},  // a lower one on the right
-    {12, 32.0, 9, 13, 2.0, 0.8, 14},    // a wisp off the left end
-    {30, 32.5, 21, 18, 6.0, 1.6, 15},   // front row
-    {68, 32.0, 20, 28, 7.5, 2.0, 16},
-    {114, 34.5, 17, 24, 5.5, 1.5, 17},
-    {145, 37.5, 10, 12, 2.2, 0.8, 18},  // the tail, trailing off
-    {92, 39.0, 12, 18, 1.8, 0.9, 19},   // a thin streak under the front row
+    {45, 27.0, 30, 20, 13.0, 2.0, 11},  // back row: a long cell on the left,
+    {90, 24.0, 26, 32, 16.0, 2.4, 12},  // the highest, widest mass,
+    {131, 29.0, 16, 22, 9.0, 1.6, 13},  // a lower one on the right
+    {12, 32.0, 9, 13, 2.4, 0.8, 14},    // a wisp off the left end
+    {30, 33.0, 21, 18, 8.0, 1.6, 15},   // front row
+    {68, 32.5, 20, 28, 9.5, 2.0, 16},
+    {114, 35.0, 17, 24, 7.0, 1.5, 17},
+    {145, 38.0, 10, 12, 2.6, 0.8, 18},  // the tail, trailing off
+    {92, 39.5, 12, 18, 2.0, 0.9, 19},   // a thin streak under the front row
 }};
 
 // How much of a cell's height stands at a point along it: 1 in the
@@ -52,14 +52,33 @@ double Profile(const Cell& cell, double x) {
     return across >= 1 ? 0 : std::pow(1.0 - across * across, 0.85);
 }
 
-// The tops are soft lumps, a few to a cell, of their own heights; the
-// underside is nearly flat, wavering only a little.
+// The tops are soft lobes side by side, each rounded, of a height and a
+// width of its own, with a dip between neighbours; the underside is
+// flatter, wavering a row or two along its length.
+constexpr double kLobeSpacing = 14.0;  // pixels from one lobe to the next
+
+double Crest(const Cell& cell, double x) {
+    auto share = [&](int k, int which) {
+        return Hash(k, which, cell.seed) / 4294967296.0;  // in [0, 1)
+    };
+    double crest = 0;
+    int nearest = static_cast<int>(std::floor((x - cell.x) / kLobeSpacing));
+    for (int k = nearest - 2; k <= nearest + 2; ++k) {
+        double middle = cell.x + (k + 0.5 * share(k, 0)) * kLobeSpacing;
+        double half_width = kLobeSpacing * (0.7 + 0.5 * share(k, 1));
+        double height = 0.5 + 0.5 * share(k, 2);
+        double across = (x - middle) / half_width;
+        if (std::abs(across) < 1)
+            crest = std::max(crest, height * std::sqrt(1.0 - across * across));
+    }
+    return crest;
+}
+
 double TopRow(const Cell& cell, double x) {
-    double lumps = 0.55 + 0.8 * ValueNoise(x / 12.0, 0.0, 0.0, cell.seed);
-    return cell.base - cell.top * Profile(cell, x) * lumps;
+    return cell.base - cell.top * Profile(cell, x) * Crest(cell, x);
 }
 double BottomRow(const Cell& cell, double x) {
-    double waver = 0.8 + 0.4 * FractalNoise(x / 7.0, 3.0, 0.0, cell.seed + 40, 2);
+    double waver = 0.4 + 1.2 * FractalNoise(x / 9.0, 3.0, 0.0, cell.seed + 40, 2);
     return cell.base + cell.bottom * Profile(cell, x) * waver;
 }
 
@@ -274,13 +293,12 @@ void FlickerTheRim(Canvas& canvas) {
     }
 }
 
-// A pixel hanging under the rim with the sky below and on both sides is a
-// drip, not cloud: the sky takes it.
-void TrimDrips(Canvas& canvas) {
+// A pixel with the sky on both sides is a drip under the rim or a spike on
+// a top, not cloud: the sky takes it.
+void TrimSpikes(Canvas& canvas) {
     for (int y = kBandHeight - 1; y > 0; --y)
         for (int x = 1; x < kHalf - 1; ++x)
-            if (!IsSky(canvas, x, y) && !IsSky(canvas, x, y - 1) && IsSky(canvas, x, y + 1) &&
-                IsSky(canvas, x - 1, y) && IsSky(canvas, x + 1, y))
+            if (IsSky(canvas, x - 1, y) && IsSky(canvas, x + 1, y))
                 canvas.At(x, y) = 0;
 }
 
@@ -294,7 +312,7 @@ void DrawOneCloud(Canvas& canvas) {
                 canvas.At(x, y) = static_cast<uint8_t>(CloudColour(LevelAt(*cell, cx, cy), x, y));
         }
     }
-    TrimDrips(canvas);
+    TrimSpikes(canvas);
     SweepDust(canvas);
     FillDarkSpecks(canvas);
     FlickerTheRim(canvas);
