@@ -122,7 +122,7 @@ double LevelAt(const Cell& cell, double x, double y) {
     double height = std::max(1.0, bottom - top);
     double body = kBodyHigh + (kBodyLow - kBodyHigh) * Clamp01(down / height);
     body -= kTopMelt * std::exp(-down / 1.1);
-    double glow = Heat(x) * (0.75 * std::exp(-up / 1.6) + 0.25 * std::exp(-up / 5.0));
+    double glow = Heat(x) * (0.8 * std::exp(-up / 1.3) + 0.2 * std::exp(-up / 3.5));
     return body + (kRim - body) * glow;
 }
 
