@@ -34,15 +34,15 @@ struct Cell {
 
 // Back row first: the front row, lower down, stands in front of it.
 constexpr std::array<Cell, 9> kCells = {{
-    {45, 27.0, 30, 20, 13.0, 2.0, 11},  // back row: a long cell on the left,
-    {90, 24.0, 26, 32, 16.0, 2.4, 12},  // the highest, widest mass,
-    {131, 29.0, 16, 22, 9.0, 1.6, 13},  // a lower one on the right
-    {12, 32.0, 9, 13, 2.4, 0.8, 14},    // a wisp off the left end
-    {30, 33.0, 21, 18, 8.0, 1.6, 15},   // front row
-    {68, 32.5, 20, 28, 9.5, 2.0, 16},
-    {114, 35.0, 17, 24, 7.0, 1.5, 17},
-    {145, 38.0, 10, 12, 2.6, 0.8, 18},  // the tail, trailing off
-    {92, 39.5, 12, 18, 2.0, 0.9, 19},   // a thin streak under the front row
+    {45, 27.0, 30, 20, 10.0, 2.0, 11},  // back row: a long cell on the left,
+    {90, 24.0, 26, 32, 12.0, 2.4, 12},  // the highest, widest mass,
+    {131, 29.0, 16, 22, 7.0, 1.6, 13},  // a lower one on the right
+    {12, 32.0, 9, 13, 2.0, 0.8, 14},    // a wisp off the left end
+    {30, 33.0, 21, 18, 6.5, 1.6, 15},   // front row
+    {68, 32.5, 20, 28, 7.5, 2.0, 16},
+    {114, 35.0, 17, 24, 5.5, 1.5, 17},
+    {145, 38.0, 10, 12, 2.0, 0.8, 18},  // the tail, trailing off
+    {92, 39.5, 12, 18, 1.6, 0.9, 19},   // a thin streak under the front row
 }};
 
 // How much of a cell's height stands at a point along it: 1 in the
@@ -75,7 +75,7 @@ double Crest(const Cell& cell, double x) {
 }
 
 double TopRow(const Cell& cell, double x) {
-    return cell.base - cell.top * Profile(cell, x) * Crest(cell, x);
+    return cell.base - cell.top * std::pow(Profile(cell, x), 0.75) * Crest(cell, x);
 }
 double BottomRow(const Cell& cell, double x) {
     double waver = 0.4 + 1.2 * FractalNoise(x / 9.0, 3.0, 0.0, cell.seed + 40, 2);
