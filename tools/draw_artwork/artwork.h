@@ -38,6 +38,9 @@ Canvas DrawCloudBand();
 // A piece of cloud smaller than this many pixels would read as a loose
 // speck, not a wisp.
 inline constexpr int kSmallestPiece = 12;
+// Nor shorter than this many rows: a thinner one reads, two rows to a
+// terminal's cell, as loose dashes of its rim.
+inline constexpr int kShortestPiece = 6;
 
 // The darkest quarter of the cloud ramp belongs where the cloud meets the
 // dark, its thin edge and its underside: never enclosed inside the body.

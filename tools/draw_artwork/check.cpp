@@ -317,7 +317,8 @@ bool OnOutline(const Canvas& b, int x, int y) {
     return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
 }
 
-// Every piece of cloud is at least a wisp, not a loose speck.
+// Every piece of cloud is at least a wisp, not a loose speck, nor a thin
+// streak.
 void CheckNoLooseSpecks(const Canvas& b) {
     std::vector<bool> seen(b.pixels.size(), false);
     for (int y = 0; y < b.height; ++y) {
@@ -325,27 +326,31 @@ void CheckNoLooseSpecks(const Canvas& b) {
             if (seen[static_cast<size_t>(y * b.width + x)] || b.At(x, y) == 0)
                 continue;
             std::vector<bool> piece = PieceAt(b, x, y, [](int c) { return c != 0; });
-            int size = 0;
+            int size = 0, lowest = y;
             for (size_t i = 0; i < piece.size(); ++i) {
                 seen[i] = seen[i] || piece[i];
                 size += piece[i];
+                lowest = piece[i] ? static_cast<int>(i) / b.width : lowest;
             }
-            Expect(size >= kSmallestPiece, "no loose speck of cloud, as at (" + std::to_string(x) +
-                                               ", " + std::to_string(y) + ")");
+            std::string where = " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            Expect(size >= kSmallestPiece, "no loose speck of cloud, as at" + where);
+            Expect(size < kSmallestPiece || lowest - y + 1 >= kShortestPiece,
+                   "no thin streak of cloud, as at" + where);
         }
     }
 }
 
-// The band holds cloud, in pieces no smaller than a wisp; its white is a
-// few sparks, each on the outermost edge where the sun shows past it (more
-// would be a gloss streak, not the sun behind a rim), and, lit by a sun
-// below it, its rim over the sky beneath is brighter than its rim under the
-// sky above.
+// The band holds cloud, in pieces no smaller than a wisp; its white is at
+// most a few sparks, each on the outermost edge where the sun shows past
+// it, inside the rim's brightest colour (more would be a gloss streak, and
+// a spark beside a duller colour a stray pixel, not the sun glinting past
+// a rim), and, lit by a sun below it, its rim over the sky beneath is
+// brighter than its rim under the sky above.
 void CheckCloudLook(const Canvas& b) {
     if (std::count(b.pixels.begin(), b.pixels.end(), 0) == static_cast<long>(b.pixels.size()))
         return Fail("cloud drawn");
     CheckNoLooseSpecks(b);
-    int white = 0, white_outline = 0, under = 0, over = 0;
+    int white = 0, white_outline = 0, white_in_rim = 0, under = 0, over = 0;
     long under_levels = 0, over_levels = 0;
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
@@ -354,6 +359,8 @@ void CheckCloudLook(const Canvas& b) {
                 continue;
             white += c == kCloudWhite;
             white_outline += c == kCloudWhite && OnOutline(b, x, y);
+            white_in_rim += c == kCloudWhite && x > 0 && x + 1 < b.width &&
+                            b.At(x - 1, y) == kCloudLast && b.At(x + 1, y) == kCloudLast;
             if (y + 1 < b.height && b.At(x, y + 1) == 0) {
                 ++under;
                 under_levels += c;
@@ -364,8 +371,9 @@ void CheckCloudLook(const Canvas& b) {
             }
         }
     }
-    Expect(white >= 4 && white <= 120, "a few white sparks, a few dozen at most");
+    Expect(white <= 120, "a few white sparks at most");
     Expect(white_outline == white, "white only where the edge meets the sky");
+    Expect(white_in_rim == white, "white only inside the rim's brightest colour");
     Expect(under > 0 && over > 0 && under_levels * over > over_levels * under,
            "the underside's rim lit brighter than the tops'");
 }

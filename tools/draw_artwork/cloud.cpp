@@ -1,17 +1,19 @@
-// The cloud band: a long, low layer of sunset cloud, lit from below by the
-// sun that has just set behind it, drawn once and repeated in both halves
-// of the band.
+// The cloud band: two heaped sunset clouds, lit from below by the sun that
+// has just set behind them, drawn once and repeated in both halves of the
+// band.
 //
-// The layer is a few long cells stretched sideways by the wind aloft, as
-// stratocumulus at dusk is: a back row standing a little higher, a front
-// row lower down that hides the back row's underside in places, and thin
-// wisps trailing off the ends. The sun is below the horizon, behind the
-// cloud and a little to the left, so the cloud is a dark silhouette, its
-// tops melting into the night, each cell's underside a bright gold rim
-// whose glow bleeds a few rows up through the oranges and fades out.
+// Each cloud is a cumulus heaped from round billows of sizes of their own
+// on a flat base: a big one, and a smaller one further off and so a little
+// higher. The sun is below the horizon, behind the clouds and a little to
+// the left, so each cloud is a dark silhouette whose lumpy tops melt into
+// the night, and whose underside is a gold rim, its glow bleeding a few
+// rows up through the oranges and fading out.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "artwork.h"
@@ -20,79 +22,78 @@ namespace art {
 
 namespace {
 
-constexpr int kHalf = kBandWidth / 2;  // 160: one layer per half
+constexpr int kHalf = kBandWidth / 2;  // 160: the same two clouds in each half
 
-// One cell of the layer: its base line at row `base`, its middle at
-// column x, reaching `left` and `right` pixels to either side (the
-// wind draws the right end out further), rising `top` rows above the base
-// and hanging `bottom` rows below it in the middle, less towards its ends.
-// `seed` makes its tops' lumps its own.
-struct Cell {
-    double x, base, left, right, top, bottom;
-    uint32_t seed;
+// One billow: its middle at column x, row y, r rows from its middle to its
+// top, and kPixelAspect times as many columns to its sides, so that a 4:3
+// display shows it round.
+struct Billow {
+    double x, y, r;
 };
 
-// Back row first: the front row, lower down, stands in front of it.
-constexpr std::array<Cell, 9> kCells = {{
-    {45, 27.0, 30, 20, 10.0, 2.0, 11},  // back row: a long cell on the left,
-    {90, 24.0, 26, 32, 12.0, 2.4, 12},  // the highest, widest mass,
-    {131, 29.0, 16, 22, 7.0, 1.6, 13},  // a lower one on the right
-    {12, 32.0, 9, 13, 2.0, 0.8, 14},    // a wisp off the left end
-    {30, 33.0, 21, 18, 6.5, 1.6, 15},   // front row
-    {68, 32.5, 20, 28, 7.5, 2.0, 16},
-    {114, 35.0, 17, 24, 5.5, 1.5, 17},
-    {145, 38.0, 10, 12, 2.0, 0.8, 18},  // the tail, trailing off
-    {92, 39.5, 12, 18, 1.6, 0.9, 19},   // a thin streak under the front row
+// A cloud: its billows, cut off below by its base, flat as a cumulus's is.
+struct Cloud {
+    double base;
+    std::span<const Billow> billows;
+};
+
+// The big one: rounded shoulders stepping up from its two ends to a broad
+// top of heads of their own sizes, the biggest left of its middle.
+constexpr Billow kBigCloud[] = {
+    {30, 42.0, 5.0}, {40, 35.5, 6.0}, {53, 28.0, 8.0},  {64, 24.5, 9.0},
+    {79, 27.0, 6.5}, {91, 32.0, 6.0}, {102, 37.5, 5.0}, {108, 42.5, 4.5},
+};
+// A smaller one on the right, a little higher: further off.
+constexpr Billow kSmallerCloud[] = {
+    {127, 39.5, 3.5}, {134, 35.0, 5.5}, {139, 29.0, 4.0}, {144, 33.0, 6.5}, {152, 39.0, 4.0},
+};
+
+constexpr std::array<Cloud, 2> kClouds = {{
+    {47.0, kBigCloud},
+    {43.0, kSmallerCloud},
 }};
 
-// How much of a cell's height stands at a point along it: 1 in the
-// middle, tapering to 0 at its ends, softly, so the ends draw out thin.
-double Profile(const Cell& cell, double x) {
-    double across = x < cell.x ? (cell.x - x) / cell.left : (x - cell.x) / cell.right;
-    return across >= 1 ? 0 : std::pow(1.0 - across * across, 0.85);
+bool InBillow(const Billow& b, double x, double y) {
+    double across = (x - b.x) / (b.r * kPixelAspect), down = (y - b.y) / b.r;
+    return across * across + down * down < 1;
 }
 
-// The tops are soft lobes side by side, each rounded, of a height and a
-// width of its own, with a dip between neighbours; the underside is
-// flatter, wavering a row or two along its length.
-constexpr double kLobeSpacing = 14.0;  // pixels from one lobe to the next
-
-double Crest(const Cell& cell, double x) {
-    auto share = [&](int k, int which) {
-        return Hash(k, which, cell.seed) / 4294967296.0;  // in [0, 1)
-    };
-    double crest = 0;
-    int nearest = static_cast<int>(std::floor((x - cell.x) / kLobeSpacing));
-    for (int k = nearest - 2; k <= nearest + 2; ++k) {
-        double middle = cell.x + (k + 0.5 * share(k, 0)) * kLobeSpacing;
-        double half_width = kLobeSpacing * (0.7 + 0.5 * share(k, 1));
-        double height = 0.5 + 0.5 * share(k, 2);
-        double across = (x - middle) / half_width;
-        if (std::abs(across) < 1)
-            crest = std::max(crest, height * std::sqrt(1.0 - across * across));
-    }
-    return crest;
+// The row of a billow's top at a column, if it reaches that column.
+std::optional<double> BillowTop(const Billow& b, double x) {
+    double across = (x - b.x) / (b.r * kPixelAspect);
+    if (std::abs(across) >= 1)
+        return std::nullopt;
+    return b.y - b.r * std::sqrt(1 - across * across);
 }
 
-double TopRow(const Cell& cell, double x) {
-    return cell.base - cell.top * std::pow(Profile(cell, x), 0.75) * Crest(cell, x);
-}
-double BottomRow(const Cell& cell, double x) {
-    double waver = 0.4 + 1.2 * FractalNoise(x / 9.0, 3.0, 0.0, cell.seed + 40, 2);
-    return cell.base + cell.bottom * Profile(cell, x) * waver;
-}
-
-bool InCell(const Cell& cell, double x, double y) {
-    return Profile(cell, x) > 0 && y > TopRow(cell, x) && y < BottomRow(cell, x);
+// The row of a cloud's top at a column: the highest of its billows' tops
+// there, or the base where none reaches.
+double TopRow(const Cloud& cloud, double x) {
+    double top = cloud.base;
+    for (const Billow& b : cloud.billows)
+        if (auto billow_top = BillowTop(b, x))
+            top = std::min(top, *billow_top);
+    return top;
 }
 
-// The front-most cell at a point, or none.
-const Cell* CellAt(double x, double y) {
-    const Cell* found = nullptr;
-    for (const Cell& cell : kCells)
-        if (InCell(cell, x, y))
-            found = &cell;
-    return found;
+// Between its first and last billows' middles, a cloud stands on its
+// base, filled from its top down; beyond them, its ends are those
+// billows' own round sides, lifting off the base.
+bool InCloud(const Cloud& cloud, double x, double y) {
+    if (y >= cloud.base)
+        return false;
+    bool on_the_base = x >= cloud.billows.front().x && x <= cloud.billows.back().x;
+    if (on_the_base)
+        return y > TopRow(cloud, x);
+    return std::any_of(cloud.billows.begin(), cloud.billows.end(),
+                       [&](const Billow& b) { return InBillow(b, x, y); });
+}
+
+double TopOf(const Cloud& cloud) {
+    double top = cloud.base;
+    for (const Billow& b : cloud.billows)
+        top = std::min(top, b.y - b.r);
+    return top;
 }
 
 // ---- The light -------------------------------------------------------------
@@ -100,42 +101,120 @@ const Cell* CellAt(double x, double y) {
 // Entries of the ramp, as levels: the dark body, the tops' last pixels on
 // the night, and the rim.
 constexpr double kBodyHigh = 18.0, kBodyLow = 25.0;  // top and bottom of the body
-constexpr double kTopMelt = 4.0;                     // how much darker the top edge is
-constexpr double kRim = 48.0;                        // the underside at its hottest
+constexpr double kNight = kCloudFirst - 1.0;         // the level at which the top is sky
+// The tops melt into the night by kMeltPerRow levels a row, from
+// kDissolve levels past it, so that the outermost row is about half cloud,
+// half night, and the body's darkest reds are reached three rows in.
+constexpr double kMeltPerRow = 3.4, kDissolve = 1.2;
+constexpr double kRim = 48.0;  // the underside at its hottest
 
 // How hot the sun shines under the cloud along its length: hotter and
-// cooler by turns as the cloud there is thinner or thicker, and hottest
-// towards the left, where the sun is.
+// cooler by turns as the cloud there is thinner or thicker, hotter towards
+// the left, and hottest right above the sun, under the big cloud's left
+// half, where its glare bleeds further up.
+constexpr double kSunX = 52.0, kSunWidth = 6.0, kSunGlare = 0.35;
+
 double Heat(double x) {
     double thin = FractalNoise(x / 5.0, 7.0, 0.0, 71, 2);
-    return 0.78 + 0.12 * (1.0 - x / kHalf) + 0.16 * thin;
+    double glare = kSunGlare * std::exp(-std::pow((x - kSunX) / kSunWidth, 2));
+    return 0.82 + 0.12 * (1.0 - x / kHalf) + 0.16 * thin + glare;
 }
 
-// The ramp's level at a point of a cell: the body dark, darker towards its
-// top and darkest on the top edge where it melts into the night; the
-// underside's rim bright, its glow bleeding up through the oranges and
-// fading out a few rows in.
-double LevelAt(const Cell& cell, double x, double y) {
-    double top = TopRow(cell, x), bottom = BottomRow(cell, x);
-    // Rows from the top edge, and from the underside's last row.
-    double down = y - top, up = std::max(0.0, bottom - y - 0.6);
-    double height = std::max(1.0, bottom - top);
-    double body = kBodyHigh + (kBodyLow - kBodyHigh) * Clamp01(down / height);
-    body -= kTopMelt * std::exp(-down / 1.1);
+// A cloud heaps up away from the eye: of the billows at a point, the
+// lowest stands in front. Where its round top crosses a billow behind,
+// the top shows as a crease of shade, so the heads stand apart.
+constexpr double kCrease = 6.0;      // levels darker, right on the crease
+constexpr double kCreaseRows = 2.0;  // rows down from it over which it fades
+
+double RowsBelowCrease(const Cloud& cloud, double x, double y) {
+    const Billow* front = nullptr;
+    for (const Billow& b : cloud.billows)
+        if (InBillow(b, x, y) && (!front || b.y > front->y))
+            front = &b;
+    if (!front)
+        return kCreaseRows;
+    double top = *BillowTop(*front, x);
+    bool backed = TopRow(cloud, x) < top - 1.0;
+    return backed ? y - top : kCreaseRows;
+}
+
+// What the light needs to know of a pixel of cloud: how many rows lie
+// between it and the cloud's underside in its column (only the underside
+// faces the sun: an overhang above the sky stays dark), and how far it is
+// from the sky above or beside it, in rows as a 4:3 display shows them.
+struct Place {
+    double up, from_top;
+};
+
+// The ramp's level at a pixel of a cloud: the body dark, darker towards
+// its top, melting into the night over its last rows on the sky above and
+// beside; the underside's rim bright, its glow bleeding up through the
+// oranges and fading out a few rows in.
+double LevelAt(const Cloud& cloud, double x, double y, const Place& place) {
+    double top = TopOf(cloud);
+    double body = kBodyHigh + (kBodyLow - kBodyHigh) * Clamp01((y - top) / (cloud.base - top));
+    body -= kCrease * (1 - SmoothStep(0.0, kCreaseRows, RowsBelowCrease(cloud, x, y)));
+    body = std::min(body, kNight - kDissolve + kMeltPerRow * place.from_top);
+    double up = place.up;
     double glow = Heat(x) * (0.8 * std::exp(-up / 1.3) + 0.2 * std::exp(-up / 3.5));
     return body + (kRim - body) * glow;
 }
 
 // The ramp's steps are fine, but a slow gradient still shows them as
 // bands: the ordered dither breaks each step into the next in a seam
-// where one gives way to the next, flat colour between.
-int CloudColour(double level, int x, int y) {
-    constexpr int kSteps = kCloudLast - kCloudFirst + 1;
-    constexpr double kSeam = 0.5;  // the share of each step that is dithered
-    double v = std::clamp(level - kCloudFirst, 0.0, kSteps - 1.0);
+// where one gives way to the next, flat colour between (in the body, a
+// seam half a step wide; in its darkest reds, where the tops melt into
+// the night and along the creases, the whole step, so that they dissolve
+// rather than end on a line). Below the ramp's first entry is the night
+// itself.
+constexpr double kBodySeam = 0.5, kMeltSeam = 1.0;
+
+int CloudColour(double level, double seam, int x, int y) {
+    constexpr int kSteps = kCloudLast - kCloudFirst + 2;  // the night, then the ramp
+    double v = std::clamp(level - kNight, 0.0, kSteps - 1.0);
     double whole = std::floor(v);
-    double across = Clamp01((v - whole - 0.5) / kSeam + 0.5);
-    return kCloudFirst + DitherStep(whole + across, kSteps, x, y);
+    double across = Clamp01((v - whole - 0.5) / seam + 0.5);
+    int step = DitherStep(whole + across, kSteps, x, y);
+    return step == 0 ? 0 : kCloudFirst + step - 1;
+}
+
+// The cloud, if any, over each pixel of a half, row by row.
+using Cover = std::vector<const Cloud*>;
+
+Cover CoverHalf() {
+    Cover cover(static_cast<size_t>(kHalf * kBandHeight), nullptr);
+    // Rows 0 and 1 and the first and last columns stay black: the band
+    // joins its neighbours there.
+    for (int y = 2; y < kBandHeight; ++y)
+        for (int x = 1; x < kHalf - 1; ++x)
+            for (const Cloud& cloud : kClouds)
+                if (InCloud(cloud, x + 0.5, y + 0.5))
+                    cover[static_cast<size_t>(y * kHalf + x)] = &cloud;
+    return cover;
+}
+
+const Cloud* CloudAt(const Cover& cover, int x, int y) {
+    bool outside = x < 0 || y < 0 || x >= kHalf || y >= kBandHeight;
+    return outside ? nullptr : cover[static_cast<size_t>(y * kHalf + x)];
+}
+
+// How far the melting tops reach in, in whole pixels to search.
+constexpr int kMeltReachRows = 4, kMeltReachColumns = 5;
+
+Place PlaceOf(const Cover& cover, int x, int y) {
+    Place place{0, std::numeric_limits<double>::infinity()};
+    for (int below = y + 1; below < kBandHeight; ++below)
+        if (CloudAt(cover, x, below))
+            place.up = below - y;
+    for (int dy = -kMeltReachRows; dy <= 0; ++dy) {
+        for (int dx = -kMeltReachColumns; dx <= kMeltReachColumns; ++dx) {
+            if (CloudAt(cover, x + dx, y + dy))
+                continue;
+            double rows = std::hypot(dx / kPixelAspect, dy) - 0.5;
+            place.from_top = std::min(place.from_top, rows);
+        }
+    }
+    return place;
 }
 
 // A speck of the darkest reds that the dither left enclosed by brighter
@@ -223,52 +302,36 @@ void SweepDust(Canvas& canvas) {
     }
 }
 
-// A pixel of the underside's rim, in its palest colours, with the sky
-// below, rim for kRimBesideSpark pixels on either side and as many rows
-// of cloud above, not a thin wisp: a spark there is the rim at its
-// brightest, not a stray pixel at a tip or hanging loose.
-constexpr int kRimBesideSpark = 4;
+// A pixel of the underside's rim in its brightest colour, with the sky
+// below, the same brightest rim for kRimBesideSpark pixels on either side
+// and cloud for kCloudAboveSpark rows above: a spark there is the sun
+// glinting past the rim where it is hottest, not a stray pixel at a tip.
+constexpr int kRimBesideSpark = 2, kCloudAboveSpark = 6;
 bool OnTheRim(const Canvas& canvas, int x, int y) {
-    auto pale = [&](int px, int py) {
-        return !IsSky(canvas, px, py) && canvas.At(px, py) >= kCloudLast - 4;
-    };
-    if (!pale(x, y) || !IsSky(canvas, x, y + 1))
+    auto hottest = [&](int px) { return !IsSky(canvas, px, y) && canvas.At(px, y) == kCloudLast; };
+    if (!hottest(x) || !IsSky(canvas, x, y + 1))
         return false;
     for (int d = 1; d <= kRimBesideSpark; ++d)
-        if (!pale(x - d, y) || !pale(x + d, y) || IsSky(canvas, x, y - d))
+        if (!hottest(x - d) || !hottest(x + d))
+            return false;
+    for (int d = 1; d <= kCloudAboveSpark; ++d)
+        if (IsSky(canvas, x, y - d))
             return false;
     return true;
 }
 
-// White is the sun itself showing past the rim: a spark or two, where the
-// rim is hottest, far apart.
-constexpr int kSparks = 2;
-constexpr int kSparkSpacing = 40;
-
-void PlaceSparks(Canvas& canvas) {
-    struct Candidate {
-        double heat;
-        int x, y;
-    };
-    std::vector<Candidate> candidates;
+// White is the sun itself glinting past the rim: one spark, where the rim
+// is hottest, right above the sun.
+void PlaceSpark(Canvas& canvas) {
+    int spark_x = -1, spark_y = -1;
     for (int y = 0; y < kBandHeight; ++y)
         for (int x = 0; x < kHalf; ++x)
-            if (OnTheRim(canvas, x, y))
-                candidates.push_back({Heat(x + 0.5), x, y});
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.heat > b.heat; });
-    std::vector<Candidate> placed;
-    for (const Candidate& c : candidates) {
-        if (static_cast<int>(placed.size()) == kSparks)
-            break;
-        bool apart = std::all_of(placed.begin(), placed.end(), [&](const Candidate& p) {
-            return std::abs(p.x - c.x) >= kSparkSpacing;
-        });
-        if (apart)
-            placed.push_back(c);
-    }
-    for (const Candidate& c : placed)
-        canvas.At(c.x, c.y) = kCloudWhite;
+            if (OnTheRim(canvas, x, y) && (spark_x < 0 || Heat(x + 0.5) > Heat(spark_x + 0.5))) {
+                spark_x = x;
+                spark_y = y;
+            }
+    if (spark_x >= 0)
+        canvas.At(spark_x, spark_y) = kCloudWhite;
 }
 
 // The rim's lowest pixels on the sky never lie in one colour for longer
@@ -293,37 +356,41 @@ void FlickerTheRim(Canvas& canvas) {
     }
 }
 
-// A pixel with the sky on both sides is a drip under the rim or a spike on
-// a top, not cloud: the sky takes it.
+// A lit pixel with the sky on both sides is a drip under the rim or a
+// spike on a top, not cloud: the sky takes it. The darkest reds alone on
+// the night are the tops' dither melting into it.
 void TrimSpikes(Canvas& canvas) {
     for (int y = kBandHeight - 1; y > 0; --y)
         for (int x = 1; x < kHalf - 1; ++x)
-            if (IsSky(canvas, x - 1, y) && IsSky(canvas, x + 1, y))
+            if (!InDarkestCloudQuarter(canvas.At(x, y)) && IsSky(canvas, x - 1, y) &&
+                IsSky(canvas, x + 1, y))
                 canvas.At(x, y) = 0;
 }
 
-void DrawOneCloud(Canvas& canvas) {
-    // Rows 0 and 1 and the first and last columns stay black: the band
-    // joins its neighbours there.
-    for (int y = 2; y < kBandHeight; ++y) {
-        for (int x = 1; x < kHalf - 1; ++x) {
-            double cx = x + 0.5, cy = y + 0.5;
-            if (const Cell* cell = CellAt(cx, cy))
-                canvas.At(x, y) = static_cast<uint8_t>(CloudColour(LevelAt(*cell, cx, cy), x, y));
+void DrawClouds(Canvas& canvas) {
+    Cover cover = CoverHalf();
+    for (int y = 0; y < kBandHeight; ++y) {
+        for (int x = 0; x < kHalf; ++x) {
+            if (const Cloud* cloud = CloudAt(cover, x, y)) {
+                Place place = PlaceOf(cover, x, y);
+                double level = LevelAt(*cloud, x + 0.5, y + 0.5, place);
+                double seam = level < kBodyHigh ? kMeltSeam : kBodySeam;
+                canvas.At(x, y) = static_cast<uint8_t>(CloudColour(level, seam, x, y));
+            }
         }
     }
     TrimSpikes(canvas);
     SweepDust(canvas);
     FillDarkSpecks(canvas);
     FlickerTheRim(canvas);
-    PlaceSparks(canvas);
+    PlaceSpark(canvas);
 }
 
 }  // namespace
 
 Canvas DrawCloudBand() {
     Canvas band(kBandWidth, kBandHeight);
-    DrawOneCloud(band);
+    DrawClouds(band);
     // The right half repeats the left exactly, so the band scrolls seamlessly.
     for (int y = 0; y < kBandHeight; ++y)
         for (int x = 0; x < kHalf; ++x)
