@@ -112,7 +112,7 @@ constexpr double kRim = 48.0;  // the underside at its hottest
 // cooler by turns as the cloud there is thinner or thicker, hotter towards
 // the left, and hottest right above the sun, under the big cloud's left
 // half, where its glare bleeds further up.
-constexpr double kSunX = 52.0, kSunWidth = 6.0, kSunGlare = 0.35;
+constexpr double kSunX = 52.0, kSunWidth = 8.0, kSunGlare = 0.6;
 
 double Heat(double x) {
     double thin = FractalNoise(x / 5.0, 7.0, 0.0, 71, 2);
@@ -123,7 +123,7 @@ double Heat(double x) {
 // A cloud heaps up away from the eye: of the billows at a point, the
 // lowest stands in front. Where its round top crosses a billow behind,
 // the top shows as a crease of shade, so the heads stand apart.
-constexpr double kCrease = 6.0;      // levels darker, right on the crease
+constexpr double kCrease = 8.0;      // levels darker, right on the crease
 constexpr double kCreaseRows = 2.0;  // rows down from it over which it fades
 
 double RowsBelowCrease(const Cloud& cloud, double x, double y) {
