@@ -207,13 +207,15 @@ class SixelEncoder : public PictureEncoder {
             }
             registerOf[entry] = static_cast<uint8_t>(first);
         }
-        // The registers the image uses, numbered commonest first: the
-        // colours chosen most often take the shortest numbers.
-        std::array<int, DacEntries> uses{};
+        // The registers the image uses, numbered by how often a run of
+        // each starts in its rows: the colours selected most often take the
+        // shortest numbers.
+        // (Pixels only part ties: a run start weighs more than all of them.)
+        std::array<uint64_t, DacEntries> uses{};
         for (int y = top; y < bottom; ++y) {
             const uint8_t* row = screen + sourceRow_[y] * ScreenWidth;
             for (int x = 0; x < ScreenWidth; ++x) {
-                ++uses[registerOf[row[x]]];
+                uses[registerOf[row[x]]] += x == 0 || row[x] != row[x - 1] ? uint64_t{1} << 32 : 1;
             }
         }
         std::array<int, DacEntries> byUse;
