@@ -26,6 +26,7 @@ constexpr int SixelRows = 6;  // a band
 // they save.
 constexpr int CandidatesFromBefore = 2;
 constexpr int Candidates = 8;
+constexpr int Plans = 2 * Candidates;  // each with the colours left over one way or the other
 
 // What a colour select after a gap on a pass is counted as in choosing the
 // first passes' colours: the colour before the gap is often the same.
@@ -88,14 +89,12 @@ class SixelEncoder : public PictureEncoder {
         for (int y = 0; y < height_; ++y) {
             sourceRow_[y] = static_cast<uint16_t>(y * ScreenHeight / height_);
         }
-        groupSource_.clear();
-        groupWidth_.clear();
+        sourceGroup_.clear();
         for (int x = 0; x < width_; ++x) {
             if (x == 0 || sourceColumn_[x] != sourceColumn_[x - 1]) {
-                groupSource_.push_back(sourceColumn_[x]);
-                groupWidth_.push_back(0);
+                sourceGroup_.push_back({sourceColumn_[x], 0});
             }
-            ++groupWidth_.back();
+            ++sourceGroup_.back().width;
         }
         shownScreen_.clear();
     }
@@ -245,9 +244,8 @@ class SixelEncoder : public PictureEncoder {
     }
 
     // A band's pixel rows show one to six source rows, each a layer: the
-    // band's bits that show that row. Its columns come in groups, each the
-    // run of columns that shows one source column, whose pixels are its
-    // layers' colours.
+    // band's bits that show that row. Its columns come in groups, each a
+    // run of columns alike, whose pixels are its layers' colours.
     //
     // The band goes out in passes across it, each pass one token a group: a
     // colour and the bits it sets there, or nothing. The first pass sets
@@ -274,12 +272,21 @@ class SixelEncoder : public PictureEncoder {
             layerBits_[layers_ - 1] |= 1 << bit;
         }
         allBits_ = (1 << rows) - 1;
-        int groups = static_cast<int>(groupSource_.size());
-        colours_.resize(static_cast<size_t>(groups) * SixelRows);
-        for (int layer = 0; layer < layers_; ++layer) {
-            const uint8_t* row = screen + layerRow_[layer] * ScreenWidth;
-            for (int group = 0; group < groups; ++group) {
-                colours_[group * SixelRows + layer] = registerOf[row[groupSource_[group]]];
+        // The band's groups: the runs of source columns alike in every layer.
+        int columns = static_cast<int>(sourceGroup_.size());
+        colours_.resize(static_cast<size_t>(columns) * SixelRows);
+        groupWidth_.resize(static_cast<size_t>(columns));
+        int groups = 0;
+        for (int column = 0; column < columns; ++column) {
+            uint8_t* colour = &colours_[groups * SixelRows];
+            for (int layer = 0; layer < layers_; ++layer) {
+                colour[layer] = registerOf[screen[layerRow_[layer] * ScreenWidth +
+                                                  sourceGroup_[column].source]];
+            }
+            if (groups > 0 && std::equal(colour, colour + layers_, colour - SixelRows)) {
+                groupWidth_[groups - 1] += sourceGroup_[column].width;
+            } else {
+                groupWidth_[groups++] = sourceGroup_[column].width;
             }
         }
         ChooseBases(groups);
@@ -342,7 +349,7 @@ class SixelEncoder : public PictureEncoder {
     }
 
     Token* Planned(int group, int candidate) {
-        return &planned_[static_cast<size_t>(group * Candidates + candidate) * Passes()];
+        return &planned_[static_cast<size_t>(group * Plans + candidate) * Passes()];
     }
 
     // The colours a group's first pass may paint: its layers', and those of
@@ -365,23 +372,34 @@ class SixelEncoder : public PictureEncoder {
     // shortest path through the groups, one step per candidate).
     void ChooseBases(int groups) {
         int passes = Passes();
-        planned_.resize(static_cast<size_t>(groups) * Candidates * passes);
+        planned_.resize(static_cast<size_t>(groups) * Plans * passes);
         candidates_.resize(static_cast<size_t>(groups) * Candidates);
         candidateCount_.resize(static_cast<size_t>(groups));
-        bytesTo_.resize(static_cast<size_t>(groups) * Candidates);
+        bytesTo_.resize(static_cast<size_t>(groups) * Plans);
         cameFrom_.resize(bytesTo_.size());
         const std::array<Token, SixelRows + 1> none{};
         for (int group = 0; group < groups; ++group) {
             int width = groupWidth_[group];
             ListCandidates(group);
-            for (int candidate = 0; candidate < candidateCount_[group]; ++candidate) {
+            int colours = candidateCount_[group];
+            for (int candidate = 0; candidate < colours; ++candidate) {
                 Token* now = Planned(group, candidate);
                 PlanTokens(group, candidates_[group * Candidates + candidate], now);
+                int leftOver = static_cast<int>(std::find(now + 1, now + passes, Nothing) - now) - 1;
+                if (leftOver >= 2) {
+                    // The colours left over the other way round too.
+                    Token* reversed = Planned(group, candidateCount_[group]++);
+                    std::copy(now, now + passes, reversed);
+                    std::reverse(reversed + 1, reversed + 1 + leftOver);
+                }
+            }
+            for (int candidate = 0; candidate < candidateCount_[group]; ++candidate) {
+                Token* now = Planned(group, candidate);
                 int best = 0, bestBytes = INT_MAX;
                 int befores = group == 0 ? 1 : candidateCount_[group - 1];
                 for (int before = 0; before < befores; ++before) {
                     const Token* then = group == 0 ? none.data() : Planned(group - 1, before);
-                    int bytes = group == 0 ? 0 : bytesTo_[(group - 1) * Candidates + before];
+                    int bytes = group == 0 ? 0 : bytesTo_[(group - 1) * Plans + before];
                     for (int pass = 0; pass < passes; ++pass) {
                         bytes += ChangeBytes(then[pass], now[pass], width);
                     }
@@ -390,11 +408,11 @@ class SixelEncoder : public PictureEncoder {
                         bestBytes = bytes;
                     }
                 }
-                bytesTo_[group * Candidates + candidate] = bestBytes;
-                cameFrom_[group * Candidates + candidate] = static_cast<uint8_t>(best);
+                bytesTo_[group * Plans + candidate] = bestBytes;
+                cameFrom_[group * Plans + candidate] = static_cast<uint8_t>(best);
             }
         }
-        const int* last = &bytesTo_[(groups - 1) * Candidates];
+        const int* last = &bytesTo_[(groups - 1) * Plans];
         int candidate =
             static_cast<int>(std::min_element(last, last + candidateCount_[groups - 1]) - last);
         tokens_.resize(static_cast<size_t>(groups) * passes);
@@ -403,7 +421,7 @@ class SixelEncoder : public PictureEncoder {
             for (int pass = 0; pass < passes; ++pass) {
                 tokens_[pass * groups + group] = chosen[pass];
             }
-            candidate = cameFrom_[group * Candidates + candidate];
+            candidate = cameFrom_[group * Plans + candidate];
         }
     }
 
@@ -503,8 +521,11 @@ class SixelEncoder : public PictureEncoder {
     bool reachesBottom_ = false;  // the area's last row is the screen's
     std::vector<uint16_t> sourceColumn_, sourceRow_;
     std::vector<uint8_t> shownScreen_, shownDac_;
-    // Runs of the image's columns that show one source column.
-    std::vector<uint16_t> groupSource_, groupWidth_;
+    // The runs of the image's columns that show one source column.
+    struct SourceGroup {
+        int source, width;
+    };
+    std::vector<SourceGroup> sourceGroup_;
     std::array<int, DacEntries> number_{};  // each register's number in the image
     int selected_ = -1;                     // the register the image last selected
     // The band being sent: its layers, each group's layers' colours, the
@@ -513,6 +534,7 @@ class SixelEncoder : public PictureEncoder {
     int layers_ = 0, allBits_ = 0;
     std::array<int, SixelRows> layerRow_{}, layerBits_{};
     std::vector<uint8_t> colours_;
+    std::vector<int> groupWidth_;
     std::vector<Token> planned_;
     std::vector<uint8_t> candidates_;
     std::vector<int> candidateCount_;
