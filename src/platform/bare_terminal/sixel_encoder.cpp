@@ -191,6 +191,7 @@ class SixelEncoder : public PictureEncoder {
     void AppendImage(std::string& out, const uint8_t* screen, const uint8_t* dac, int top,
                      int bottom) {
         int height = bottom - top;
+        out.reserve(out.size() + static_cast<size_t>(width_) * height / 6);  // about its bytes
         out += "\x1bP0;1;0q\"1;1;";
         selected_ = -1;
         AppendNumber(out, width_);
@@ -226,6 +227,7 @@ class SixelEncoder : public PictureEncoder {
         for (int rank = 0; rank < DacEntries && uses[byUse[rank]] > 0; ++rank) {
             int entry = byUse[rank];
             number_[entry] = rank;
+            selectBytes_[entry] = static_cast<uint8_t>(2 + (rank >= 10) + (rank >= 100));
             out += '#';
             AppendNumber(out, rank);
             out += ";2";
@@ -344,8 +346,7 @@ class SixelEncoder : public PictureEncoder {
         if (before == Nothing) {
             return run + SelectAfterGap;
         }
-        int number = number_[TokenColour(now)];
-        return run + 2 + (number >= 10) + (number >= 100);
+        return run + selectBytes_[TokenColour(now)];
     }
 
     Token* Planned(int group, int candidate) {
@@ -527,6 +528,7 @@ class SixelEncoder : public PictureEncoder {
     };
     std::vector<SourceGroup> sourceGroup_;
     std::array<int, DacEntries> number_{};  // each register's number in the image
+    std::array<uint8_t, DacEntries> selectBytes_{};  // and the bytes of its select
     int selected_ = -1;                     // the register the image last selected
     // The band being sent: its layers, each group's layers' colours, the
     // tokens of each group and base, the bytes to each, the base before
