@@ -28,10 +28,6 @@ constexpr int CandidatesFromBefore = 2;
 constexpr int Candidates = 8;
 constexpr int Plans = 2 * Candidates;  // each with the colours left over one way or the other
 
-// What a colour select after a gap on a pass is counted as in choosing the
-// first passes' colours: the colour before the gap is often the same.
-constexpr int SelectAfterGap = 1;
-
 // Sixel scrolling leaves the cursor to the right of the image, not below
 // it: an image down to the last row would otherwise scroll the screen. And
 // 256 colour registers, where the terminal has fewer by default (xterm's
@@ -334,19 +330,22 @@ class SixelEncoder : public PictureEncoder {
 
     // About what going from token `before` to `now` costs on a pass, `now`
     // on a group `width` columns wide: the run it starts, and its colour's
-    // select where the colour is another.
-    int ChangeBytes(Token before, Token now, int width) const {
+    // select where the pass last selected another (`selected`).
+    int ChangeBytes(Token before, Token now, int width, int selected) const {
         if (before == now) {
             return 0;
         }
         int run = std::min(width, 3);
-        if (now == Nothing || (before != Nothing && TokenColour(before) == TokenColour(now))) {
+        if (now == Nothing || selected == TokenColour(now)) {
             return run;
         }
-        if (before == Nothing) {
-            return run + SelectAfterGap;
-        }
         return run + selectBytes_[TokenColour(now)];
+    }
+
+    // On the best way to `candidate` of `group`, the colour each pass has
+    // selected last.
+    int16_t* Selected(int group, int candidate) {
+        return &selectedOn_[static_cast<size_t>(group * Plans + candidate) * Passes()];
     }
 
     Token* Planned(int group, int candidate) {
@@ -378,15 +377,16 @@ class SixelEncoder : public PictureEncoder {
         candidateCount_.resize(static_cast<size_t>(groups));
         bytesTo_.resize(static_cast<size_t>(groups) * Plans);
         cameFrom_.resize(bytesTo_.size());
-        const std::array<Token, SixelRows + 1> none{};
+        int used = 1;  // the passes any plan paints on
         for (int group = 0; group < groups; ++group) {
-            int width = groupWidth_[group];
             ListCandidates(group);
             int colours = candidateCount_[group];
             for (int candidate = 0; candidate < colours; ++candidate) {
                 Token* now = Planned(group, candidate);
                 PlanTokens(group, candidates_[group * Candidates + candidate], now);
-                int leftOver = static_cast<int>(std::find(now + 1, now + passes, Nothing) - now) - 1;
+                int leftOver =
+                    static_cast<int>(std::find(now + 1, now + passes, Nothing) - now) - 1;
+                used = std::max(used, 1 + leftOver);
                 if (leftOver >= 2) {
                     // The colours left over the other way round too.
                     Token* reversed = Planned(group, candidateCount_[group]++);
@@ -394,15 +394,29 @@ class SixelEncoder : public PictureEncoder {
                     std::reverse(reversed + 1, reversed + 1 + leftOver);
                 }
             }
+        }
+        selectedOn_.resize(planned_.size());
+        for (int candidate = 0; candidate < candidateCount_[0]; ++candidate) {
+            const Token* now = Planned(0, candidate);
+            int16_t* selecting = Selected(0, candidate);
+            bytesTo_[candidate] = 0;
+            for (int pass = 0; pass < used; ++pass) {
+                bytesTo_[candidate] += ChangeBytes(Nothing, now[pass], groupWidth_[0], -1);
+                selecting[pass] =
+                    static_cast<int16_t>(now[pass] == Nothing ? -1 : TokenColour(now[pass]));
+            }
+        }
+        for (int group = 1; group < groups; ++group) {
+            int width = groupWidth_[group];
             for (int candidate = 0; candidate < candidateCount_[group]; ++candidate) {
-                Token* now = Planned(group, candidate);
+                const Token* now = Planned(group, candidate);
                 int best = 0, bestBytes = INT_MAX;
-                int befores = group == 0 ? 1 : candidateCount_[group - 1];
-                for (int before = 0; before < befores; ++before) {
-                    const Token* then = group == 0 ? none.data() : Planned(group - 1, before);
-                    int bytes = group == 0 ? 0 : bytesTo_[(group - 1) * Plans + before];
-                    for (int pass = 0; pass < passes; ++pass) {
-                        bytes += ChangeBytes(then[pass], now[pass], width);
+                for (int before = 0; before < candidateCount_[group - 1]; ++before) {
+                    const Token* then = Planned(group - 1, before);
+                    const int16_t* selected = Selected(group - 1, before);
+                    int bytes = bytesTo_[(group - 1) * Plans + before];
+                    for (int pass = 0; pass < used; ++pass) {
+                        bytes += ChangeBytes(then[pass], now[pass], width, selected[pass]);
                     }
                     if (bytes < bestBytes) {
                         best = before;
@@ -411,6 +425,13 @@ class SixelEncoder : public PictureEncoder {
                 }
                 bytesTo_[group * Plans + candidate] = bestBytes;
                 cameFrom_[group * Plans + candidate] = static_cast<uint8_t>(best);
+                const int16_t* selected = Selected(group - 1, best);
+                int16_t* selecting = Selected(group, candidate);
+                for (int pass = 0; pass < used; ++pass) {
+                    selecting[pass] = now[pass] == Nothing
+                                          ? selected[pass]
+                                          : static_cast<int16_t>(TokenColour(now[pass]));
+                }
             }
         }
         const int* last = &bytesTo_[(groups - 1) * Plans];
@@ -527,9 +548,9 @@ class SixelEncoder : public PictureEncoder {
         int source, width;
     };
     std::vector<SourceGroup> sourceGroup_;
-    std::array<int, DacEntries> number_{};  // each register's number in the image
+    std::array<int, DacEntries> number_{};           // each register's number in the image
     std::array<uint8_t, DacEntries> selectBytes_{};  // and the bytes of its select
-    int selected_ = -1;                     // the register the image last selected
+    int selected_ = -1;                              // the register the image last selected
     // The band being sent: its layers, each group's layers' colours, the
     // tokens of each group and base, the bytes to each, the base before
     // it, the passes' tokens and the colours they leave.
@@ -538,6 +559,7 @@ class SixelEncoder : public PictureEncoder {
     std::vector<uint8_t> colours_;
     std::vector<int> groupWidth_;
     std::vector<Token> planned_;
+    std::vector<int16_t> selectedOn_;
     std::vector<uint8_t> candidates_;
     std::vector<int> candidateCount_;
     std::vector<int> bytesTo_;
