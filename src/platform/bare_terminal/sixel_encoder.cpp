@@ -22,9 +22,9 @@ constexpr int SixelRows = 6;  // a band
 // The colours a group's first pass may paint: those of its own layers and
 // of the layers of this many groups before it (painting on over a group
 // costs nothing where a later pass paints its own colours on it), at most
-// `Candidates` in all. Two measured best: more cost more time than bytes
-// they save.
-constexpr int CandidatesFromBefore = 2;
+// `Candidates` in all. One more group before saves 0.7 % of the bytes and
+// costs a quarter more time.
+constexpr int CandidatesFromBefore = 1;
 constexpr int Candidates = 8;
 constexpr int Plans = 2 * Candidates;  // each with the colours left over one way or the other
 
