@@ -89,6 +89,7 @@ bool InCloud(const Cloud& cloud, double x, double y) {
                        [&](const Billow& b) { return InBillow(b, x, y); });
 }
 
+// The row of a cloud's highest point, where its body is darkest.
 double TopOf(const Cloud& cloud) {
     double top = cloud.base;
     for (const Billow& b : cloud.billows)
@@ -260,8 +261,8 @@ bool IsSky(const Canvas& canvas, int x, int y) {
     return x < 0 || y < 0 || x >= kHalf || y >= kBandHeight || canvas.At(x, y) == 0;
 }
 
-// Specks that an outline's taper left loose, with no way back to the
-// cloud, are dust, not cloud: the sky takes every piece smaller than
+// Specks that the melting tops' dither left loose, with no way back to
+// the cloud, are dust, not cloud: the sky takes every piece smaller than
 // kSmallestPiece.
 void SweepDust(Canvas& canvas) {
     std::vector<int> piece(canvas.pixels.size(), -1);
