@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -259,11 +260,10 @@ TEST(BareTerminalSeam, FramesGoOnAfterAResizeWithAnswersOnTheirWay) {
     }
 }
 
-// Whatever the link's rate and round trip, and through a stall: once the
-// terminal's first answer can have come, no frame is written while two
-// before it are still on their way (at most two frames queued), and the
-// last frame is on the screen within its own time on the
-// link, and the way there, of being written.
+// Whatever the link's rate and round trip, and through a stall: from the
+// start, no frame is written while two before it are still on their way (at
+// most two frames queued), and the last frame is on the screen within its
+// own time on the link, and the way there, of being written.
 TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
     struct Case {
         const char* name;
@@ -295,11 +295,6 @@ TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
         EXPECT_EQ(run.code, 0);
         ASSERT_GT(run.frames.size(), 3u);
         for (size_t k = 2; k < run.frames.size(); ++k) {
-            // Before the first answer can have come, a terminal that had
-            // not answered by the start-up's end is paced by the pty alone.
-            if (run.frames[k].written < terminal.start + c.roundTrip) {
-                continue;
-            }
             EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
                 << "frame " << k << " written with two before it on their way";
         }
@@ -344,6 +339,66 @@ TEST(BareTerminalSeam, APictureTheLinkCannotCarryStepsDownToFewerColours) {
             EXPECT_EQ(trueColour, 0);
         } else {
             EXPECT_GT(trueColour, late / 2);  // all but the frames that set no colour
+        }
+    }
+}
+
+// From the very start of the run, whatever the link: a key typed at any
+// moment has its frame on the screen within a second and a half and the way
+// there and back (the first frames are cheap until the link's rate is
+// known, and none takes more than a second on the link where fewer colours
+// would take less), and no frame is written while two before it are still
+// on their way. A link that carries it still gets 24-bit colour within the
+// first few frames.
+TEST(BareTerminalSeam, FromTheStartAKeysFrameComesWithinASecondAndAHalf) {
+    // The frame by which 24-bit colour has come; Never: no frame in it.
+    constexpr int Never = -1, Unasked = 0;
+    struct Case {
+        double rate;
+        Clock::duration roundTrip;
+        int trueColourBy;
+    };
+    const Case cases[] = {
+        {30e3, 0ms, Never},  {30e3, 40ms, Never},   {30e3, 300ms, Never}, {60e3, 100ms, Never},
+        {100e3, 0ms, Never}, {100e3, 300ms, Never}, {300e3, 40ms, 2},     {300e3, 300ms, Unasked},
+        {1e6, 0ms, 2},       {1e6, 300ms, Unasked}, {0, 2ms, 2},
+    };
+    for (const Case& c : cases) {
+        for (Clock::duration keyAt : {100ms, 400ms, 800ms, 1500ms, 3000ms}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.rate)) + " bytes a second, " +
+                         std::to_string(c.roundTrip / 1ms) + " ms there and back, a key at " +
+                         std::to_string(keyAt / 1ms) + " ms");
+            ScriptedTerminal terminal(RealTerminal("XTerm"));
+            terminal.columns = 160;
+            terminal.rows = 60;
+            terminal.rate = c.rate;
+            terminal.roundTrip = c.roundTrip;
+            Clock::time_point typed = terminal.start + keyAt;
+            terminal.Type("a", typed);
+            ProgramRun run = RunOn(terminal);
+            EXPECT_EQ(run.code, 0);
+            ASSERT_GT(run.frames.size(), 2u);
+            for (size_t k = 2; k < run.frames.size(); ++k) {
+                EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
+                    << "frame " << k << " written with two before it on their way";
+            }
+            Clock::time_point keyCame = typed + c.roundTrip / 2;
+            auto keysFrame = std::find_if(
+                run.frames.begin(), run.frames.end(),
+                [&](const ScriptedTerminal::Arrival& frame) { return frame.written > keyCame; });
+            ASSERT_NE(keysFrame, run.frames.end());
+            EXPECT_LE(keysFrame->at - typed, 1500ms + c.roundTrip)
+                << std::chrono::duration<double>(keysFrame->at - typed).count() << " s";
+            auto trueColour = std::find_if(run.frames.begin(), run.frames.end(),
+                                           [](const ScriptedTerminal::Arrival& frame) {
+                                               return frame.bytes.find("8;2;") != std::string::npos;
+                                           });
+            if (c.trueColourBy == Never) {
+                EXPECT_EQ(trueColour, run.frames.end()) << "a frame in 24-bit colour";
+            } else if (c.trueColourBy != Unasked && keyAt > 1000ms) {
+                EXPECT_LE(trueColour - run.frames.begin(), c.trueColourBy)
+                    << "the first frame in 24-bit colour (from 0)";
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame_fence.h"
 #include "picture_encoder.h"
@@ -35,6 +36,9 @@ constexpr auto LongestNap = std::chrono::milliseconds(10);
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
 constexpr auto CellAnswerWait = std::chrono::milliseconds(100);
+// The longest a frame may take on the link where fewer colours would take
+// less: one frame a second at least, and a key's frame held up by no more.
+constexpr std::chrono::duration<double> LongestFrameOnTheLink = std::chrono::seconds(1);
 
 // The colours the picture is drawn in where the terminal shows `colours`.
 PictureColours PictureColoursFor(TerminalColours colours) {
@@ -179,38 +183,64 @@ class BareTerminalMachine : public PresentedMachine {
         // tells a rate far below its link's, and the image is what it was
         // chosen to show.
         bool image = told.kittyGraphics || told.sixel;
+        colourSteps_.clear();
         if (pictureAsked_ == PictureAsked::TerminalsOwn && !image) {
-            cheaper_ = CheaperThan(PictureColoursFor(colours));
+            colourSteps_ = ColourStepsDownFrom(PictureColoursFor(colours));
+        }
+        // Until the link's rate is known, the cheapest: the first frames
+        // are black, the same in any colours, and tell the rate.
+        step_ = colourSteps_.empty() ? 0 : colourSteps_.size() - 1;
+        stepChosen_ = colourSteps_.size() < 2;
+        if (!stepChosen_) {
+            encoder_ = MakeHalfBlockEncoder(colourSteps_[step_]);
         }
     }
 
-    // Half blocks in fewer colours than `colours`: none below the 16.
-    static std::optional<PictureColours> CheaperThan(PictureColours colours) {
-        switch (colours) {
-            case PictureColours::TrueColour:
-                return PictureColours::Standard256;
-            case PictureColours::Standard256:
-                return PictureColours::Sixteen;
-            case PictureColours::Sixteen:
-                break;
+    // Half blocks in `colours` and each fewer after them, down to the 16.
+    static std::vector<PictureColours> ColourStepsDownFrom(PictureColours colours) {
+        std::vector<PictureColours> steps{colours};
+        while (steps.back() != PictureColours::Sixteen) {
+            steps.push_back(steps.back() == PictureColours::TrueColour ? PictureColours::Standard256
+                                                                       : PictureColours::Sixteen);
         }
-        return std::nullopt;
+        return steps;
     }
 
-    // Where even one frame a second cannot pass the link, by the rate the
-    // fence measures, the picture is drawn cheaper from the next frame on
-    // (half blocks in fewer colours) rather than one frame in many seconds.
-    // The first frame after the picture is fitted draws every cell, and
-    // tells nothing of the frames after it.
-    void CheapenWhereTheLinkCannotCarry(size_t frameBytes) {
-        if (!cheaper_ || framesSinceFit_ < 2 || fence_.Rate() <= 0 ||
-            static_cast<double>(frameBytes) / fence_.Rate() <= 1.0) {
-            return;
+    // Whether `bytes` would take longer than a frame may on the link, by
+    // the rate the fence measures (none known: not).
+    bool LongerThanTheLinkCarries(size_t bytes) const {
+        return fence_.Rate() > 0 &&
+               static_cast<double>(bytes) / fence_.Rate() > LongestFrameOnTheLink.count();
+    }
+
+    void DrawIn(size_t step) {
+        step_ = step;
+        encoder_ = MakeHalfBlockEncoder(colourSteps_[step]);
+        encoder_->Fit(fitted_.columns, fitted_.rows, fitted_.cell);
+        modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
+    }
+
+    // The frame in the richest colours the link carries. Once, as soon as
+    // the fence knows the link's rate (or will never know it), the picture
+    // goes up from the cheapest it began in to the richest the terminal
+    // shows, whole; from then on, a frame that would take more than
+    // LongestFrameOnTheLink is drawn again, whole, in fewer colours, and
+    // the picture stays in those: it never goes back up, so it cannot
+    // swing between the two. So no frame holds a key's frame up for more
+    // than that where fewer colours would pass (an image is never
+    // cheapened: see AskTheTerminal).
+    std::string EncodeWhatTheLinkCarries() {
+        if (!stepChosen_ && (fence_.Rate() > 0 || !fence_.On())) {
+            stepChosen_ = true;
+            DrawIn(0);
         }
-        backlog_ += encoder_->Leave();
-        encoder_ = MakeHalfBlockEncoder(*cheaper_);
-        cheaper_ = CheaperThan(*cheaper_);
-        FitPicture();
+        std::string frame = encoder_->Encode(GraphicsMemoryView(), DacView());
+        while (stepChosen_ && step_ + 1 < colourSteps_.size() &&
+               LongerThanTheLinkCarries(frame.size())) {
+            DrawIn(step_ + 1);
+            frame = encoder_->Encode(GraphicsMemoryView(), DacView());
+        }
+        return frame;
     }
 
     // DUSKHORIZON_PICTURE's way of drawing; a word it does not take is said
@@ -250,9 +280,10 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         host_.CellCount(columns, rows);
-        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        CellShape cell = CellShapeOfTerminal(columns, rows);
+        fitted_ = {columns, rows, cell};
+        encoder_->Fit(columns, rows, cell);
         modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
-        framesSinceFit_ = 0;
         display_.Changed();
     }
 
@@ -408,15 +439,13 @@ class BareTerminalMachine : public PresentedMachine {
             return false;
         }
         Clock::time_point drawingBegan = host_.Now();
-        backlog_ = encoder_->Encode(GraphicsMemoryView(), DacView());
+        backlog_ = EncodeWhatTheLinkCarries();
         if (observer_) {
             double drawn =
                 std::chrono::duration<double, std::milli>(host_.Now() - drawingBegan).count();
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
         }
-        ++framesSinceFit_;
         size_t frameBytes = backlog_.size();
-        CheapenWhereTheLinkCannotCarry(frameBytes);
         // Asked only of a terminal whose keys are read here: in the
         // background the answer would go to whatever runs in the foreground.
         if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
@@ -473,9 +502,16 @@ class BareTerminalMachine : public PresentedMachine {
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;
-    // Where the link cannot carry the picture: the cheaper one it steps down to.
-    std::optional<PictureColours> cheaper_;
-    int framesSinceFit_ = 0;
+    // Where the link cannot carry the picture: the half blocks' colours it
+    // may be drawn in, the terminal's own first; the one it is drawn in;
+    // whether it has gone up to the richest the link carries.
+    std::vector<PictureColours> colourSteps_;
+    size_t step_ = 0;
+    bool stepChosen_ = true;
+    struct Fitted {
+        int columns = 80, rows = 25;
+        CellShape cell;
+    } fitted_;
     PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                             [this] { AnswerHost(); },
                             WaitingOn(host_, [this] { return modes_.KeyboardTaken(); })};

@@ -47,11 +47,14 @@ bool FrameFence::MaySend(Clock::time_point now) {
         return true;
     }
     if (!answered_) {
-        if (now - frames_.front().written > AnswerPatience) {
+        Clock::duration waited = now - frames_.front().written;
+        if (waited > AnswerPatience) {
             on_ = false;
             frames_.clear();
         }
-        return true;
+        // Its first answer may be a round trip away: till then, at most one
+        // frame on its way beyond the one arriving, as when it has answered.
+        return frames_.size() < 2 || waited > FirstAnswerPatience;
     }
     if (frames_.size() > 1 || !roundTripKnown_ || rate_ <= 0) {
         return false;

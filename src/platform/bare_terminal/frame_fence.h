@@ -17,10 +17,11 @@
 //
 // A terminal that answered the status question at the start is fenced from
 // the first frame. One whose answers had not come by then (a far one) is
-// still asked around each frame, its frames going at the pty's pace, and is
-// fenced from its first answer on (the answer to the question before its
-// first frame comes a round trip after it, however slow the link); one that
-// answers nothing at all for AnswerPatience is asked no more. A terminal
+// still asked around each frame, and is fenced from its first answer on (the
+// answer to the question before its first frame comes a round trip after it,
+// however slow the link): till then, at most two frames go, for up to
+// FirstAnswerPatience, then the rest at the pty's pace; one that answers
+// nothing at all for AnswerPatience is asked no more. A terminal
 // that has answered is waited for however late its answers come (a stalled
 // link): what it has not answered is queued on the way.
 #pragma once
@@ -40,6 +41,9 @@ class FrameFence {
     // Questions around each frame: before it and after it.
     static constexpr int QuestionsPerFrame = 2;
     static constexpr Clock::duration AnswerPatience = std::chrono::seconds(5);
+    // Longer than a far terminal takes to answer, which a terminal that
+    // answers nothing holds its picture still for, once.
+    static constexpr Clock::duration FirstAnswerPatience = std::chrono::seconds(1);
 
     // Whether the terminal has answered the status question asked before
     // the frames: fencing from now on, or asking until it does.
