@@ -377,7 +377,7 @@ TEST(BareTerminalSeam, FromTheStartAKeysFrameComesWithinASecondAndAHalf) {
             terminal.Type("a", typed);
             ProgramRun run = RunOn(terminal);
             EXPECT_EQ(run.code, 0);
-            ASSERT_GT(run.frames.size(), 2u);
+            EXPECT_GT(run.frames.size(), 2u);
             for (size_t k = 2; k < run.frames.size(); ++k) {
                 EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
                     << "frame " << k << " written with two before it on their way";
@@ -386,9 +386,12 @@ TEST(BareTerminalSeam, FromTheStartAKeysFrameComesWithinASecondAndAHalf) {
             auto keysFrame = std::find_if(
                 run.frames.begin(), run.frames.end(),
                 [&](const ScriptedTerminal::Arrival& frame) { return frame.written > keyCame; });
-            ASSERT_NE(keysFrame, run.frames.end());
-            EXPECT_LE(keysFrame->at - typed, 1500ms + c.roundTrip)
-                << std::chrono::duration<double>(keysFrame->at - typed).count() << " s";
+            if (keysFrame == run.frames.end()) {
+                ADD_FAILURE() << "no frame after the key";
+            } else {
+                EXPECT_LE(keysFrame->at - typed, 1500ms + c.roundTrip)
+                    << std::chrono::duration<double>(keysFrame->at - typed).count() << " s";
+            }
             auto trueColour = std::find_if(run.frames.begin(), run.frames.end(),
                                            [](const ScriptedTerminal::Arrival& frame) {
                                                return frame.bytes.find("8;2;") != std::string::npos;
