@@ -311,34 +311,43 @@ TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
 }
 
 // Where even one frame a second cannot pass the link, the picture steps
-// down to half blocks in 256 colours rather than queue: the frames after
-// the first seconds carry no 24-bit colour; a link that carries it keeps its 24-bit colour.
-TEST(BareTerminalSeam, APictureTheLinkCannotCarryStepsDownToFewerColours) {
+// down rather than queue: 24-bit half blocks to fewer colours, a sixel image
+// to half blocks; the frames after the first seconds carry no 24-bit colour
+// nor image. A link that carries it keeps its 24-bit colour, or its image.
+TEST(BareTerminalSeam, APictureTheLinkCannotCarryStepsDownToACheaperOne) {
     struct Case {
+        const char* terminal;
         double rate;
-        bool steppedDown;
+        const char* drawnLate;  // after the first five seconds
     };
-    for (Case c : {Case{30e3, true}, Case{1e6, false}}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.rate)) + " bytes a second");
-        ScriptedTerminal terminal(RealTerminal("XTerm"));
+    const Case cases[] = {
+        {"XTerm", 30e3, "half blocks, 256"},
+        {"XTerm", 1e6, "half blocks, 24-bit"},
+        {"XTerm -ti vt340", 30e3, "half blocks, 256"},
+        {"XTerm -ti vt340", 1e6, "sixel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal + std::string(", ") + std::to_string(static_cast<int>(c.rate)) +
+                     " bytes a second");
+        ScriptedTerminal terminal(RealTerminal(c.terminal));
         terminal.rate = c.rate;
         terminal.roundTrip = 40ms;
         terminal.Type("a", terminal.start + 10s);
         ProgramRun run = RunOn(terminal);
         EXPECT_EQ(run.code, 0);
-        int late = 0, trueColour = 0;
+        std::vector<ScriptedTerminal::Arrival> late;
+        int trueColour = 0;
         for (const ScriptedTerminal::Arrival& frame : run.frames) {
-            if (frame.written - terminal.start < 5s) {
-                continue;
+            if (frame.written - terminal.start >= 5s) {
+                late.push_back(frame);
+                trueColour += frame.bytes.find("8;2;") != std::string::npos;
             }
-            ++late;
-            trueColour += frame.bytes.find("8;2;") != std::string::npos;
         }
-        EXPECT_GT(late, 2);
-        if (c.steppedDown) {
-            EXPECT_EQ(trueColour, 0);
-        } else {
-            EXPECT_GT(trueColour, late / 2);  // all but the frames that set no colour
+        EXPECT_GT(late.size(), 2u);
+        EXPECT_EQ(WayOfDrawing(late), c.drawnLate);
+        if (WayOfDrawing(late) == std::string("half blocks, 24-bit")) {
+            EXPECT_GT(trueColour,
+                      static_cast<int>(late.size()) / 2);  // all but those that set none
         }
     }
 }
@@ -357,18 +366,32 @@ TEST(BareTerminalSeam, FromTheStartAKeysFrameComesWithinASecondAndAHalf) {
         double rate;
         Clock::duration roundTrip;
         int trueColourBy;
+        const char* terminal = "XTerm";
     };
     const Case cases[] = {
-        {30e3, 0ms, Never},  {30e3, 40ms, Never},   {30e3, 300ms, Never}, {60e3, 100ms, Never},
-        {100e3, 0ms, Never}, {100e3, 300ms, Never}, {300e3, 40ms, 2},     {300e3, 300ms, Unasked},
-        {1e6, 0ms, 2},       {1e6, 300ms, Unasked}, {0, 2ms, 2},
+        {30e3, 0ms, Never},
+        {30e3, 40ms, Never},
+        {30e3, 300ms, Never},
+        {60e3, 100ms, Never},
+        {100e3, 0ms, Never},
+        {100e3, 300ms, Never},
+        {300e3, 40ms, 2},
+        {300e3, 300ms, Unasked},
+        {1e6, 0ms, 2},
+        {1e6, 300ms, Unasked},
+        {0, 2ms, 2},
+        {30e3, 40ms, Never, "XTerm -ti vt340"},
+        {100e3, 100ms, Unasked, "XTerm -ti vt340"},
+        {300e3, 300ms, Unasked, "XTerm -ti vt340"},
+        {30e3, 40ms, Never, "kitty"},
+        {100e3, 300ms, Unasked, "kitty"},
     };
     for (const Case& c : cases) {
         for (Clock::duration keyAt : {100ms, 400ms, 800ms, 1500ms, 3000ms}) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(c.rate)) + " bytes a second, " +
-                         std::to_string(c.roundTrip / 1ms) + " ms there and back, a key at " +
-                         std::to_string(keyAt / 1ms) + " ms");
-            ScriptedTerminal terminal(RealTerminal("XTerm"));
+            SCOPED_TRACE(c.terminal + std::string(", ") + std::to_string(static_cast<int>(c.rate)) +
+                         " bytes a second, " + std::to_string(c.roundTrip / 1ms) +
+                         " ms there and back, a key at " + std::to_string(keyAt / 1ms) + " ms");
+            ScriptedTerminal terminal(RealTerminal(c.terminal));
             terminal.columns = 160;
             terminal.rows = 60;
             terminal.rate = c.rate;

@@ -178,21 +178,31 @@ class BareTerminalMachine : public PresentedMachine {
         if (told.trueColour && colours != TerminalColours::NoEscapes) {
             colours = TerminalColours::TrueColour;
         }
-        encoder_ = ChoosePictureEncoder(told, PictureColoursFor(colours), pictureAsked_);
-        // An image is kept: a terminal that draws one slowly (XTerm's sixel)
-        // tells a rate far below its link's, and the image is what it was
-        // chosen to show.
-        bool image = told.kittyGraphics || told.sixel;
-        colourSteps_.clear();
-        if (pictureAsked_ == PictureAsked::TerminalsOwn && !image) {
-            colourSteps_ = ColourStepsDownFrom(PictureColoursFor(colours));
+        PictureColours halfBlockColours = PictureColoursFor(colours);
+        encoder_ = ChoosePictureEncoder(told, halfBlockColours, pictureAsked_);
+        // Where the link cannot carry the terminal's own picture, half
+        // blocks in each fewer colours; not a way the user named.
+        pictures_.clear();
+        step_ = 0;
+        stepChosen_ = true;
+        if (pictureAsked_ != PictureAsked::TerminalsOwn) {
+            return;
         }
-        // Until the link's rate is known, the cheapest: the first frames
-        // are black, the same in any colours, and tell the rate.
-        step_ = colourSteps_.empty() ? 0 : colourSteps_.size() - 1;
-        stepChosen_ = colourSteps_.size() < 2;
-        if (!stepChosen_) {
-            encoder_ = MakeHalfBlockEncoder(colourSteps_[step_]);
+        bool image = told.kittyGraphics || told.sixel;
+        if (image) {
+            pictures_.push_back(
+                [told, halfBlockColours] { return ChoosePictureEncoder(told, halfBlockColours); });
+        }
+        for (PictureColours fewer : ColourStepsDownFrom(halfBlockColours)) {
+            pictures_.push_back([fewer] { return MakeHalfBlockEncoder(fewer); });
+        }
+        // Half blocks begin in the cheapest until the link's rate is known:
+        // the first frames are black, the same in any colours, and tell the
+        // rate. An image's black frames cost little: it begins as itself.
+        if (!image) {
+            step_ = pictures_.size() - 1;
+            stepChosen_ = false;
+            encoder_ = pictures_[step_]();
         }
     }
 
@@ -213,34 +223,40 @@ class BareTerminalMachine : public PresentedMachine {
                static_cast<double>(bytes) / fence_.Rate() > LongestFrameOnTheLink.count();
     }
 
-    void DrawIn(size_t step) {
+    // The picture drawn as pictures_[step] from the next frame on, whole;
+    // the bytes that take the one before off the screen.
+    std::string DrawIn(size_t step) {
+        std::string left = encoder_->Leave();
         step_ = step;
-        encoder_ = MakeHalfBlockEncoder(colourSteps_[step]);
+        encoder_ = pictures_[step]();
         encoder_->Fit(fitted_.columns, fitted_.rows, fitted_.cell);
         modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
+        return left;
     }
 
-    // The frame in the richest colours the link carries. Once, as soon as
-    // the fence knows the link's rate (or will never know it), the picture
-    // goes up from the cheapest it began in to the richest the terminal
-    // shows, whole; from then on, a frame that would take more than
-    // LongestFrameOnTheLink is drawn again, whole, in fewer colours, and
-    // the picture stays in those: it never goes back up, so it cannot
-    // swing between the two. So no frame holds a key's frame up for more
-    // than that where fewer colours would pass (an image is never
-    // cheapened: see AskTheTerminal).
+    // The frame in the richest picture the link carries. Once, as soon as
+    // the fence knows the link's rate (or will never know it), half blocks
+    // go up from the cheapest they began in to the terminal's own, whole;
+    // from then on, a frame that would take more than LongestFrameOnTheLink
+    // is drawn again, whole, a step cheaper (an image as half blocks, half
+    // blocks in fewer colours), and the picture stays there: it never goes
+    // back up, so it cannot swing between two. So no frame holds a key's
+    // frame, or the farewell, up for more than that where a cheaper picture
+    // would pass. A terminal that draws an image slowly (XTerm's sixel)
+    // tells a rate below its link's: what it shows lags all the same.
     std::string EncodeWhatTheLinkCarries() {
+        std::string frame;
         if (!stepChosen_ && (fence_.Rate() > 0 || !fence_.On())) {
             stepChosen_ = true;
-            DrawIn(0);
+            frame = DrawIn(0);
         }
-        std::string frame = encoder_->Encode(GraphicsMemoryView(), DacView());
-        while (stepChosen_ && step_ + 1 < colourSteps_.size() &&
-               LongerThanTheLinkCarries(frame.size())) {
-            DrawIn(step_ + 1);
-            frame = encoder_->Encode(GraphicsMemoryView(), DacView());
+        std::string drawn = encoder_->Encode(GraphicsMemoryView(), DacView());
+        while (stepChosen_ && step_ + 1 < pictures_.size() &&
+               LongerThanTheLinkCarries(frame.size() + drawn.size())) {
+            frame += DrawIn(step_ + 1);
+            drawn = encoder_->Encode(GraphicsMemoryView(), DacView());
         }
-        return frame;
+        return frame + drawn;
     }
 
     // DUSKHORIZON_PICTURE's way of drawing; a word it does not take is said
@@ -502,10 +518,10 @@ class BareTerminalMachine : public PresentedMachine {
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;
-    // Where the link cannot carry the picture: the half blocks' colours it
-    // may be drawn in, the terminal's own first; the one it is drawn in;
-    // whether it has gone up to the richest the link carries.
-    std::vector<PictureColours> colourSteps_;
+    // The pictures the frames may be drawn in, the richest first (the
+    // terminal's own, then half blocks in each fewer colours); the one they
+    // are drawn in; whether it has gone up to the richest the link carries.
+    std::vector<std::function<std::unique_ptr<PictureEncoder>()>> pictures_;
     size_t step_ = 0;
     bool stepChosen_ = true;
     struct Fitted {
