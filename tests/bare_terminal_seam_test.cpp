@@ -85,6 +85,14 @@ std::string WayOfDrawing(const std::vector<ScriptedTerminal::Arrival>& frames) {
     return trueColour ? "half blocks, 24-bit" : "half blocks, 256";
 }
 
+// No frame of `run` written while two before it were still on their way.
+void ExpectAtMostTwoFramesQueued(const ProgramRun& run) {
+    for (size_t k = 2; k < run.frames.size(); ++k) {
+        EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
+            << "frame " << k << " written with two before it on their way";
+    }
+}
+
 TerminalProfile WithLongerAttributes(const char* name, int more) {
     TerminalProfile profile = RealTerminal(name);
     std::string extra;
@@ -294,10 +302,7 @@ TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
         ProgramRun run = RunOn(terminal);
         EXPECT_EQ(run.code, 0);
         ASSERT_GT(run.frames.size(), 3u);
-        for (size_t k = 2; k < run.frames.size(); ++k) {
-            EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
-                << "frame " << k << " written with two before it on their way";
-        }
+        ExpectAtMostTwoFramesQueued(run);
         const ScriptedTerminal::Arrival& last = run.frames.back();
         auto onTheLink =
             std::chrono::duration<double>(static_cast<double>(last.bytes.size()) / c.rate);
@@ -401,10 +406,7 @@ TEST(BareTerminalSeam, FromTheStartAKeysFrameComesWithinASecondAndAHalf) {
             ProgramRun run = RunOn(terminal);
             EXPECT_EQ(run.code, 0);
             EXPECT_GT(run.frames.size(), 2u);
-            for (size_t k = 2; k < run.frames.size(); ++k) {
-                EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
-                    << "frame " << k << " written with two before it on their way";
-            }
+            ExpectAtMostTwoFramesQueued(run);
             Clock::time_point keyCame = typed + c.roundTrip / 2;
             auto keysFrame = std::find_if(
                 run.frames.begin(), run.frames.end(),
