@@ -218,3 +218,29 @@ TEST(FrameFence, ATerminalThatNeverAnswersIsAskedUntilItsPatiencePasses) {
 }
 
 }  // namespace
+
+// A frame of a few hundred bytes takes a terminal longer to draw than its
+// bytes take to come (XTerm's small sixel images): it does not tell the
+// rate once a frame big enough has, nor on its own.
+TEST(FrameFence, OnlyFramesBigEnoughTellTheRate) {
+    FrameFence fence;
+    fence.Start(true);
+    Clock::time_point now{};
+    auto frame = [&](size_t bytes, Clock::duration took) {
+        fence.Asked(now, bytes);
+        fence.Answered(now + 1ms);
+        fence.Answered(now + 1ms + took);
+        now += 1ms + took + 1ms;
+    };
+    frame(1200, 10ms);  // 120 KB/s, by its time alone
+    EXPECT_FALSE(fence.RateTold());
+    frame(100'000, 100ms);  // 1 MB/s
+    EXPECT_TRUE(fence.RateTold());
+    double told = fence.Rate();
+    for (int i = 0; i < 8; ++i) {
+        frame(1200, 10ms);
+    }
+    EXPECT_EQ(fence.Rate(), told);
+    frame(100'000, 10s);  // the link slows to 10 KB/s: followed
+    EXPECT_LT(fence.Rate(), told / 2);
+}

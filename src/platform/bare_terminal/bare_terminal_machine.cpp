@@ -196,14 +196,13 @@ class BareTerminalMachine : public PresentedMachine {
         for (PictureColours fewer : ColourStepsDownFrom(halfBlockColours)) {
             pictures_.push_back([fewer] { return MakeHalfBlockEncoder(fewer); });
         }
-        // Half blocks begin in the cheapest until the link's rate is known:
-        // the first frames are black, the same in any colours, and tell the
-        // rate. An image's black frames cost little: it begins as itself.
-        if (!image) {
-            step_ = pictures_.size() - 1;
-            stepChosen_ = false;
-            encoder_ = pictures_[step_]();
-        }
+        // The picture begins in the cheapest until the link's rate is known:
+        // the first frames are black, the same in any colours, and half
+        // blocks tell the rate (an image of a few hundred bytes tells more
+        // of the terminal's time to draw it).
+        step_ = pictures_.size() - 1;
+        stepChosen_ = pictures_.size() < 2;
+        encoder_ = pictures_[step_]();
     }
 
     // Half blocks in `colours` and each fewer after them, down to the 16.
@@ -217,9 +216,10 @@ class BareTerminalMachine : public PresentedMachine {
     }
 
     // Whether `bytes` would take longer than a frame may on the link, by
-    // the rate the fence measures (none known: not).
+    // the rate the fence measures from frames big enough to tell it (none
+    // yet: not).
     bool LongerThanTheLinkCarries(size_t bytes) const {
-        return fence_.Rate() > 0 &&
+        return fence_.RateTold() &&
                static_cast<double>(bytes) / fence_.Rate() > LongestFrameOnTheLink.count();
     }
 
@@ -235,8 +235,8 @@ class BareTerminalMachine : public PresentedMachine {
     }
 
     // The frame in the richest picture the link carries. Once, as soon as
-    // the fence knows the link's rate (or will never know it), half blocks
-    // go up from the cheapest they began in to the terminal's own, whole;
+    // the fence knows the link's rate (or will never know it), the picture
+    // goes up from the cheapest it began in to the terminal's own, whole;
     // from then on, a frame that would take more than LongestFrameOnTheLink
     // is drawn again, whole, a step cheaper (an image as half blocks, half
     // blocks in fewer colours), and the picture stays there: it never goes

@@ -70,6 +70,14 @@ class FrameFence {
     // link carries (0: none yet).
     Seconds RoundTrip() const { return roundTrip_; }
     double Rate() const { return rate_; }
+    // Whether the rate has been measured from a frame big enough to tell
+    // it: a frame of a few hundred bytes tells more of the terminal's own
+    // time a frame (XTerm's, for an image) than of the link.
+    bool RateTold() const { return mostBytesMeasured_ >= SmallestFrameTellingTheRate; }
+    // More than XTerm takes to draw a small sixel image in (a black one of
+    // 1.2 KB takes it some milliseconds, far longer than its bytes take to
+    // come), fewer than a black frame of half blocks at 160 x 50 cells.
+    static constexpr size_t SmallestFrameTellingTheRate = 4 * 1024;
 
   private:
     struct Frame {
@@ -90,4 +98,5 @@ class FrameFence {
     Seconds roundTrip_{0};
     bool roundTripKnown_ = false;
     double rate_ = 0;
+    size_t mostBytesMeasured_ = 0;
 };
