@@ -7,7 +7,8 @@
 // there, the second's a frame's time on the link later.
 //
 // So the fence keeps measuring, all along and never stopping: the link's
-// rate from the time between the two answers of each frame, the round trip
+// rate from the time between the two answers of each frame (of each big
+// enough, once one has told it: see RateTold), the round trip
 // from the first answer of a frame written while nothing was on its way. A
 // frame goes only when the one before is answered, or is estimated to have
 // all arrived by the time the new one's first byte gets there: at most one
