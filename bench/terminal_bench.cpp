@@ -1,6 +1,7 @@
 // Drawing the animation in a 160 x 60 terminal: averaging the screen into
 // half-block cells and the bytes for the cells that changed, frame after
-// frame of the real animation.
+// frame of the real animation; and the whole frame as a sixel image in the
+// figures' terminal (bench/terminal/image_figures.sh).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/bare_terminal/picture_encoder.h"
 #include "platform/bare_terminal/standard_dither.h"
 #include "platform/bare_terminal/terminal_picture.h"
 #include "platform/core/machine.h"
@@ -70,5 +72,28 @@ void BM_Terminal160x60InTrueColour(benchmark::State& state) {
 }
 BENCHMARK(BM_Terminal160x60In256Colours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Terminal160x60InTrueColour)->Unit(benchmark::kMicrosecond);
+
+// Cells of 7 x 15 pixels: 190 x 64 of them an image of 1281 x 942 pixels
+// (the figures' terminal), 160 x 45 one of 903 x 660 (xterm's in the
+// terminal figures).
+void BM_SixelWholeFrame(benchmark::State& state) {
+    const std::vector<Shown>& frames = AnimationFrames();
+    std::unique_ptr<PictureEncoder> encoder =
+        MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
+    const CellShape cell{7 * CellUnitsPerPixel, 15 * CellUnitsPerPixel};
+    int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+    size_t frame = 0;
+    long bytes = 0;
+    for (auto _ : state) {
+        const Shown& next = frames[40 + frame++ % (frames.size() - 40)];
+        encoder->Fit(columns, rows, cell);
+        std::string out = encoder->Encode(next.screen.data(), next.dac.data());
+        bytes += static_cast<long>(out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SixelWholeFrame)->Args({190, 64})->Args({160, 45})->Unit(benchmark::kMillisecond);
 
 }  // namespace

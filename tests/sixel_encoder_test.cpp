@@ -9,8 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/program.h"
 #include "platform/bare_terminal/picture_encoder.h"
+#include "platform/core/machine.h"
 #include "platform/core/platform.h"
+#include "platform/headless/headless_machine.h"
 
 namespace {
 
@@ -197,6 +200,24 @@ std::string Fault(const SixelScreen& screen, const Frame& frame, const CellArea&
     return "";
 }
 
+// A terminal of `columns` x `rows` cells, each `cellWidth` x `cellHeight`
+// pixels.
+struct Terminal {
+    int columns, rows, cellWidth, cellHeight;
+
+    CellShape Cell() const {
+        return {cellWidth * CellUnitsPerPixel, cellHeight * CellUnitsPerPixel};
+    }
+    CellArea Area() const { return PictureArea(columns, rows, Cell()); }
+    std::unique_ptr<PictureEncoder> FittedEncoder() const {
+        std::unique_ptr<PictureEncoder> encoder =
+            MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
+        encoder->Fit(columns, rows, Cell());
+        return encoder;
+    }
+    SixelScreen Screen() const { return SixelScreen(columns, rows, cellWidth, cellHeight); }
+};
+
 Frame TestFrame() {
     Frame frame;
     for (int i = 0; i < DacEntries; ++i) {
@@ -215,21 +236,15 @@ Frame TestFrame() {
 }
 
 TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
-    struct Case {
-        int columns, rows, cellWidth, cellHeight;
-    };
     // Cells of xterm's fonts: 7 x 15 (the area as wide as the terminal),
     // 9 x 17 and 6 x 13 (as tall).
-    const Case cases[] = {{120, 45, 7, 15}, {100, 40, 9, 17}, {160, 50, 6, 13}};
-    for (const Case& c : cases) {
+    const Terminal cases[] = {{120, 45, 7, 15}, {100, 40, 9, 17}, {160, 50, 6, 13}};
+    for (const Terminal& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
         Frame frame = TestFrame();
-        CellShape shape{c.cellWidth * CellUnitsPerPixel, c.cellHeight * CellUnitsPerPixel};
-        CellArea area = PictureArea(c.columns, c.rows, shape);
-        std::unique_ptr<PictureEncoder> encoder =
-            MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
-        encoder->Fit(c.columns, c.rows, shape);
-        SixelScreen screen(c.columns, c.rows, c.cellWidth, c.cellHeight);
+        CellArea area = c.Area();
+        std::unique_ptr<PictureEncoder> encoder = c.FittedEncoder();
+        SixelScreen screen = c.Screen();
         std::string image = encoder->Encode(frame.screen.data(), frame.dac.data());
         // A '-' before the end starts a band below the image, which a
         // terminal at the screen's bottom scrolls up for.
@@ -264,6 +279,46 @@ TEST(SixelEncoder, DrawsEveryPixelScaledEvenlyAndSendsOnlyTheRowsThatChanged) {
         frame.dac[3 * 9] = 63;
         screen.Apply(encoder->Encode(frame.screen.data(), frame.dac.data()));
         EXPECT_EQ(Fault(screen, frame, area), "");
+    }
+}
+
+// The real animation's frames, whose bands show one to three source rows
+// each, many colours side by side: every pixel read back as the frame's,
+// whole frames and the changes between them.
+TEST(SixelEncoder, DrawsEveryPixelOfTheAnimationsFrames) {
+    std::vector<Frame> frames;
+    HeadlessScript script;
+    script.framesMax = 48;
+    script.observer = [&](const DisplayEvent& event) {
+        if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen) {
+            Frame frame;
+            frame.screen.assign(GraphicsMemoryView(), GraphicsMemoryView() + GraphicsMemoryBytes);
+            frame.dac.assign(DacView(), DacView() + DacBytes);
+            frames.push_back(frame);
+        }
+    };
+    RunHeadless(script, MainRoutine);
+    ASSERT_GE(frames.size(), 48u);
+    // The figures' terminal (1281 x 942 pixels), a small one (fewer pixel
+    // rows than source rows: up to six source rows a band) and xterm's 9 x 17.
+    const Terminal cases[] = {{190, 64, 7, 15}, {40, 15, 6, 12}, {100, 40, 9, 17}};
+    for (const Terminal& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        CellArea area = c.Area();
+        std::unique_ptr<PictureEncoder> encoder = c.FittedEncoder();
+        SixelScreen screen = c.Screen();
+        for (size_t index = 40; index < frames.size(); ++index) {
+            const Frame& frame = frames[index];
+            screen.Apply(encoder->Encode(frame.screen.data(), frame.dac.data()));
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
+            ASSERT_EQ(Fault(screen, frame, area), "") << "frame " << index;
+        }
+        // A whole frame on a screen not drawn on yet: every pixel painted.
+        SixelScreen fresh = c.Screen();
+        encoder->Fit(c.columns, c.rows, c.Cell());
+        fresh.Apply(encoder->Encode(frames[44].screen.data(), frames[44].dac.data()));
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        EXPECT_EQ(Fault(fresh, frames[44], area), "");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,9 +19,14 @@ namespace {
 
 constexpr int SixelRows = 6;  // a band
 
-// A colour's columns are cut into two segments where it has none for this
-// many columns: another colour's segment may fit in between.
-constexpr int SegmentGap = 4;
+// The colours a group's first pass may paint: those of its own layers and
+// of the layers of this many groups before it (painting on over a group
+// costs nothing where a later pass paints its own colours on it), at most
+// `Candidates` in all. One more group before saves 0.7 % of the bytes and
+// costs a quarter more time.
+constexpr int CandidatesFromBefore = 1;
+constexpr int Candidates = 8;
+constexpr int Plans = 2 * Candidates;  // each with the colours left over one way or the other
 
 // Sixel scrolling leaves the cursor to the right of the image, not below
 // it: an image down to the last row would otherwise scroll the screen. And
@@ -78,6 +84,13 @@ class SixelEncoder : public PictureEncoder {
         sourceRow_.resize(static_cast<size_t>(height_));
         for (int y = 0; y < height_; ++y) {
             sourceRow_[y] = static_cast<uint16_t>(y * ScreenHeight / height_);
+        }
+        sourceGroup_.clear();
+        for (int x = 0; x < width_; ++x) {
+            if (x == 0 || sourceColumn_[x] != sourceColumn_[x - 1]) {
+                sourceGroup_.push_back({sourceColumn_[x], 0});
+            }
+            ++sourceGroup_.back().width;
         }
         shownScreen_.clear();
     }
@@ -170,11 +183,13 @@ class SixelEncoder : public PictureEncoder {
 
     // The sixel image of the picture's pixel rows `top` to `bottom` (not
     // included): the colour registers its pixels use, then its bands of six
-    // rows, each colour's sixels in one pass across.
+    // rows.
     void AppendImage(std::string& out, const uint8_t* screen, const uint8_t* dac, int top,
                      int bottom) {
         int height = bottom - top;
+        out.reserve(out.size() + static_cast<size_t>(width_) * height / 6);  // about its bytes
         out += "\x1bP0;1;0q\"1;1;";
+        selected_ = -1;
         AppendNumber(out, width_);
         out += ';';
         AppendNumber(out, height);
@@ -188,13 +203,15 @@ class SixelEncoder : public PictureEncoder {
             }
             registerOf[entry] = static_cast<uint8_t>(first);
         }
-        // The registers the image uses, numbered commonest first: the
-        // colours chosen most often take the shortest numbers.
-        std::array<int, DacEntries> uses{};
+        // The registers the image uses, numbered by how often a run of
+        // each starts in its rows: the colours selected most often take the
+        // shortest numbers.
+        // (Pixels only part ties: a run start weighs more than all of them.)
+        std::array<uint64_t, DacEntries> uses{};
         for (int y = top; y < bottom; ++y) {
             const uint8_t* row = screen + sourceRow_[y] * ScreenWidth;
             for (int x = 0; x < ScreenWidth; ++x) {
-                ++uses[registerOf[row[x]]];
+                uses[registerOf[row[x]]] += x == 0 || row[x] != row[x - 1] ? uint64_t{1} << 32 : 1;
             }
         }
         std::array<int, DacEntries> byUse;
@@ -206,6 +223,7 @@ class SixelEncoder : public PictureEncoder {
         for (int rank = 0; rank < DacEntries && uses[byUse[rank]] > 0; ++rank) {
             int entry = byUse[rank];
             number_[entry] = rank;
+            selectBytes_[entry] = static_cast<uint8_t>(2 + (rank >= 10) + (rank >= 100));
             out += '#';
             AppendNumber(out, rank);
             out += ";2";
@@ -214,37 +232,8 @@ class SixelEncoder : public PictureEncoder {
                 AppendNumber(out, (dac[3 * entry + channel] * 100 + 31) / 63);  // percent
             }
         }
-        sixels_.resize(static_cast<size_t>(DacEntries) * width_);
         for (int band = top; band < bottom; band += SixelRows) {
-            std::array<int, DacEntries> lastX;  // each colour's last column so far
-            lastX.fill(-1);
-            for (std::vector<uint16_t>& columns : columnsOf_) {
-                columns.clear();
-            }
-            int rows = std::min(SixelRows, bottom - band);
-            const uint8_t* bandRows[SixelRows];
-            for (int bit = 0; bit < rows; ++bit) {
-                bandRows[bit] = screen + sourceRow_[band + bit] * ScreenWidth;
-            }
-            // Across, so that each colour's columns come in order.
-            for (int x = 0; x < width_; ++x) {
-                int source = sourceColumn_[x];
-                for (int bit = 0; bit < rows; ++bit) {
-                    uint8_t colour = registerOf[bandRows[bit][source]];
-                    uint8_t* sixels = &sixels_[static_cast<size_t>(colour) * width_];
-                    if (lastX[colour] < x) {
-                        if (lastX[colour] >= 0) {
-                            // Columns skipped since its last: no sixel of it there.
-                            std::fill(sixels + lastX[colour] + 1, sixels + x, 0);
-                        }
-                        sixels[x] = 0;
-                        lastX[colour] = x;
-                        columnsOf_[colour].push_back(static_cast<uint16_t>(x));
-                    }
-                    sixels[x] = static_cast<uint8_t>(sixels[x] | (1 << bit));
-                }
-            }
-            AppendBand(out, lastX);
+            AppendBand(out, screen, registerOf, band, std::min(SixelRows, bottom - band));
             if (band + SixelRows < bottom) {
                 out += '-';
             }
@@ -252,135 +241,300 @@ class SixelEncoder : public PictureEncoder {
         out += "\x1b\\";
     }
 
-    // What `colour` paints across the band (to its last column `last`), into
-    // `painted_`, its segments into `segments_`; `later_` holds the pixels of
-    // the colours painted after it, and then its own too. Only its own
-    // columns and those it paints on over the gaps between them are looked
-    // at: a colour of a few pixels at both ends of a band costs no more than
-    // those.
-    void PaintColour(int colour, int last) {
-        const uint8_t* own = &sixels_[static_cast<size_t>(colour) * width_];
-        uint8_t* paint = &painted_[static_cast<size_t>(colour) * width_];
-        const std::vector<uint16_t>& columns = columnsOf_[colour];
-        int first = columns.front();
-        int empty = 0;  // columns painting nothing since its last
-        uint8_t kept = 0;
-        int x = first;
-        for (uint16_t ownColumn : columns) {
-            // Up to its next column, it paints on while what it paints is
-            // all the later colours' there.
-            for (; x < ownColumn && kept != 0 && (kept & ~later_[x]) == 0; ++x) {
-                paint[x] = kept;
+    // A band's pixel rows show one to six source rows, each a layer: the
+    // band's bits that show that row. Its columns come in groups, each a
+    // run of columns alike, whose pixels are its layers' colours.
+    //
+    // The band goes out in passes across it, each pass one token a group: a
+    // colour and the bits it sets there, or nothing. The first pass sets
+    // all six bits of each group in one colour, its base (one of its
+    // layers' colours, or one of the groups' just before it, painted on);
+    // each later pass paints, group by group, one of the colours of its
+    // layers not yet right, on all its layers of that colour at once. Each
+    // group's base is chosen for the fewest bytes across the band: each
+    // token that differs from its neighbour's starts a run, and one of
+    // another colour a colour select too. Then, pass by pass, a group takes
+    // its neighbour's token wherever that leaves the same pixels in the end
+    // (what it paints wrongly painted over by a later pass): the run goes
+    // on through it.
+    void AppendBand(std::string& out, const uint8_t* screen,
+                    const std::array<uint8_t, DacEntries>& registerOf, int band, int rows) {
+        layers_ = 0;
+        for (int bit = 0; bit < rows; ++bit) {
+            int row = sourceRow_[band + bit];
+            if (bit == 0 || row != sourceRow_[band + bit - 1]) {
+                layerRow_[layers_] = row;
+                layerBits_[layers_] = 0;
+                ++layers_;
             }
-            if (x < ownColumn) {
-                kept = 0;
-                std::fill(paint + x, paint + ownColumn, 0);
-                empty += ownColumn - x;
-                x = ownColumn;
+            layerBits_[layers_ - 1] |= 1 << bit;
+        }
+        allBits_ = (1 << rows) - 1;
+        // The band's groups: the runs of source columns alike in every layer.
+        int columns = static_cast<int>(sourceGroup_.size());
+        colours_.resize(static_cast<size_t>(columns) * SixelRows);
+        groupWidth_.resize(static_cast<size_t>(columns));
+        int groups = 0;
+        for (int column = 0; column < columns; ++column) {
+            uint8_t* colour = &colours_[groups * SixelRows];
+            for (int layer = 0; layer < layers_; ++layer) {
+                colour[layer] = registerOf[screen[layerRow_[layer] * ScreenWidth +
+                                                  sourceGroup_[column].source]];
             }
-            uint8_t most = own[x] | later_[x];
-            if ((kept & own[x]) != own[x] || (kept & ~most) != 0) {
-                // The sixel that lasts longest from here: all it must paint
-                // so far, within all it may.
-                uint8_t must = own[x];
-                kept = most;
-                for (int y = x + 1; y <= last; ++y) {
-                    uint8_t may = kept & static_cast<uint8_t>(own[y] | later_[y]);
-                    if (((must | own[y]) & ~may) != 0) {
-                        break;
+            if (groups > 0 && std::equal(colour, colour + layers_, colour - SixelRows)) {
+                groupWidth_[groups - 1] += sourceGroup_[column].width;
+            } else {
+                groupWidth_[groups++] = sourceGroup_[column].width;
+            }
+        }
+        ChooseBases(groups);
+        PaintOnThroughGroups(groups);
+        AppendPasses(out, groups);
+    }
+
+    // A colour register and the bits of a group it sets, in one number;
+    // `Nothing` (no bits) paints nothing there.
+    using Token = uint16_t;
+    static constexpr Token Nothing = 0;
+    static Token MakeToken(int colour, int bits) {
+        return static_cast<Token>(colour << SixelRows | bits);
+    }
+    static int TokenColour(Token token) { return token >> SixelRows; }
+    static int TokenBits(Token token) { return token & ((1 << SixelRows) - 1); }
+
+    // The tokens of `group`'s passes with `base` painted first on all its
+    // bits: then each colour of its layers but that one.
+    void PlanTokens(int group, int base, Token* passes) const {
+        const uint8_t* colour = &colours_[group * SixelRows];
+        passes[0] = MakeToken(base, allBits_);
+        int pass = 1;
+        unsigned left = 0;  // the layers still to paint, one bit each
+        for (int layer = 0; layer < layers_; ++layer) {
+            left |= colour[layer] != base ? 1u << layer : 0;
+        }
+        while (left != 0) {
+            int first = std::countr_zero(left);
+            int bits = 0;
+            for (int layer = first; layer < layers_; ++layer) {
+                if ((left >> layer & 1) != 0 && colour[layer] == colour[first]) {
+                    bits |= layerBits_[layer];
+                    left &= ~(1u << layer);
+                }
+            }
+            passes[pass++] = MakeToken(colour[first], bits);
+        }
+        std::fill(passes + pass, passes + Passes(), Nothing);
+    }
+
+    int Passes() const { return layers_ + 1; }
+
+    // About what going from token `before` to `now` costs on a pass, `now`
+    // on a group `width` columns wide: the run it starts, and its colour's
+    // select where the pass last selected another (`selected`).
+    int ChangeBytes(Token before, Token now, int width, int selected) const {
+        if (before == now) {
+            return 0;
+        }
+        int run = std::min(width, 3);
+        if (now == Nothing || selected == TokenColour(now)) {
+            return run;
+        }
+        return run + selectBytes_[TokenColour(now)];
+    }
+
+    // On the best way to `candidate` of `group`, the colour each pass has
+    // selected last.
+    int16_t* Selected(int group, int candidate) {
+        return &selectedOn_[static_cast<size_t>(group * Plans + candidate) * Passes()];
+    }
+
+    Token* Planned(int group, int candidate) {
+        return &planned_[static_cast<size_t>(group * Plans + candidate) * Passes()];
+    }
+
+    // The colours a group's first pass may paint: its layers', and those of
+    // the groups just before it, to paint on over it.
+    void ListCandidates(int group) {
+        int& count = candidateCount_[group];
+        uint8_t* listed = &candidates_[group * Candidates];
+        count = 0;
+        for (int back = 0; back <= CandidatesFromBefore && back <= group; ++back) {
+            const uint8_t* colour = &colours_[(group - back) * SixelRows];
+            for (int layer = 0; layer < layers_ && count < Candidates; ++layer) {
+                if (std::find(listed, listed + count, colour[layer]) == listed + count) {
+                    listed[count++] = colour[layer];
+                }
+            }
+        }
+    }
+
+    // Each group's first colour, by the fewest bytes from the band's start (a
+    // shortest path through the groups, one step per candidate).
+    void ChooseBases(int groups) {
+        int passes = Passes();
+        planned_.resize(static_cast<size_t>(groups) * Plans * passes);
+        candidates_.resize(static_cast<size_t>(groups) * Candidates);
+        candidateCount_.resize(static_cast<size_t>(groups));
+        bytesTo_.resize(static_cast<size_t>(groups) * Plans);
+        cameFrom_.resize(bytesTo_.size());
+        int used = 1;  // the passes any plan paints on
+        for (int group = 0; group < groups; ++group) {
+            ListCandidates(group);
+            int colours = candidateCount_[group];
+            for (int candidate = 0; candidate < colours; ++candidate) {
+                Token* now = Planned(group, candidate);
+                PlanTokens(group, candidates_[group * Candidates + candidate], now);
+                int leftOver =
+                    static_cast<int>(std::find(now + 1, now + passes, Nothing) - now) - 1;
+                used = std::max(used, 1 + leftOver);
+                if (leftOver >= 2) {
+                    // The colours left over the other way round too.
+                    Token* reversed = Planned(group, candidateCount_[group]++);
+                    std::copy(now, now + passes, reversed);
+                    std::reverse(reversed + 1, reversed + 1 + leftOver);
+                }
+            }
+        }
+        selectedOn_.resize(planned_.size());
+        for (int candidate = 0; candidate < candidateCount_[0]; ++candidate) {
+            const Token* now = Planned(0, candidate);
+            int16_t* selecting = Selected(0, candidate);
+            bytesTo_[candidate] = 0;
+            for (int pass = 0; pass < used; ++pass) {
+                bytesTo_[candidate] += ChangeBytes(Nothing, now[pass], groupWidth_[0], -1);
+                selecting[pass] =
+                    static_cast<int16_t>(now[pass] == Nothing ? -1 : TokenColour(now[pass]));
+            }
+        }
+        for (int group = 1; group < groups; ++group) {
+            int width = groupWidth_[group];
+            for (int candidate = 0; candidate < candidateCount_[group]; ++candidate) {
+                const Token* now = Planned(group, candidate);
+                int best = 0, bestBytes = INT_MAX;
+                for (int before = 0; before < candidateCount_[group - 1]; ++before) {
+                    const Token* then = Planned(group - 1, before);
+                    const int16_t* selected = Selected(group - 1, before);
+                    int bytes = bytesTo_[(group - 1) * Plans + before];
+                    for (int pass = 0; pass < used; ++pass) {
+                        bytes += ChangeBytes(then[pass], now[pass], width, selected[pass]);
                     }
-                    must |= own[y];
-                    kept = may;
+                    if (bytes < bestBytes) {
+                        best = before;
+                        bestBytes = bytes;
+                    }
+                }
+                bytesTo_[group * Plans + candidate] = bestBytes;
+                cameFrom_[group * Plans + candidate] = static_cast<uint8_t>(best);
+                const int16_t* selected = Selected(group - 1, best);
+                int16_t* selecting = Selected(group, candidate);
+                for (int pass = 0; pass < used; ++pass) {
+                    selecting[pass] = now[pass] == Nothing
+                                          ? selected[pass]
+                                          : static_cast<int16_t>(TokenColour(now[pass]));
                 }
             }
-            paint[x] = kept;
-            later_[x] |= own[x];
-            if (empty >= SegmentGap) {
-                segments_.push_back({first, x - empty - 1, colour, 0});
-                first = x;
-            }
-            empty = 0;
-            ++x;
         }
-        segments_.push_back({first, last, colour, 0});
+        const int* last = &bytesTo_[(groups - 1) * Plans];
+        int candidate =
+            static_cast<int>(std::min_element(last, last + candidateCount_[groups - 1]) - last);
+        tokens_.resize(static_cast<size_t>(groups) * passes);
+        for (int group = groups - 1; group >= 0; --group) {
+            const Token* chosen = Planned(group, candidate);
+            for (int pass = 0; pass < passes; ++pass) {
+                tokens_[pass * groups + group] = chosen[pass];
+            }
+            candidate = cameFrom_[group * Plans + candidate];
+        }
     }
 
-    // One colour's sixels from column `first` to `last` of a band, none of
-    // its other columns between, painted on pass `pass` across the band.
-    struct Segment {
-        int first, last;
-        int colour;
-        int pass;
-    };
+    // Whether `token` on a pass of `group` leaves each of its layers its own
+    // colour, given what the passes before left there (`shown_`) and the
+    // bits the passes after paint again (`later`).
+    bool LeavesRight(Token token, int group, int later) const {
+        const uint8_t* colour = &colours_[group * SixelRows];
+        const int* shown = &shown_[group * SixelRows];
+        for (int layer = 0; layer < layers_; ++layer) {
+            if ((layerBits_[layer] & later) != 0) {
+                continue;
+            }
+            int left =
+                (layerBits_[layer] & TokenBits(token)) != 0 ? TokenColour(token) : shown[layer];
+            if (left != colour[layer]) {
+                return false;
+            }
+        }
+        return true;
+    }
 
-    // A band's sixels, colour by colour, in as few bytes as found:
-    // - A colour painted later paints over one painted before, so each
-    //   paints, besides its own pixels, those of the colours after it
-    //   wherever that makes its sixels the same as the column before (a
-    //   longer run). The colours in most columns go first, as they gain
-    //   most: the first is one run across its columns.
-    // - Each colour's columns are cut into segments where it paints nothing
-    //   for a while, and segments are laid side by side on passes across the
-    //   band (each pass but the first back at the band's start with '$'):
-    //   each on the first pass after those of the colours before it in the
-    //   same columns, where it meets no other.
-    void AppendBand(std::string& out, const std::array<int, DacEntries>& lastX) {
-        order_.clear();
-        for (int colour = 0; colour < DacEntries; ++colour) {
-            if (lastX[colour] >= 0) {
-                order_.push_back(colour);
-            }
-        }
-        std::stable_sort(order_.begin(), order_.end(),
-                         [&](int a, int b) { return columnsOf_[a].size() > columnsOf_[b].size(); });
-        // Last to first: the pixels of the colours painted after each. Each
-        // colour's segments are cut as it is painted.
-        later_.assign(static_cast<size_t>(width_), 0);
-        painted_.resize(sixels_.size());
-        segments_.clear();
-        for (auto colour = order_.rbegin(); colour != order_.rend(); ++colour) {
-            PaintColour(*colour, lastX[*colour]);
-        }
-        // First to last, each on the pass right above the last one painted
-        // in its columns: every pass above that is free there. Then in the
-        // order sent: pass by pass, left to right.
-        lastPassAt_.assign(static_cast<size_t>(width_), -1);
-        sendingOrder_.clear();
-        for (size_t i = segments_.size(); i-- > 0;) {
-            Segment& segment = segments_[i];
-            auto from = lastPassAt_.begin() + segment.first;
-            auto to = lastPassAt_.begin() + segment.last + 1;
-            segment.pass = 1 + *std::max_element(from, to);
-            std::fill(from, to, segment.pass);
-            sendingOrder_.push_back(uint64_t(segment.pass) << 40 | uint64_t(segment.first) << 20 |
-                                    i);
-        }
-        std::sort(sendingOrder_.begin(), sendingOrder_.end());
-        int colour = -1, pass = 0, x = 0;
-        for (uint64_t key : sendingOrder_) {
-            const Segment& segment = segments_[key & 0xFFFFF];
-            for (; pass < segment.pass; ++pass) {
-                out += '$';  // back to the band's start for the next pass
-                x = 0;
-            }
-            AppendRun(out, '?', segment.first - x);
-            if (segment.colour != colour) {
-                colour = segment.colour;
-                out += '#';
-                AppendNumber(out, number_[colour]);
-            }
-            const uint8_t* paint = &painted_[static_cast<size_t>(colour) * width_];
-            for (x = segment.first; x <= segment.last;) {
-                int run = 1;
-                while (x + run <= segment.last && paint[x + run] == paint[x]) {
-                    ++run;
+    // Each pass's tokens, left to right and then right to left, taking
+    // their neighbour's where that leaves the same pixels (the passes after
+    // as planned), then what they leave in each layer.
+    void PaintOnThroughGroups(int groups) {
+        shown_.assign(static_cast<size_t>(groups) * SixelRows, -1);
+        later_.resize(static_cast<size_t>(groups));
+        for (int pass = 0; pass < Passes(); ++pass) {
+            Token* tokens = &tokens_[pass * groups];
+            for (int group = 0; group < groups; ++group) {
+                later_[group] = 0;
+                for (int after = pass + 1; after < Passes(); ++after) {
+                    later_[group] |= TokenBits(tokens_[after * groups + group]);
                 }
-                AppendRun(out, static_cast<char>('?' + paint[x]), run);
-                x += run;
+            }
+            auto takeNeighbour = [&](int group, int neighbour) {
+                if (tokens[neighbour] != tokens[group] &&
+                    LeavesRight(tokens[neighbour], group, later_[group])) {
+                    tokens[group] = tokens[neighbour];
+                }
+            };
+            for (int group = 1; group < groups; ++group) {
+                takeNeighbour(group, group - 1);
+            }
+            for (int group = groups - 1; group-- > 0;) {
+                takeNeighbour(group, group + 1);
+            }
+            for (int group = 0; group < groups; ++group) {
+                for (int layer = 0; layer < layers_; ++layer) {
+                    if ((layerBits_[layer] & TokenBits(tokens[group])) != 0) {
+                        shown_[group * SixelRows + layer] = TokenColour(tokens[group]);
+                    }
+                }
             }
         }
     }
 
+    // The band's passes, each to its last token that paints, each after the
+    // first back at the band's start ('$'); the colour selected goes on from
+    // pass to pass and band to band.
+    void AppendPasses(std::string& out, int groups) {
+        bool first = true;
+        for (int pass = 0; pass < Passes(); ++pass) {
+            const Token* tokens = &tokens_[pass * groups];
+            int end = groups;
+            while (end > 0 && tokens[end - 1] == Nothing) {
+                --end;
+            }
+            if (end == 0) {
+                continue;
+            }
+            if (!first) {
+                out += '$';
+            }
+            first = false;
+            for (int group = 0; group < end;) {
+                Token token = tokens[group];
+                int width = 0;
+                for (; group < end && tokens[group] == token; ++group) {
+                    width += groupWidth_[group];
+                }
+                if (token != Nothing && TokenColour(token) != selected_) {
+                    selected_ = TokenColour(token);
+                    out += '#';
+                    AppendNumber(out, number_[selected_]);
+                }
+                AppendRun(out, static_cast<char>('?' + TokenBits(token)), width);
+            }
+        }
+    }
     std::unique_ptr<PictureEncoder> withoutPixels_;
     bool usingCells_ = true;
     CellArea area_{};
@@ -389,16 +543,29 @@ class SixelEncoder : public PictureEncoder {
     bool reachesBottom_ = false;  // the area's last row is the screen's
     std::vector<uint16_t> sourceColumn_, sourceRow_;
     std::vector<uint8_t> shownScreen_, shownDac_;
-    std::vector<uint8_t> sixels_;  // per colour, per column of a band
-    // A band's colours in the order painted, what each paints, the pixels
-    // of those after it, its segments and the passes they lie on.
-    std::vector<int> order_;
-    std::array<std::vector<uint16_t>, DacEntries> columnsOf_;  // a band's columns of each colour
-    std::array<int, DacEntries> number_{};  // each register's number in the image
-    std::vector<uint8_t> painted_, later_;
-    std::vector<Segment> segments_;
-    std::vector<int> lastPassAt_;  // per column, the last pass painted there
-    std::vector<uint64_t> sendingOrder_;
+    // The runs of the image's columns that show one source column.
+    struct SourceGroup {
+        int source, width;
+    };
+    std::vector<SourceGroup> sourceGroup_;
+    std::array<int, DacEntries> number_{};           // each register's number in the image
+    std::array<uint8_t, DacEntries> selectBytes_{};  // and the bytes of its select
+    int selected_ = -1;                              // the register the image last selected
+    // The band being sent: its layers, each group's layers' colours, the
+    // tokens of each group and base, the bytes to each, the base before
+    // it, the passes' tokens and the colours they leave.
+    int layers_ = 0, allBits_ = 0;
+    std::array<int, SixelRows> layerRow_{}, layerBits_{};
+    std::vector<uint8_t> colours_;
+    std::vector<int> groupWidth_;
+    std::vector<Token> planned_;
+    std::vector<int16_t> selectedOn_;
+    std::vector<uint8_t> candidates_;
+    std::vector<int> candidateCount_;
+    std::vector<int> bytesTo_;
+    std::vector<uint8_t> cameFrom_;
+    std::vector<Token> tokens_;
+    std::vector<int> shown_, later_;
 };
 
 }  // namespace
