@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -19,6 +24,30 @@
 #include "shown_frames.h"
 
 namespace {
+
+constexpr std::pair<std::string_view, std::string_view> NearAnswers[] = {
+    {"\x1b[5n", "\x1b[0n"}, {"\x1b[c", "\x1b[?62;22c"}};
+
+// Answers the status and attributes questions in `read` at once, as a near
+// terminal does (the rest it does not know), and keeps of it only a question
+// cut off at its end, for the next read to finish.
+void AnswerAsANearTerminal(int master, std::string& read) {
+    for (const auto& [question, answer] : NearAnswers) {
+        for (size_t at = read.find(question); at != std::string::npos;
+             at = read.find(question, at + 1)) {
+            ssize_t ignored = write(master, answer.data(), answer.size());
+            (void)ignored;
+        }
+    }
+    size_t escape = read.rfind('\x1b');
+    std::string_view last =
+        escape == std::string::npos ? "" : std::string_view(read).substr(escape);
+    bool cutOff =
+        std::any_of(std::begin(NearAnswers), std::end(NearAnswers), [&](const auto& near) {
+            return last.size() < near.first.size() && near.first.starts_with(last);
+        });
+    read = cutOff ? std::string(last) : std::string();
+}
 
 // In the child, on the terminal: the exit status says how the frames held.
 enum ChildStatus { AllFramesWhole = 0, AFrameMixed = 1, TooFewFrames = 2, RunFailed = 3 };
@@ -55,17 +84,23 @@ TEST(BareTerminalRefresh, EachRefreshShowsOneWholeFrameInItsOwnColours) {
         RunOnTheTerminal();
     }
     close(slave);
-    // Take in all the terminal is sent, so that it never holds frames back.
+    // Take in all the terminal is sent, and answer its status questions at
+    // once, as a near terminal does, so that it never holds frames back.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     bool ended = false;
+    std::string unread;  // a question cut in two between reads
     while (!ended && std::chrono::steady_clock::now() < deadline) {
         pollfd output{master, POLLIN, 0};
         if (poll(&output, 1, 20) > 0) {
             char buffer[65536];
-            if (read(master, buffer, sizeof buffer) <= 0) {
+            ssize_t count = read(master, buffer, sizeof buffer);
+            if (count <= 0) {
                 pollfd none{};
                 poll(&none, 0, 5);
+            } else {
+                unread.append(buffer, static_cast<size_t>(count));
+                AnswerAsANearTerminal(master, unread);
             }
         }
         ended = waitpid(child, &status, WNOHANG) == child;

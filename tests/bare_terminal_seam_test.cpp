@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -82,6 +83,14 @@ std::string WayOfDrawing(const std::vector<ScriptedTerminal::Arrival>& frames) {
         trueColour = trueColour || frame.bytes.find("8;2;") != std::string::npos;
     }
     return trueColour ? "half blocks, 24-bit" : "half blocks, 256";
+}
+
+// No frame of `run` written while two before it were still on their way.
+void ExpectAtMostTwoFramesQueued(const ProgramRun& run) {
+    for (size_t k = 2; k < run.frames.size(); ++k) {
+        EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
+            << "frame " << k << " written with two before it on their way";
+    }
 }
 
 TerminalProfile WithLongerAttributes(const char* name, int more) {
@@ -259,11 +268,10 @@ TEST(BareTerminalSeam, FramesGoOnAfterAResizeWithAnswersOnTheirWay) {
     }
 }
 
-// Whatever the link's rate and round trip, and through a stall: once the
-// terminal's first answer can have come, no frame is written while two
-// before it are still on their way (at most two frames queued), and the
-// last frame is on the screen within its own time on the
-// link, and the way there, of being written.
+// Whatever the link's rate and round trip, and through a stall: from the
+// start, no frame is written while two before it are still on their way (at
+// most two frames queued), and the last frame is on the screen within its
+// own time on the link, and the way there, of being written.
 TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
     struct Case {
         const char* name;
@@ -294,15 +302,7 @@ TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
         ProgramRun run = RunOn(terminal);
         EXPECT_EQ(run.code, 0);
         ASSERT_GT(run.frames.size(), 3u);
-        for (size_t k = 2; k < run.frames.size(); ++k) {
-            // Before the first answer can have come, a terminal that had
-            // not answered by the start-up's end is paced by the pty alone.
-            if (run.frames[k].written < terminal.start + c.roundTrip) {
-                continue;
-            }
-            EXPECT_GE(run.frames[k].written, run.frames[k - 2].at)
-                << "frame " << k << " written with two before it on their way";
-        }
+        ExpectAtMostTwoFramesQueued(run);
         const ScriptedTerminal::Arrival& last = run.frames.back();
         auto onTheLink =
             std::chrono::duration<double>(static_cast<double>(last.bytes.size()) / c.rate);
@@ -316,34 +316,117 @@ TEST(BareTerminalSeam, AtMostTwoFramesQueuedAndTheLastOneFrameBehind) {
 }
 
 // Where even one frame a second cannot pass the link, the picture steps
-// down to half blocks in 256 colours rather than queue: the frames after
-// the first seconds carry no 24-bit colour; a link that carries it keeps its 24-bit colour.
-TEST(BareTerminalSeam, APictureTheLinkCannotCarryStepsDownToFewerColours) {
+// down rather than queue: 24-bit half blocks to fewer colours, a sixel image
+// to half blocks; the frames after the first seconds carry no 24-bit colour
+// nor image. A link that carries it keeps its 24-bit colour, or its image.
+TEST(BareTerminalSeam, APictureTheLinkCannotCarryStepsDownToACheaperOne) {
     struct Case {
+        const char* terminal;
         double rate;
-        bool steppedDown;
+        const char* drawnLate;  // after the first five seconds
     };
-    for (Case c : {Case{30e3, true}, Case{1e6, false}}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.rate)) + " bytes a second");
-        ScriptedTerminal terminal(RealTerminal("XTerm"));
+    const Case cases[] = {
+        {"XTerm", 30e3, "half blocks, 256"},
+        {"XTerm", 1e6, "half blocks, 24-bit"},
+        {"XTerm -ti vt340", 30e3, "half blocks, 256"},
+        {"XTerm -ti vt340", 1e6, "sixel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal + std::string(", ") + std::to_string(static_cast<int>(c.rate)) +
+                     " bytes a second");
+        ScriptedTerminal terminal(RealTerminal(c.terminal));
         terminal.rate = c.rate;
         terminal.roundTrip = 40ms;
         terminal.Type("a", terminal.start + 10s);
         ProgramRun run = RunOn(terminal);
         EXPECT_EQ(run.code, 0);
-        int late = 0, trueColour = 0;
+        std::vector<ScriptedTerminal::Arrival> late;
+        int trueColour = 0;
         for (const ScriptedTerminal::Arrival& frame : run.frames) {
-            if (frame.written - terminal.start < 5s) {
-                continue;
+            if (frame.written - terminal.start >= 5s) {
+                late.push_back(frame);
+                trueColour += frame.bytes.find("8;2;") != std::string::npos;
             }
-            ++late;
-            trueColour += frame.bytes.find("8;2;") != std::string::npos;
         }
-        EXPECT_GT(late, 2);
-        if (c.steppedDown) {
-            EXPECT_EQ(trueColour, 0);
-        } else {
-            EXPECT_GT(trueColour, late / 2);  // all but the frames that set no colour
+        EXPECT_GT(late.size(), 2u);
+        EXPECT_EQ(WayOfDrawing(late), c.drawnLate);
+        if (WayOfDrawing(late) == std::string("half blocks, 24-bit")) {
+            EXPECT_GT(trueColour,
+                      static_cast<int>(late.size()) / 2);  // all but those that set none
+        }
+    }
+}
+
+// From the very start of the run, whatever the link: a key typed at any
+// moment has its frame on the screen within a second and a half and the way
+// there and back (the first frames are cheap until the link's rate is
+// known, and none takes more than a second on the link where fewer colours
+// would take less), and no frame is written while two before it are still
+// on their way. A link that carries it still gets 24-bit colour within the
+// first few frames.
+TEST(BareTerminalSeam, FromTheStartAKeysFrameComesWithinASecondAndAHalf) {
+    // The frame by which 24-bit colour has come; Never: no frame in it.
+    constexpr int Never = -1, Unasked = 0;
+    struct Case {
+        double rate;
+        Clock::duration roundTrip;
+        int trueColourBy;
+        const char* terminal = "XTerm";
+    };
+    const Case cases[] = {
+        {30e3, 0ms, Never},
+        {30e3, 40ms, Never},
+        {30e3, 300ms, Never},
+        {60e3, 100ms, Never},
+        {100e3, 0ms, Never},
+        {100e3, 300ms, Never},
+        {300e3, 40ms, 2},
+        {300e3, 300ms, Unasked},
+        {1e6, 0ms, 2},
+        {1e6, 300ms, Unasked},
+        {0, 2ms, 2},
+        {30e3, 40ms, Never, "XTerm -ti vt340"},
+        {100e3, 100ms, Unasked, "XTerm -ti vt340"},
+        {300e3, 300ms, Unasked, "XTerm -ti vt340"},
+        {30e3, 40ms, Never, "kitty"},
+        {100e3, 300ms, Unasked, "kitty"},
+    };
+    for (const Case& c : cases) {
+        for (Clock::duration keyAt : {100ms, 400ms, 800ms, 1500ms, 3000ms}) {
+            SCOPED_TRACE(c.terminal + std::string(", ") + std::to_string(static_cast<int>(c.rate)) +
+                         " bytes a second, " + std::to_string(c.roundTrip / 1ms) +
+                         " ms there and back, a key at " + std::to_string(keyAt / 1ms) + " ms");
+            ScriptedTerminal terminal(RealTerminal(c.terminal));
+            terminal.columns = 160;
+            terminal.rows = 60;
+            terminal.rate = c.rate;
+            terminal.roundTrip = c.roundTrip;
+            Clock::time_point typed = terminal.start + keyAt;
+            terminal.Type("a", typed);
+            ProgramRun run = RunOn(terminal);
+            EXPECT_EQ(run.code, 0);
+            EXPECT_GT(run.frames.size(), 2u);
+            ExpectAtMostTwoFramesQueued(run);
+            Clock::time_point keyCame = typed + c.roundTrip / 2;
+            auto keysFrame = std::find_if(
+                run.frames.begin(), run.frames.end(),
+                [&](const ScriptedTerminal::Arrival& frame) { return frame.written > keyCame; });
+            if (keysFrame == run.frames.end()) {
+                ADD_FAILURE() << "no frame after the key";
+            } else {
+                EXPECT_LE(keysFrame->at - typed, 1500ms + c.roundTrip)
+                    << std::chrono::duration<double>(keysFrame->at - typed).count() << " s";
+            }
+            auto trueColour = std::find_if(run.frames.begin(), run.frames.end(),
+                                           [](const ScriptedTerminal::Arrival& frame) {
+                                               return frame.bytes.find("8;2;") != std::string::npos;
+                                           });
+            if (c.trueColourBy == Never) {
+                EXPECT_EQ(trueColour, run.frames.end()) << "a frame in 24-bit colour";
+            } else if (c.trueColourBy != Unasked && keyAt > 1000ms) {
+                EXPECT_LE(trueColour - run.frames.begin(), c.trueColourBy)
+                    << "the first frame in 24-bit colour (from 0)";
+            }
         }
     }
 }

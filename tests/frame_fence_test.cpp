@@ -1,8 +1,9 @@
 // Flow control by the terminal's answers: a frame goes only when the one
 // before is answered or estimated to have arrived; the link's rate and round
 // trip measured from the answers all along, a link that slows followed at
-// once; a terminal that never answered paced by the pty alone, one that has
-// answered waited for however long its link stalls.
+// once; a terminal that never answered paced by the pty alone after two
+// frames and a second, one that has answered waited for however long its
+// link stalls.
 #include "platform/bare_terminal/frame_fence.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,14 @@ TEST(FrameFence, SendsAFrameOnlyOnceTheOneBeforeIsAnswered) {
          true,
          {{S::Answer, 0ms}, {S::Answer, 1ms}, {S::Frame, 2ms}, {S::Frame, 3ms}},
          "s-"},
-        {"a terminal that never answered is not waited for",
+        {"a terminal that has not answered yet: two frames, then the rest after a second",
          false,
-         {{S::Frame, 0ms}, {S::Frame, 14ms}, {S::Frame, 28ms}, {S::Frame, 42ms}},
-         "ssss"},
+         {{S::Frame, 0ms},
+          {S::Frame, 14ms},
+          {S::Frame, 28ms},
+          {S::Frame, 1001ms},
+          {S::Frame, 1015ms}},
+         "ss-ss"},
         {"one whose answer to the question before the frames comes late, fenced from it on",
          false,
          {{S::Frame, 0ms},
@@ -193,7 +198,8 @@ TEST(FrameFence, MeasuresTheLinkAllAlongAndKeepsAtMostAFrameOnItsWay) {
 }
 
 // One that answers nothing at all is asked around each frame, its frames
-// never held back, until its patience has passed; then no more.
+// held back only for its first answer's patience, until its whole patience
+// has passed; then no more.
 TEST(FrameFence, ATerminalThatNeverAnswersIsAskedUntilItsPatiencePasses) {
     FrameFence fence;
     fence.Start(false);
@@ -207,8 +213,34 @@ TEST(FrameFence, ATerminalThatNeverAnswersIsAskedUntilItsPatiencePasses) {
             fence.Asked(start + at, 1000);
         }
     }
-    EXPECT_EQ(sent, "ssssssssssssss");
+    EXPECT_EQ(sent, "ss-sssssssssss");
     EXPECT_EQ(asked, "qqqqqqqqqqq...");
 }
 
 }  // namespace
+
+// A frame of a few hundred bytes takes a terminal longer to draw than its
+// bytes take to come (XTerm's small sixel images): it does not tell the
+// rate once a frame big enough has, nor on its own.
+TEST(FrameFence, OnlyFramesBigEnoughTellTheRate) {
+    FrameFence fence;
+    fence.Start(true);
+    Clock::time_point now{};
+    auto frame = [&](size_t bytes, Clock::duration took) {
+        fence.Asked(now, bytes);
+        fence.Answered(now + 1ms);
+        fence.Answered(now + 1ms + took);
+        now += 1ms + took + 1ms;
+    };
+    frame(1200, 10ms);  // 120 KB/s, by its time alone
+    EXPECT_FALSE(fence.RateTold());
+    frame(100'000, 100ms);  // 1 MB/s
+    EXPECT_TRUE(fence.RateTold());
+    double told = fence.Rate();
+    for (int i = 0; i < 8; ++i) {
+        frame(1200, 10ms);
+    }
+    EXPECT_EQ(fence.Rate(), told);
+    frame(100'000, 10s);  // the link slows to 10 KB/s: followed
+    EXPECT_LT(fence.Rate(), told / 2);
+}

@@ -62,7 +62,12 @@ void RefreshWatcher::FrameDrawn(double /*drawMilliseconds*/, long /*bytes*/, boo
         return;
     }
     shown.push_back({WholeScreenWrites(), FrameNow()});
-    if (WholeScreenWrites() == KeyAfterFrame) {
+    PressAtTheKeysFrame();
+}
+
+void RefreshWatcher::PressAtTheKeysFrame() {
+    if (!pressed && WholeScreenWrites() == KeyAfterFrame) {
+        pressed = true;
         pressKey();
     }
 }

@@ -31,12 +31,17 @@ inline constexpr int KeyAfterFrame = 20;
 
 // A real machine's refreshes drawn for whole-screen writes, each with the
 // number of the frame graphics memory held; `pressKey` is called once frame
-// KeyAfterFrame has been shown.
+// KeyAfterFrame has been shown, or skipped (a terminal that has not yet
+// answered is sent only so many frames), so that the program takes the key
+// in the same frame however the terminal answers.
 struct RefreshWatcher : FrameObserver {
     explicit RefreshWatcher(std::function<void()> pressKey) : pressKey(std::move(pressKey)) {}
     void FrameDrawn(double drawMilliseconds, long bytes, bool wholeScreen) override;
+    void FrameSkipped() override { PressAtTheKeysFrame(); }
+    void PressAtTheKeysFrame();
 
     std::function<void()> pressKey;
+    bool pressed = false;
     std::vector<std::pair<int, ShownFrame>> shown;
 };
 

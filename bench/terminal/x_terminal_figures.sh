@@ -16,31 +16,19 @@ terminal=$1
 program=$(realpath "${2:-build/bin/duskhorizon-terminal-figures}")
 folder=$(mktemp -d)
 pids=()
+. bench/terminal/x_terminal.sh
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    end_x_terminal
     rm -rf "$folder"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$folder/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$folder/display")
 claim=""
 [ "${CLAIM:-}" = 1 ] && claim="stty cols 65535 rows 65535;"
 run="$claim env -u DISPLAY /usr/bin/time -f '%U %S' -o $folder/cpu $program $folder/figures; sleep 60"
 case $terminal in
-    kitty) LIBGL_ALWAYS_SOFTWARE=1 kitty -o linux_display_server=x11 -o initial_window_width=960 \
-               -o initial_window_height=600 sh -c "$run" >/dev/null 2>&1 & ;;
-    xterm) xterm -geometry 160x45 -fa Monospace -fs 9 -e sh -c "$run" & ;;
-    vt340) xterm -ti vt340 -geometry 160x45 -fa Monospace -fs 9 -e sh -c "$run" & ;;
+    kitty | xterm | vt340) start_x_terminal "$folder" "$terminal" "$run" ;;
     *) echo "usage: $0 kitty|xterm|vt340 [FIGURES-PROGRAM]" >&2; exit 2 ;;
 esac
-pids+=($!)
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --pid "${pids[1]}" 2>/dev/null | head -1) && [ -n "$window" ] && break
-    sleep 0.1
-done
 sleep 5
 xdotool windowfocus "$window" 2>/dev/null || true
 start=$(date +%s.%N)

@@ -152,6 +152,9 @@ TEST_P(FaultSignalTest, MidImageLeavesTheTerminalAsFoundThenDiesOfIt) {
         setrlimit(RLIMIT_CORE, &noCore);
         setenv("TERM", "xterm-256color", 1);
         unsetenv("COLORTERM");
+        // Its answers come late once the images have begun, as a slow
+        // link's: the image named, so that it is kept whatever rate they tell.
+        setenv("DUSKHORIZON_PICTURE", c.terminal.name, 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         execl(DUSKHORIZON_PROGRAM, DUSKHORIZON_PROGRAM, static_cast<char*>(nullptr));

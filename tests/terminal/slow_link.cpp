@@ -19,6 +19,8 @@
 //   end-to-last-byte SECONDS     the program's end to the last byte sent on
 //   key-to-frame SECONDS         the first key typed to the first frame the
 //                                program made after it, sent on
+//   key-to-last-byte SECONDS     the first key typed to the last byte sent on
+//                                (the farewell on the screen)
 //   frames-per-second N          frames sent on while the animation ran
 //   most-frames-queued N         frames in the queue at once, at most
 //   most-bytes-queued N
@@ -261,6 +263,8 @@ int main(int argc, char** argv) {
         double animation = Seconds(lastAnimationFrameSent - firstFrameSent);
         std::fprintf(report, "end-to-last-byte %.3f\n", Seconds(lastByte - ended));
         std::fprintf(report, "key-to-frame %.3f\n", afterKey);
+        std::fprintf(report, "key-to-last-byte %.3f\n",
+                     keyAt == Clock::time_point{} ? -1.0 : Seconds(lastByte - keyAt));
         std::fprintf(report, "frames-per-second %.1f\n",
                      animation > 0 ? (animationFramesSent - 1) / animation : 0.0);
         std::fprintf(report, "most-frames-queued %zu\n", mostFrames);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame_fence.h"
 #include "picture_encoder.h"
@@ -35,6 +36,9 @@ constexpr auto LongestNap = std::chrono::milliseconds(10);
 // Long enough for a terminal over a network to answer, short enough not to
 // hold the picture up noticeably where none comes.
 constexpr auto CellAnswerWait = std::chrono::milliseconds(100);
+// The longest a frame may take on the link where fewer colours would take
+// less: one frame a second at least, and a key's frame held up by no more.
+constexpr std::chrono::duration<double> LongestFrameOnTheLink = std::chrono::seconds(1);
 
 // The colours the picture is drawn in where the terminal shows `colours`.
 PictureColours PictureColoursFor(TerminalColours colours) {
@@ -174,43 +178,85 @@ class BareTerminalMachine : public PresentedMachine {
         if (told.trueColour && colours != TerminalColours::NoEscapes) {
             colours = TerminalColours::TrueColour;
         }
-        encoder_ = ChoosePictureEncoder(told, PictureColoursFor(colours), pictureAsked_);
-        // An image is kept: a terminal that draws one slowly (XTerm's sixel)
-        // tells a rate far below its link's, and the image is what it was
-        // chosen to show.
-        bool image = told.kittyGraphics || told.sixel;
-        if (pictureAsked_ == PictureAsked::TerminalsOwn && !image) {
-            cheaper_ = CheaperThan(PictureColoursFor(colours));
-        }
-    }
-
-    // Half blocks in fewer colours than `colours`: none below the 16.
-    static std::optional<PictureColours> CheaperThan(PictureColours colours) {
-        switch (colours) {
-            case PictureColours::TrueColour:
-                return PictureColours::Standard256;
-            case PictureColours::Standard256:
-                return PictureColours::Sixteen;
-            case PictureColours::Sixteen:
-                break;
-        }
-        return std::nullopt;
-    }
-
-    // Where even one frame a second cannot pass the link, by the rate the
-    // fence measures, the picture is drawn cheaper from the next frame on
-    // (half blocks in fewer colours) rather than one frame in many seconds.
-    // The first frame after the picture is fitted draws every cell, and
-    // tells nothing of the frames after it.
-    void CheapenWhereTheLinkCannotCarry(size_t frameBytes) {
-        if (!cheaper_ || framesSinceFit_ < 2 || fence_.Rate() <= 0 ||
-            static_cast<double>(frameBytes) / fence_.Rate() <= 1.0) {
+        PictureColours halfBlockColours = PictureColoursFor(colours);
+        encoder_ = ChoosePictureEncoder(told, halfBlockColours, pictureAsked_);
+        // Where the link cannot carry the terminal's own picture, half
+        // blocks in each fewer colours; not a way the user named.
+        pictures_.clear();
+        step_ = 0;
+        stepChosen_ = true;
+        if (pictureAsked_ != PictureAsked::TerminalsOwn) {
             return;
         }
-        backlog_ += encoder_->Leave();
-        encoder_ = MakeHalfBlockEncoder(*cheaper_);
-        cheaper_ = CheaperThan(*cheaper_);
-        FitPicture();
+        bool image = told.kittyGraphics || told.sixel;
+        if (image) {
+            pictures_.push_back(
+                [told, halfBlockColours] { return ChoosePictureEncoder(told, halfBlockColours); });
+        }
+        for (PictureColours fewer : ColourStepsDownFrom(halfBlockColours)) {
+            pictures_.push_back([fewer] { return MakeHalfBlockEncoder(fewer); });
+        }
+        // The picture begins in the cheapest until the link's rate is known:
+        // the first frames are black, the same in any colours, and half
+        // blocks tell the rate (an image of a few hundred bytes tells more
+        // of the terminal's time to draw it).
+        step_ = pictures_.size() - 1;
+        stepChosen_ = pictures_.size() < 2;
+        encoder_ = pictures_[step_]();
+    }
+
+    // Half blocks in `colours` and each fewer after them, down to the 16.
+    static std::vector<PictureColours> ColourStepsDownFrom(PictureColours colours) {
+        std::vector<PictureColours> steps{colours};
+        while (steps.back() != PictureColours::Sixteen) {
+            steps.push_back(steps.back() == PictureColours::TrueColour ? PictureColours::Standard256
+                                                                       : PictureColours::Sixteen);
+        }
+        return steps;
+    }
+
+    // Whether `bytes` would take longer than a frame may on the link, by
+    // the rate the fence measures from frames big enough to tell it (none
+    // yet: not).
+    bool LongerThanTheLinkCarries(size_t bytes) const {
+        return fence_.RateTold() &&
+               static_cast<double>(bytes) / fence_.Rate() > LongestFrameOnTheLink.count();
+    }
+
+    // The picture drawn as pictures_[step] from the next frame on, whole;
+    // the bytes that take the one before off the screen.
+    std::string DrawIn(size_t step) {
+        std::string left = encoder_->Leave();
+        step_ = step;
+        encoder_ = pictures_[step]();
+        encoder_->Fit(fitted_.columns, fitted_.rows, fitted_.cell);
+        modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
+        return left;
+    }
+
+    // The frame in the richest picture the link carries. Once, as soon as
+    // the fence knows the link's rate (or will never know it), the picture
+    // goes up from the cheapest it began in to the terminal's own, whole;
+    // from then on, a frame that would take more than LongestFrameOnTheLink
+    // is drawn again, whole, a step cheaper (an image as half blocks, half
+    // blocks in fewer colours), and the picture stays there: it never goes
+    // back up, so it cannot swing between two. So no frame holds a key's
+    // frame, or the farewell, up for more than that where a cheaper picture
+    // would pass. A terminal that draws an image slowly (XTerm's sixel)
+    // tells a rate below its link's: what it shows lags all the same.
+    std::string EncodeWhatTheLinkCarries() {
+        std::string frame;
+        if (!stepChosen_ && (fence_.Rate() > 0 || !fence_.On())) {
+            stepChosen_ = true;
+            frame = DrawIn(0);
+        }
+        std::string drawn = encoder_->Encode(GraphicsMemoryView(), DacView());
+        while (stepChosen_ && step_ + 1 < pictures_.size() &&
+               LongerThanTheLinkCarries(frame.size() + drawn.size())) {
+            frame += DrawIn(step_ + 1);
+            drawn = encoder_->Encode(GraphicsMemoryView(), DacView());
+        }
+        return frame + drawn;
     }
 
     // DUSKHORIZON_PICTURE's way of drawing; a word it does not take is said
@@ -250,9 +296,10 @@ class BareTerminalMachine : public PresentedMachine {
     void FitPicture() {
         int columns = 80, rows = 25;
         host_.CellCount(columns, rows);
-        encoder_->Fit(columns, rows, CellShapeOfTerminal(columns, rows));
+        CellShape cell = CellShapeOfTerminal(columns, rows);
+        fitted_ = {columns, rows, cell};
+        encoder_->Fit(columns, rows, cell);
         modes_.PrepareEmergency(encoder_->Leave(), fence_.On());
-        framesSinceFit_ = 0;
         display_.Changed();
     }
 
@@ -408,15 +455,13 @@ class BareTerminalMachine : public PresentedMachine {
             return false;
         }
         Clock::time_point drawingBegan = host_.Now();
-        backlog_ = encoder_->Encode(GraphicsMemoryView(), DacView());
+        backlog_ = EncodeWhatTheLinkCarries();
         if (observer_) {
             double drawn =
                 std::chrono::duration<double, std::milli>(host_.Now() - drawingBegan).count();
             observer_->FrameDrawn(drawn, static_cast<long>(backlog_.size()), wholeScreen);
         }
-        ++framesSinceFit_;
         size_t frameBytes = backlog_.size();
-        CheapenWhereTheLinkCannotCarry(frameBytes);
         // Asked only of a terminal whose keys are read here: in the
         // background the answer would go to whatever runs in the foreground.
         if (fence_.On() && modes_.KeyboardTaken() && !backlog_.empty()) {
@@ -473,9 +518,16 @@ class BareTerminalMachine : public PresentedMachine {
     bool ending_ = false;
     bool asked_ = false;  // the terminal has been asked what it answers and draws
     FrameFence fence_;
-    // Where the link cannot carry the picture: the cheaper one it steps down to.
-    std::optional<PictureColours> cheaper_;
-    int framesSinceFit_ = 0;
+    // The pictures the frames may be drawn in, the richest first (the
+    // terminal's own, then half blocks in each fewer colours); the one they
+    // are drawn in; whether it has gone up to the richest the link carries.
+    std::vector<std::function<std::unique_ptr<PictureEncoder>()>> pictures_;
+    size_t step_ = 0;
+    bool stepChosen_ = true;
+    struct Fitted {
+        int columns = 80, rows = 25;
+        CellShape cell;
+    } fitted_;
     PacedPresenter display_{[this](bool wholeScreen) { return DrawFrame(wholeScreen); },
                             [this] { AnswerHost(); },
                             WaitingOn(host_, [this] { return modes_.KeyboardTaken(); })};

@@ -47,11 +47,14 @@ bool FrameFence::MaySend(Clock::time_point now) {
         return true;
     }
     if (!answered_) {
-        if (now - frames_.front().written > AnswerPatience) {
+        Clock::duration waited = now - frames_.front().written;
+        if (waited > AnswerPatience) {
             on_ = false;
             frames_.clear();
         }
-        return true;
+        // Its first answer may be a round trip away: till then, at most one
+        // frame on its way beyond the one arriving, as when it has answered.
+        return frames_.size() < 2 || waited > FirstAnswerPatience;
     }
     if (frames_.size() > 1 || !roundTripKnown_ || rate_ <= 0) {
         return false;
@@ -86,10 +89,16 @@ void FrameFence::Answered(Clock::time_point now) {
         }
         return;
     }
-    double took = std::max(Seconds(now - *frame.began).count(), ShortestMeasure);
+    Frame finished = frame;
+    frames_.pop_front();
+    // Once a frame big enough has told the rate, the small ones tell it no more.
+    if (RateTold() && finished.bytes < SmallestFrameTellingTheRate) {
+        return;
+    }
+    double took = std::max(Seconds(now - *finished.began).count(), ShortestMeasure);
     // Blended as time a byte, so that a link that slows is followed at once
     // and one that speeds up a little later.
-    double secondsPerByte = took / static_cast<double>(std::max<size_t>(frame.bytes, 1));
+    double secondsPerByte = took / static_cast<double>(std::max<size_t>(finished.bytes, 1));
     rate_ = 1 / (rate_ > 0 ? Blend(1 / rate_, secondsPerByte) : secondsPerByte);
-    frames_.pop_front();
+    mostBytesMeasured_ = std::max(mostBytesMeasured_, finished.bytes);
 }

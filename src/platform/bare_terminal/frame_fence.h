@@ -7,7 +7,8 @@
 // there, the second's a frame's time on the link later.
 //
 // So the fence keeps measuring, all along and never stopping: the link's
-// rate from the time between the two answers of each frame, the round trip
+// rate from the time between the two answers of each frame (of each big
+// enough, once one has told it: see RateTold), the round trip
 // from the first answer of a frame written while nothing was on its way. A
 // frame goes only when the one before is answered, or is estimated to have
 // all arrived by the time the new one's first byte gets there: at most one
@@ -17,10 +18,11 @@
 //
 // A terminal that answered the status question at the start is fenced from
 // the first frame. One whose answers had not come by then (a far one) is
-// still asked around each frame, its frames going at the pty's pace, and is
-// fenced from its first answer on (the answer to the question before its
-// first frame comes a round trip after it, however slow the link); one that
-// answers nothing at all for AnswerPatience is asked no more. A terminal
+// still asked around each frame, and is fenced from its first answer on (the
+// answer to the question before its first frame comes a round trip after it,
+// however slow the link): till then, at most two frames go, for up to
+// FirstAnswerPatience, then the rest at the pty's pace; one that answers
+// nothing at all for AnswerPatience is asked no more. A terminal
 // that has answered is waited for however late its answers come (a stalled
 // link): what it has not answered is queued on the way.
 #pragma once
@@ -40,6 +42,9 @@ class FrameFence {
     // Questions around each frame: before it and after it.
     static constexpr int QuestionsPerFrame = 2;
     static constexpr Clock::duration AnswerPatience = std::chrono::seconds(5);
+    // Longer than a far terminal takes to answer, which a terminal that
+    // answers nothing holds its picture still for, once.
+    static constexpr Clock::duration FirstAnswerPatience = std::chrono::seconds(1);
 
     // Whether the terminal has answered the status question asked before
     // the frames: fencing from now on, or asking until it does.
@@ -66,6 +71,14 @@ class FrameFence {
     // link carries (0: none yet).
     Seconds RoundTrip() const { return roundTrip_; }
     double Rate() const { return rate_; }
+    // Whether the rate has been measured from a frame big enough to tell
+    // it: a frame of a few hundred bytes tells more of the terminal's own
+    // time a frame (XTerm's, for an image) than of the link.
+    bool RateTold() const { return mostBytesMeasured_ >= SmallestFrameTellingTheRate; }
+    // More than XTerm takes to draw a small sixel image in (a black one of
+    // 1.2 KB takes it some milliseconds, far longer than its bytes take to
+    // come), fewer than a black frame of half blocks at 160 x 50 cells.
+    static constexpr size_t SmallestFrameTellingTheRate = 4 * 1024;
 
   private:
     struct Frame {
@@ -86,4 +99,5 @@ class FrameFence {
     Seconds roundTrip_{0};
     bool roundTripKnown_ = false;
     double rate_ = 0;
+    size_t mostBytesMeasured_ = 0;
 };
