@@ -251,8 +251,8 @@ const Breakage Breakages[] = {
      }},
     {"white on the rim",
      [](Image&, Image& b, std::string&) {
-         for (int x : {80, 240})  // deep inside the cloud
-             b.pixels[30 * 320 + x] = 49;
+         for (int x : {40, 200})  // deep inside the big cloud
+             b.pixels[38 * 320 + x] = 49;
      }},
     {"no lone outline pixel in the red",
      [](Image& t, Image&, std::string&) {

@@ -340,10 +340,23 @@ void CheckNoLooseSpecks(const Canvas& b) {
     }
 }
 
+// A white pixel in a glint of three at most, between the rim's brightest
+// colour on both sides.
+bool InsideTheHottestRim(const Canvas& b, int x, int y) {
+    int left = x, right = x;
+    while (left > 0 && b.At(left - 1, y) == kCloudWhite)
+        --left;
+    while (right + 1 < b.width && b.At(right + 1, y) == kCloudWhite)
+        ++right;
+    bool short_glint = right - left + 1 <= 3;
+    return short_glint && left > 0 && right + 1 < b.width && b.At(left - 1, y) == kCloudLast &&
+           b.At(right + 1, y) == kCloudLast;
+}
+
 // The band holds cloud, in pieces no smaller than a wisp; its white is at
 // most a few sparks, each on the outermost edge where the sun shows past
-// it, inside the rim's brightest colour (more would be a gloss streak, and
-// a spark beside a duller colour a stray pixel, not the sun glinting past
+// it, inside the rim's brightest colour, a glint of three at most (more would
+// be a gloss streak, and a spark beside a duller colour a stray pixel, not the sun glinting past
 // a rim), and, lit by a sun below it, its rim over the sky beneath is
 // brighter than its rim under the sky above.
 void CheckCloudLook(const Canvas& b) {
@@ -359,8 +372,7 @@ void CheckCloudLook(const Canvas& b) {
                 continue;
             white += c == kCloudWhite;
             white_outline += c == kCloudWhite && OnOutline(b, x, y);
-            white_in_rim += c == kCloudWhite && x > 0 && x + 1 < b.width &&
-                            b.At(x - 1, y) == kCloudLast && b.At(x + 1, y) == kCloudLast;
+            white_in_rim += c == kCloudWhite && InsideTheHottestRim(b, x, y);
             if (y + 1 < b.height && b.At(x, y + 1) == 0) {
                 ++under;
                 under_levels += c;

@@ -31,26 +31,57 @@ struct Billow {
     double x, y, r;
 };
 
-// A cloud: its billows, cut off below by its base, flat as a cumulus's is.
+// A lobe of the underside: hanging `depth` rows below the base at column
+// x, rounding off to nothing `half_width` columns either side.
+struct Lobe {
+    double x, half_width, depth;
+};
+
+// A cloud: its billows, cut off below by its base, which wanders down in
+// lobes of its own.
 struct Cloud {
     double base;
     std::span<const Billow> billows;
+    std::span<const Lobe> lobes;
 };
 
-// The big one: rounded shoulders stepping up from its two ends to a broad
-// top of heads of their own sizes, the biggest left of its middle.
+// Three long clouds of clearly different sizes, each far wider than tall,
+// as sunset clouds lie: the big one low and near, the middle one right of
+// it a little higher, and a small one higher still, further off.
 constexpr Billow kBigCloud[] = {
-    {30, 42.0, 5.0}, {40, 35.5, 6.0}, {53, 28.0, 8.0},  {64, 24.5, 9.0},
-    {79, 27.0, 6.5}, {91, 32.0, 6.0}, {102, 37.5, 5.0}, {108, 42.5, 4.5},
+    {12, 42.5, 3.0}, {20, 39.0, 4.5}, {30, 36.0, 6.0}, {41, 33.5, 7.0}, {52, 36.0, 5.0},
+    {60, 34.0, 6.5}, {70, 38.0, 4.5}, {78, 41.5, 3.5}, {84, 43.0, 2.5},
 };
-// A smaller one on the right, a little higher: further off.
-constexpr Billow kSmallerCloud[] = {
-    {127, 39.5, 3.5}, {134, 35.0, 5.5}, {139, 29.0, 4.0}, {144, 33.0, 6.5}, {152, 39.0, 4.0},
+constexpr Lobe kBigLobes[] = {
+    {22, 7.0, 1.5},
+    {38, 9.0, 2.5},
+    {56, 6.0, 1.0},
+    {70, 7.0, 2.0},
+};
+constexpr Billow kMiddleCloud[] = {
+    {114, 35.0, 2.5}, {120, 32.0, 4.0}, {128, 29.5, 5.0},
+    {137, 31.5, 4.0}, {145, 33.5, 3.5}, {152, 35.5, 2.5},
+};
+constexpr Lobe kMiddleLobes[] = {
+    {121, 5.0, 1.5},
+    {133, 6.0, 2.5},
+    {146, 4.5, 1.0},
+};
+constexpr Billow kSmallCloud[] = {
+    {88, 24.0, 2.5},
+    {94, 21.5, 3.5},
+    {101, 22.5, 3.0},
+    {107, 24.5, 2.0},
+};
+constexpr Lobe kSmallLobes[] = {
+    {93, 4.0, 1.5},
+    {103, 3.5, 1.0},
 };
 
-constexpr std::array<Cloud, 2> kClouds = {{
-    {47.0, kBigCloud},
-    {43.0, kSmallerCloud},
+constexpr std::array<Cloud, 3> kClouds = {{
+    {45.0, kBigCloud, kBigLobes},
+    {37.0, kMiddleCloud, kMiddleLobes},
+    {27.0, kSmallCloud, kSmallLobes},
 }};
 
 bool InBillow(const Billow& b, double x, double y) {
@@ -66,6 +97,18 @@ std::optional<double> BillowTop(const Billow& b, double x) {
     return b.y - b.r * std::sqrt(1 - across * across);
 }
 
+// The row of a cloud's underside at a column: its base, lowered by the
+// deepest of its lobes there, each rounded like a billow hanging down.
+double BaseAt(const Cloud& cloud, double x) {
+    double base = cloud.base;
+    for (const Lobe& lobe : cloud.lobes) {
+        double across = (x - lobe.x) / lobe.half_width;
+        if (std::abs(across) < 1)
+            base = std::max(base, cloud.base + lobe.depth * std::sqrt(1 - across * across));
+    }
+    return base;
+}
+
 // The row of a cloud's top at a column: the highest of its billows' tops
 // there, or the base where none reaches.
 double TopRow(const Cloud& cloud, double x) {
@@ -77,10 +120,10 @@ double TopRow(const Cloud& cloud, double x) {
 }
 
 // Between its first and last billows' middles, a cloud stands on its
-// base, filled from its top down; beyond them, its ends are those
-// billows' own round sides, lifting off the base.
+// underside, filled from its top down; beyond them, its ends are those
+// billows' own round sides, lifting off it.
 bool InCloud(const Cloud& cloud, double x, double y) {
-    if (y >= cloud.base)
+    if (y >= BaseAt(cloud, x))
         return false;
     bool on_the_base = x >= cloud.billows.front().x && x <= cloud.billows.back().x;
     if (on_the_base)
@@ -97,34 +140,38 @@ double TopOf(const Cloud& cloud) {
     return top;
 }
 
+// How far along a cloud a column lies, 0 at its sunward (left) end, 1 at
+// its shadowed right one.
+double AlongCloud(const Cloud& cloud, double x) {
+    const Billow &first = cloud.billows.front(), &last = cloud.billows.back();
+    double left = first.x - first.r * kPixelAspect, right = last.x + last.r * kPixelAspect;
+    return Clamp01((x - left) / (right - left));
+}
+
 // ---- The light -------------------------------------------------------------
 //
 // Entries of the ramp, as levels: the dark body, the tops' last pixels on
-// the night, and the rim.
-constexpr double kBodyHigh = 18.0, kBodyLow = 25.0;  // top and bottom of the body
+// the night, and the sunlit edge.
+constexpr double kBodyHigh = 16.0, kBodyLow = 24.0;  // the shadowed top and the lit foot
 constexpr double kNight = kCloudFirst - 1.0;         // the level at which the top is sky
 // The tops melt into the night by kMeltPerRow levels a row, from
 // kDissolve levels past it, so that the outermost row is about half cloud,
 // half night, and the body's darkest reds are reached three rows in.
 constexpr double kMeltPerRow = 3.4, kDissolve = 1.2;
-constexpr double kRim = 48.0;  // the underside at its hottest
+constexpr double kRim = 48.0;  // the lowest edge facing the sun, at its hottest
 
-// How hot the sun shines under the cloud along its length: hotter and
-// cooler by turns as the cloud there is thinner or thicker, hotter towards
-// the left, and hottest right above the sun, under the big cloud's left
-// half, where its glare bleeds further up.
-constexpr double kSunX = 52.0, kSunWidth = 8.0, kSunGlare = 0.6;
-
-double Heat(double x) {
+// How hot the sun shines on a cloud: hotter and cooler by turns along it
+// as it is thinner or thicker there, hottest at its sunward end and
+// cooling towards its shadowed one.
+double Heat(const Cloud& cloud, double x) {
     double thin = FractalNoise(x / 5.0, 7.0, 0.0, 71, 2);
-    double glare = kSunGlare * std::exp(-std::pow((x - kSunX) / kSunWidth, 2));
-    return 0.82 + 0.12 * (1.0 - x / kHalf) + 0.16 * thin + glare;
+    return 1.12 - 0.5 * AlongCloud(cloud, x) + 0.08 * thin;
 }
 
 // A cloud heaps up away from the eye: of the billows at a point, the
 // lowest stands in front. Where its round top crosses a billow behind,
 // the top shows as a crease of shade, so the heads stand apart.
-constexpr double kCrease = 8.0;      // levels darker, right on the crease
+constexpr double kCrease = 6.0;      // levels darker, right on the crease
 constexpr double kCreaseRows = 2.0;  // rows down from it over which it fades
 
 double RowsBelowCrease(const Cloud& cloud, double x, double y) {
@@ -139,26 +186,30 @@ double RowsBelowCrease(const Cloud& cloud, double x, double y) {
     return backed ? y - top : kCreaseRows;
 }
 
-// What the light needs to know of a pixel of cloud: how many rows lie
-// between it and the cloud's underside in its column (only the underside
-// faces the sun: an overhang above the sky stays dark), and how far it is
-// from the sky above or beside it, in rows as a 4:3 display shows them.
+// What the light needs to know of a pixel of cloud: how far it is from
+// the sky the sun lights it through (below it, or beside it on the
+// sunward left), and from the sky above or beside it, in rows as a 4:3
+// display shows them.
 struct Place {
-    double up, from_top;
+    double from_light, from_top;
 };
 
-// The ramp's level at a pixel of a cloud: the body dark, darker towards
-// its top, melting into the night over its last rows on the sky above and
-// beside; the underside's rim bright, its glow bleeding up through the
-// oranges and fading out a few rows in.
+// The glow fades over this share of the cloud's height from its lit
+// edge, so that the lower third to half of it is lit.
+constexpr double kGlowDepth = 0.2;
+
+// The ramp's level at a pixel of a cloud: the body dark, near-black on
+// its top and its shadowed right, melting into the night over its last
+// rows on the sky above and beside; the lit edges pale gold, the glow
+// bleeding up through the oranges into the body's reds.
 double LevelAt(const Cloud& cloud, double x, double y, const Place& place) {
-    double top = TopOf(cloud);
-    double body = kBodyHigh + (kBodyLow - kBodyHigh) * Clamp01((y - top) / (cloud.base - top));
+    double top = TopOf(cloud), height = cloud.base - top;
+    double foot = Clamp01((y - top) / height) * (1 - 0.5 * AlongCloud(cloud, x));
+    double body = kBodyHigh + (kBodyLow - kBodyHigh) * foot;
     body -= kCrease * (1 - SmoothStep(0.0, kCreaseRows, RowsBelowCrease(cloud, x, y)));
     body = std::min(body, kNight - kDissolve + kMeltPerRow * place.from_top);
-    double up = place.up;
-    double glow = Heat(x) * (0.8 * std::exp(-up / 1.3) + 0.2 * std::exp(-up / 3.5));
-    return body + (kRim - body) * glow;
+    double glow = Heat(cloud, x) * std::exp(-place.from_light / (kGlowDepth * height));
+    return body + (kRim - body) * Clamp01(glow);
 }
 
 // The ramp's steps are fine, but a slow gradient still shows them as
@@ -199,14 +250,30 @@ const Cloud* CloudAt(const Cover& cover, int x, int y) {
     return outside ? nullptr : cover[static_cast<size_t>(y * kHalf + x)];
 }
 
-// How far the melting tops reach in, in whole pixels to search.
+// How far the melting tops and the light reach in, in whole pixels to
+// search.
 constexpr int kMeltReachRows = 4, kMeltReachColumns = 5;
+constexpr int kLightReachRows = 10, kLightReachColumns = 12;
+// Sky beside a pixel on the sunward left lights it as sky this many times
+// further below would: the sun is low, so the underside takes most.
+constexpr double kSideLight = 3.0;
+
+double FromLight(const Cover& cover, int x, int y) {
+    double nearest = kLightReachRows;
+    for (int dy = -kMeltReachRows; dy <= kLightReachRows; ++dy) {
+        for (int dx = -kLightReachColumns; dx <= kLightReachColumns; ++dx) {
+            bool lights = dy > 0 || dx < 0;
+            if (!lights || CloudAt(cover, x + dx, y + dy))
+                continue;
+            double rows = std::hypot(dx / kPixelAspect, dy);
+            nearest = std::min(nearest, std::max(0.0, (dy > 0 ? rows : rows * kSideLight) - 1.0));
+        }
+    }
+    return nearest;
+}
 
 Place PlaceOf(const Cover& cover, int x, int y) {
-    Place place{0, std::numeric_limits<double>::infinity()};
-    for (int below = y + 1; below < kBandHeight; ++below)
-        if (CloudAt(cover, x, below))
-            place.up = below - y;
+    Place place{FromLight(cover, x, y), std::numeric_limits<double>::infinity()};
     for (int dy = -kMeltReachRows; dy <= 0; ++dy) {
         for (int dx = -kMeltReachColumns; dx <= kMeltReachColumns; ++dx) {
             if (CloudAt(cover, x + dx, y + dy))
@@ -305,8 +372,7 @@ void SweepDust(Canvas& canvas) {
 
 // A pixel of the underside's rim in its brightest colour, with the sky
 // below, the same brightest rim for kRimBesideSpark pixels on either side
-// and cloud for kCloudAboveSpark rows above: a spark there is the sun
-// glinting past the rim where it is hottest, not a stray pixel at a tip.
+// and cloud for kCloudAboveSpark rows above.
 constexpr int kRimBesideSpark = 2, kCloudAboveSpark = 6;
 bool OnTheRim(const Canvas& canvas, int x, int y) {
     auto hottest = [&](int px) { return !IsSky(canvas, px, y) && canvas.At(px, y) == kCloudLast; };
@@ -321,18 +387,30 @@ bool OnTheRim(const Canvas& canvas, int x, int y) {
     return true;
 }
 
-// White is the sun itself glinting past the rim: one spark, where the rim
-// is hottest, right above the sun.
+// White is the sun itself glinting past the rim: one short glint of three
+// pixels inside the hottest rim, under the thickest of the cloud, where
+// the sun behind it shows past its lowest edge, its ends still in the
+// rim's gold.
+int CloudAbove(const Canvas& canvas, int x, int y) {
+    int rows = 0;
+    while (!IsSky(canvas, x, y - rows))
+        ++rows;
+    return rows;
+}
+
 void PlaceSpark(Canvas& canvas) {
     int spark_x = -1, spark_y = -1;
     for (int y = 0; y < kBandHeight; ++y)
-        for (int x = 0; x < kHalf; ++x)
-            if (OnTheRim(canvas, x, y) && (spark_x < 0 || Heat(x + 0.5) > Heat(spark_x + 0.5))) {
+        for (int x = 1; x + 1 < kHalf; ++x)
+            if (OnTheRim(canvas, x, y) && IsSky(canvas, x - 1, y + 1) &&
+                IsSky(canvas, x + 1, y + 1) &&
+                (spark_x < 0 || CloudAbove(canvas, x, y) > CloudAbove(canvas, spark_x, spark_y))) {
                 spark_x = x;
                 spark_y = y;
             }
     if (spark_x >= 0)
-        canvas.At(spark_x, spark_y) = kCloudWhite;
+        for (int d = -1; d <= 1; ++d)
+            canvas.At(spark_x + d, spark_y) = kCloudWhite;
 }
 
 // The rim's lowest pixels on the sky never lie in one colour for longer
