@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "animation_frames.h"
 #include "app/program.h"
 #include "platform/bare_terminal/picture_encoder.h"
 #include "platform/bare_terminal/standard_dither.h"
@@ -18,38 +19,21 @@
 
 namespace {
 
-struct Shown {
-    std::vector<uint8_t> screen;
-    std::vector<uint8_t> dac;
-};
-
-// The first 64 frames of the animation as the display shows them.
-const std::vector<Shown>& AnimationFrames() {
-    static std::vector<Shown> frames;
-    if (frames.empty()) {
-        HeadlessScript script;
-        script.framesMax = 64;
-        script.observer = [](const DisplayEvent& event) {
-            if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen) {
-                frames.push_back({std::vector<uint8_t>(GraphicsMemoryView(),
-                                                       GraphicsMemoryView() + GraphicsMemoryBytes),
-                                  std::vector<uint8_t>(DacView(), DacView() + DacBytes)});
-            }
-        };
-        RunHeadless(script, MainRoutine);
-    }
+// The first 64 refreshes of the animation as the display shows them.
+const std::vector<AnimationFrame>& FramesOfTheRun() {
+    static const std::vector<AnimationFrame> frames = AnimationFrames(64);
     return frames;
 }
 
 void TerminalFrame(benchmark::State& state, bool trueColour) {
-    const std::vector<Shown>& frames = AnimationFrames();
+    const std::vector<AnimationFrame>& frames = FramesOfTheRun();
     TerminalPicture picture;
     picture.Resize(160, 60);
     std::vector<CellColours> shown, wanted;
     size_t frame = 0;
     long bytes = 0;
     for (auto _ : state) {
-        const Shown& next = frames[frame++ % frames.size()];
+        const AnimationFrame& next = frames[frame++ % frames.size()];
         picture.Render(next.screen.data(), next.dac.data(), wanted);
         if (!trueColour) {
             DitherToStandardColours(wanted, 160);
@@ -77,7 +61,7 @@ BENCHMARK(BM_Terminal160x60InTrueColour)->Unit(benchmark::kMicrosecond);
 // (the figures' terminal), 160 x 45 one of 903 x 660 (xterm's in the
 // terminal figures).
 void BM_SixelWholeFrame(benchmark::State& state) {
-    const std::vector<Shown>& frames = AnimationFrames();
+    const std::vector<AnimationFrame>& frames = FramesOfTheRun();
     std::unique_ptr<PictureEncoder> encoder =
         MakeSixelEncoder(MakeHalfBlockEncoder(PictureColours::TrueColour));
     const CellShape cell{7 * CellUnitsPerPixel, 15 * CellUnitsPerPixel};
@@ -85,7 +69,7 @@ void BM_SixelWholeFrame(benchmark::State& state) {
     size_t frame = 0;
     long bytes = 0;
     for (auto _ : state) {
-        const Shown& next = frames[40 + frame++ % (frames.size() - 40)];
+        const AnimationFrame& next = frames[40 + frame++ % (frames.size() - 40)];
         encoder->Fit(columns, rows, cell);
         std::string out = encoder->Encode(next.screen.data(), next.dac.data());
         bytes += static_cast<long>(out.size());

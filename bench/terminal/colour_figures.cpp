@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "animation_frames.h"
 #include "app/program.h"
 #include "artwork/artwork.h"
 #include "artwork/run_coding.h"
@@ -113,21 +114,13 @@ Errors Measure(const std::vector<CellColours>& exact, const std::vector<CellColo
 
 int main(int argc, char** argv) {
     int wanted = argc > 1 ? std::atoi(argv[1]) : 60;
-    std::vector<uint8_t> screen, dac;
-    int frame = 0;
-    HeadlessScript script;
-    script.framesMax = wanted + 1;
-    script.observer = [&](const DisplayEvent& event) {
-        if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen && frame++ == wanted) {
-            screen.assign(GraphicsMemoryView(), GraphicsMemoryView() + GraphicsMemoryBytes);
-            dac.assign(DacView(), DacView() + DacBytes);
-        }
-    };
-    RunHeadless(script, MainRoutine);
-    if (screen.empty()) {
+    std::vector<AnimationFrame> frames = AnimationFrames(wanted + 1);
+    if (wanted < 0 || static_cast<size_t>(wanted) >= frames.size()) {
         std::fprintf(stderr, "no frame %d\n", wanted);
         return 1;
     }
+    const std::vector<uint8_t>& screen = frames[static_cast<size_t>(wanted)].screen;
+    const std::vector<uint8_t>& dac = frames[static_cast<size_t>(wanted)].dac;
     std::vector<uint8_t> picture(ScreenWidth * ScreenHeight);
     DecodeRuns(PictureRuns, PictureRunCount, picture.data());
 

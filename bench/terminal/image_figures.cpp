@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "animation_frames.h"
 #include "app/program.h"
 #include "platform/bare_terminal/picture_encoder.h"
 #include "platform/core/machine.h"
@@ -25,25 +26,6 @@
 #include "platform/shared/vga_colour.h"
 
 namespace {
-
-struct Frame {
-    std::vector<uint8_t> screen, dac;
-};
-
-std::vector<Frame> AnimationFrames(int count) {
-    static std::vector<Frame> frames;
-    HeadlessScript script;
-    script.framesMax = count;
-    script.observer = [](const DisplayEvent& event) {
-        if (event.kind == DisplayEvent::GraphicsChanged && event.wholeScreen) {
-            frames.push_back({std::vector<uint8_t>(GraphicsMemoryView(),
-                                                   GraphicsMemoryView() + GraphicsMemoryBytes),
-                              std::vector<uint8_t>(DacView(), DacView() + DacBytes)});
-        }
-    };
-    RunHeadless(script, MainRoutine);
-    return frames;
-}
 
 void WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
     png_image image{};
@@ -59,7 +41,7 @@ void WriteRgbPng(const std::string& path, int width, int height, const std::vect
 
 // The frame's pixels scaled as the sixel image scales them (each source
 // pixel repeated evenly) to `width` x `height`.
-std::vector<uint8_t> Scaled(const Frame& frame, int width, int height) {
+std::vector<uint8_t> Scaled(const AnimationFrame& frame, int width, int height) {
     std::vector<uint8_t> rgb;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -81,17 +63,17 @@ bool SixelSize(const std::string& bytes, int& width, int& height) {
 }
 
 void Measure(const char* name, std::unique_ptr<PictureEncoder> encoder,
-             const std::vector<Frame>& frames, int columns, int rows, CellShape cell) {
+             const std::vector<AnimationFrame>& frames, int columns, int rows, CellShape cell) {
     double whole = 0, changes = 0;
     encoder->Fit(columns, rows, cell);
     auto began = std::chrono::steady_clock::now();
-    for (const Frame& frame : frames) {
+    for (const AnimationFrame& frame : frames) {
         changes +=
             static_cast<double>(encoder->Encode(frame.screen.data(), frame.dac.data()).size());
     }
     double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-    for (const Frame& frame : frames) {
+    for (const AnimationFrame& frame : frames) {
         encoder->Fit(columns, rows, cell);
         whole += static_cast<double>(encoder->Encode(frame.screen.data(), frame.dac.data()).size());
     }
@@ -111,7 +93,7 @@ int main(int argc, char** argv) {
     CellShape pixels{std::atoi(argv[4]) * CellUnitsPerPixel,
                      std::atoi(argv[5]) * CellUnitsPerPixel};
     // Frames 40 to 47: the clouds moving under the whole title.
-    std::vector<Frame> frames = AnimationFrames(48);
+    std::vector<AnimationFrame> frames = AnimationFrames(48);
     frames.erase(frames.begin(), frames.end() - 8);
 
     std::unique_ptr<PictureEncoder> sixel =
