@@ -340,30 +340,15 @@ void CheckNoLooseSpecks(const Canvas& b) {
     }
 }
 
-// A white pixel in a glint of three at most, between the rim's brightest
-// colour on both sides.
-bool InsideTheHottestRim(const Canvas& b, int x, int y) {
-    int left = x, right = x;
-    while (left > 0 && b.At(left - 1, y) == kCloudWhite)
-        --left;
-    while (right + 1 < b.width && b.At(right + 1, y) == kCloudWhite)
-        ++right;
-    bool short_glint = right - left + 1 <= 3;
-    return short_glint && left > 0 && right + 1 < b.width && b.At(left - 1, y) == kCloudLast &&
-           b.At(right + 1, y) == kCloudLast;
-}
-
-// The band holds cloud, in pieces no smaller than a wisp; its white is at
-// most a few sparks, each on the outermost edge where the sun shows past
-// it, inside the rim's brightest colour, a glint of three at most (more would
-// be a gloss streak, and a spark beside a duller colour a stray pixel, not the sun glinting past
-// a rim), and, lit by a sun below it, its rim over the sky beneath is
-// brighter than its rim under the sky above.
+// The band holds cloud, in pieces no smaller than a wisp, with no white
+// at all (every glint of it so far has read as a stray pixel), and, lit by
+// a sun below it, its rim over the sky beneath is brighter than its rim
+// under the sky above.
 void CheckCloudLook(const Canvas& b) {
     if (std::count(b.pixels.begin(), b.pixels.end(), 0) == static_cast<long>(b.pixels.size()))
         return Fail("cloud drawn");
     CheckNoLooseSpecks(b);
-    int white = 0, white_outline = 0, white_in_rim = 0, under = 0, over = 0;
+    int white = 0, under = 0, over = 0;
     long under_levels = 0, over_levels = 0;
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
@@ -371,8 +356,6 @@ void CheckCloudLook(const Canvas& b) {
             if (c == 0)
                 continue;
             white += c == kCloudWhite;
-            white_outline += c == kCloudWhite && OnOutline(b, x, y);
-            white_in_rim += c == kCloudWhite && InsideTheHottestRim(b, x, y);
             if (y + 1 < b.height && b.At(x, y + 1) == 0) {
                 ++under;
                 under_levels += c;
@@ -383,9 +366,7 @@ void CheckCloudLook(const Canvas& b) {
             }
         }
     }
-    Expect(white <= 120, "a few white sparks at most");
-    Expect(white_outline == white, "white only where the edge meets the sky");
-    Expect(white_in_rim == white, "white only inside the rim's brightest colour");
+    Expect(white == 0, "no white in the band");
     Expect(under > 0 && over > 0 && under_levels * over > over_levels * under,
            "the underside's rim lit brighter than the tops'");
 }

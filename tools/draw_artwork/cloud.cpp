@@ -6,8 +6,9 @@
 // on a flat base: a big one, and a smaller one further off and so a little
 // higher. The sun is below the horizon, behind the clouds and a little to
 // the left, so each cloud is a dark silhouette whose lumpy tops melt into
-// the night, and whose underside is a gold rim, its glow bleeding a few
-// rows up through the oranges and fading out.
+// the night, and whose underside is a rim of light, gold where the cloud
+// is thick and faces the sun, orange where it is thin or turned away, its
+// glow bleeding a few rows up through the oranges and fading out.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -150,28 +151,37 @@ double AlongCloud(const Cloud& cloud, double x) {
 
 // ---- The light -------------------------------------------------------------
 //
-// Entries of the ramp, as levels: the dark body, the tops' last pixels on
-// the night, and the sunlit edge.
-constexpr double kBodyHigh = 16.0, kBodyLow = 24.0;  // the shadowed top and the lit foot
+// Entries of the ramp, as levels: the body, a deep red, not a near-black
+// maroon, so the whole cloud reads and not only its lit underside; the
+// tops' last pixels on the night; and the sunlit edge.
+constexpr double kBodyHigh = 20.0, kBodyLow = 26.0;  // the shadowed top and the lit foot
 constexpr double kNight = kCloudFirst - 1.0;         // the level at which the top is sky
 // The tops melt into the night by kMeltPerRow levels a row, from
 // kDissolve levels past it, so that the outermost row is about half cloud,
 // half night, and the body's darkest reds are reached three rows in.
 constexpr double kMeltPerRow = 3.4, kDissolve = 1.2;
-constexpr double kRim = 48.0;  // the lowest edge facing the sun, at its hottest
+// The lowest edge's light: orange where the cloud is thin or turned away,
+// pale gold only in short stretches where it is thick and faces the sun,
+// so the rim reads as light rather than as an outline.
+constexpr double kRimCool = 37.0, kRimHot = 48.0;
 
-// How hot the sun shines on a cloud: hotter and cooler by turns along it
-// as it is thinner or thicker there, hottest at its sunward end and
-// cooling towards its shadowed one.
+// How hot the sun shines through a cloud's underside at a column, 0 to 1:
+// hotter where the cloud stands thicker above it and at its sunward end,
+// and flickering hotter and cooler by turns along it.
 double Heat(const Cloud& cloud, double x) {
-    double thin = FractalNoise(x / 5.0, 7.0, 0.0, 71, 2);
-    return 1.12 - 0.5 * AlongCloud(cloud, x) + 0.08 * thin;
+    double thick = Clamp01((BaseAt(cloud, x) - TopRow(cloud, x)) / (cloud.base - TopOf(cloud)));
+    double flicker = FractalNoise(x / 3.0, 7.0, 0.0, 71, 2) - 0.5;
+    return Clamp01(thick * thick * (1.25 - 0.7 * AlongCloud(cloud, x)) + 0.6 * flicker);
+}
+
+double RimAt(const Cloud& cloud, double x) {
+    return kRimCool + (kRimHot - kRimCool) * Heat(cloud, x);
 }
 
 // A cloud heaps up away from the eye: of the billows at a point, the
 // lowest stands in front. Where its round top crosses a billow behind,
 // the top shows as a crease of shade, so the heads stand apart.
-constexpr double kCrease = 6.0;      // levels darker, right on the crease
+constexpr double kCrease = 5.0;      // levels darker, right on the crease
 constexpr double kCreaseRows = 2.0;  // rows down from it over which it fades
 
 double RowsBelowCrease(const Cloud& cloud, double x, double y) {
@@ -208,25 +218,19 @@ double LevelAt(const Cloud& cloud, double x, double y, const Place& place) {
     double body = kBodyHigh + (kBodyLow - kBodyHigh) * foot;
     body -= kCrease * (1 - SmoothStep(0.0, kCreaseRows, RowsBelowCrease(cloud, x, y)));
     body = std::min(body, kNight - kDissolve + kMeltPerRow * place.from_top);
-    double glow = Heat(cloud, x) * std::exp(-place.from_light / (kGlowDepth * height));
-    return body + (kRim - body) * Clamp01(glow);
+    double glow = std::exp(-place.from_light / (kGlowDepth * height));
+    return body + (RimAt(cloud, x) - body) * glow;
 }
 
 // The ramp's steps are fine, but a slow gradient still shows them as
-// bands: the ordered dither breaks each step into the next in a seam
-// where one gives way to the next, flat colour between (in the body, a
-// seam half a step wide; in its darkest reds, where the tops melt into
-// the night and along the creases, the whole step, so that they dissolve
-// rather than end on a line). Below the ramp's first entry is the night
-// itself.
-constexpr double kBodySeam = 0.5, kMeltSeam = 1.0;
-
-int CloudColour(double level, double seam, int x, int y) {
+// bands: the ordered dither mixes every pair of neighbouring steps all the
+// way across the glow and the body, so no row of one colour shows, and the
+// tops dissolve into the night rather than end on a line. Below the ramp's
+// first entry is the night itself.
+int CloudColour(double level, int x, int y) {
     constexpr int kSteps = kCloudLast - kCloudFirst + 2;  // the night, then the ramp
     double v = std::clamp(level - kNight, 0.0, kSteps - 1.0);
-    double whole = std::floor(v);
-    double across = Clamp01((v - whole - 0.5) / seam + 0.5);
-    int step = DitherStep(whole + across, kSteps, x, y);
+    int step = DitherStep(v, kSteps, x, y);
     return step == 0 ? 0 : kCloudFirst + step - 1;
 }
 
@@ -255,14 +259,22 @@ const Cloud* CloudAt(const Cover& cover, int x, int y) {
 constexpr int kMeltReachRows = 4, kMeltReachColumns = 5;
 constexpr int kLightReachRows = 10, kLightReachColumns = 12;
 // Sky beside a pixel on the sunward left lights it as sky this many times
-// further below would: the sun is low, so the underside takes most.
+// further below would: the sun is low, so the underside takes most, and
+// only the lower half of a cloud's sunward side stands in its light; the
+// tops above it stay in shade and melt into the night.
 constexpr double kSideLight = 3.0;
+// How far to either side, per row down, sky still counts as below.
+constexpr double kBelowSpread = 1.5;
 
-double FromLight(const Cover& cover, int x, int y) {
+double FromLight(const Cover& cover, const Cloud& cloud, int x, int y) {
+    bool side_lit = y + 0.5 > (TopOf(cloud) + cloud.base) / 2;
     double nearest = kLightReachRows;
     for (int dy = -kMeltReachRows; dy <= kLightReachRows; ++dy) {
         for (int dx = -kLightReachColumns; dx <= kLightReachColumns; ++dx) {
-            bool lights = dy > 0 || dx < 0;
+            // Below means under it, not off to a side: sky beside a top
+            // is night, not sun.
+            bool below = dy > 0 && std::abs(dx) / kPixelAspect <= kBelowSpread * dy;
+            bool lights = below || (side_lit && dy == 0 && dx < 0);
             if (!lights || CloudAt(cover, x + dx, y + dy))
                 continue;
             double rows = std::hypot(dx / kPixelAspect, dy);
@@ -272,8 +284,8 @@ double FromLight(const Cover& cover, int x, int y) {
     return nearest;
 }
 
-Place PlaceOf(const Cover& cover, int x, int y) {
-    Place place{FromLight(cover, x, y), std::numeric_limits<double>::infinity()};
+Place PlaceOf(const Cover& cover, const Cloud& cloud, int x, int y) {
+    Place place{FromLight(cover, cloud, x, y), std::numeric_limits<double>::infinity()};
     for (int dy = -kMeltReachRows; dy <= 0; ++dy) {
         for (int dx = -kMeltReachColumns; dx <= kMeltReachColumns; ++dx) {
             if (CloudAt(cover, x + dx, y + dy))
@@ -370,49 +382,6 @@ void SweepDust(Canvas& canvas) {
     }
 }
 
-// A pixel of the underside's rim in its brightest colour, with the sky
-// below, the same brightest rim for kRimBesideSpark pixels on either side
-// and cloud for kCloudAboveSpark rows above.
-constexpr int kRimBesideSpark = 2, kCloudAboveSpark = 6;
-bool OnTheRim(const Canvas& canvas, int x, int y) {
-    auto hottest = [&](int px) { return !IsSky(canvas, px, y) && canvas.At(px, y) == kCloudLast; };
-    if (!hottest(x) || !IsSky(canvas, x, y + 1))
-        return false;
-    for (int d = 1; d <= kRimBesideSpark; ++d)
-        if (!hottest(x - d) || !hottest(x + d))
-            return false;
-    for (int d = 1; d <= kCloudAboveSpark; ++d)
-        if (IsSky(canvas, x, y - d))
-            return false;
-    return true;
-}
-
-// White is the sun itself glinting past the rim: one short glint of three
-// pixels inside the hottest rim, under the thickest of the cloud, where
-// the sun behind it shows past its lowest edge, its ends still in the
-// rim's gold.
-int CloudAbove(const Canvas& canvas, int x, int y) {
-    int rows = 0;
-    while (!IsSky(canvas, x, y - rows))
-        ++rows;
-    return rows;
-}
-
-void PlaceSpark(Canvas& canvas) {
-    int spark_x = -1, spark_y = -1;
-    for (int y = 0; y < kBandHeight; ++y)
-        for (int x = 1; x + 1 < kHalf; ++x)
-            if (OnTheRim(canvas, x, y) && IsSky(canvas, x - 1, y + 1) &&
-                IsSky(canvas, x + 1, y + 1) &&
-                (spark_x < 0 || CloudAbove(canvas, x, y) > CloudAbove(canvas, spark_x, spark_y))) {
-                spark_x = x;
-                spark_y = y;
-            }
-    if (spark_x >= 0)
-        for (int d = -1; d <= 1; ++d)
-            canvas.At(spark_x + d, spark_y) = kCloudWhite;
-}
-
 // The rim's lowest pixels on the sky never lie in one colour for longer
 // than a short stretch: there the rim steps a shade cooler for a pixel,
 // as a rim's glow flickers along its length.
@@ -451,10 +420,9 @@ void DrawClouds(Canvas& canvas) {
     for (int y = 0; y < kBandHeight; ++y) {
         for (int x = 0; x < kHalf; ++x) {
             if (const Cloud* cloud = CloudAt(cover, x, y)) {
-                Place place = PlaceOf(cover, x, y);
+                Place place = PlaceOf(cover, *cloud, x, y);
                 double level = LevelAt(*cloud, x + 0.5, y + 0.5, place);
-                double seam = level < kBodyHigh ? kMeltSeam : kBodySeam;
-                canvas.At(x, y) = static_cast<uint8_t>(CloudColour(level, seam, x, y));
+                canvas.At(x, y) = static_cast<uint8_t>(CloudColour(level, x, y));
             }
         }
     }
@@ -462,7 +430,6 @@ void DrawClouds(Canvas& canvas) {
     SweepDust(canvas);
     FillDarkSpecks(canvas);
     FlickerTheRim(canvas);
-    PlaceSpark(canvas);
 }
 
 }  // namespace
