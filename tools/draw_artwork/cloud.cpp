@@ -263,8 +263,9 @@ constexpr int kLightReachRows = 10, kLightReachColumns = 12;
 // only the lower half of a cloud's sunward side stands in its light; the
 // tops above it stay in shade and melt into the night.
 constexpr double kSideLight = 3.0;
-// How far to either side, per row down, sky still counts as below.
-constexpr double kBelowSpread = 1.5;
+// How far to either side, per row down (in rows as a 4:3 display shows
+// them), sky still counts as below.
+constexpr double kBelowSpread = 0.8;
 
 double FromLight(const Cover& cover, const Cloud& cloud, int x, int y) {
     bool side_lit = y + 0.5 > (TopOf(cloud) + cloud.base) / 2;
