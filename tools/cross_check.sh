@@ -20,7 +20,7 @@ command -v "$compiler" >/dev/null || { echo "cross_check: $compiler is not insta
 # tests/CMakeLists.txt) are not needed to compile them.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
        -Isrc -I"$build/generated" -Itools/capture -Itools/artwork_rules -Itools/bake_artwork
-       -Itools/bake_font -Itests
+       -Itools/bake_font -Itests -Ibench
        -idirafter /usr/include -idirafter /usr/include/libpng16)
 for name in $(grep -o 'DUSKHORIZON_[A-Z_]*="' tests/CMakeLists.txt | tr -d '="' | sort -u); do
     flags+=("-D$name=\"\"")
