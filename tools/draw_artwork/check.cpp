@@ -317,10 +317,11 @@ bool OnOutline(const Canvas& b, int x, int y) {
     return sky(x - 1, y) || sky(x + 1, y) || sky(x, y - 1) || sky(x, y + 1);
 }
 
-// Every piece of cloud is at least a wisp, not a loose speck, nor a thin
-// streak.
-void CheckNoLooseSpecks(const Canvas& b) {
+// Each half of the band is one cloud, in one piece; and every piece of
+// cloud is at least a wisp, not a loose speck, nor a thin streak.
+void CheckPieces(const Canvas& b) {
     std::vector<bool> seen(b.pixels.size(), false);
+    int pieces[2] = {0, 0};  // in the left half, in the right
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
             if (seen[static_cast<size_t>(y * b.width + x)] || b.At(x, y) == 0)
@@ -336,19 +337,33 @@ void CheckNoLooseSpecks(const Canvas& b) {
             Expect(size >= kSmallestPiece, "no loose speck of cloud, as at" + where);
             Expect(size < kSmallestPiece || lowest - y + 1 >= kShortestPiece,
                    "no thin streak of cloud, as at" + where);
+            ++pieces[x >= b.width / 2];
         }
     }
+    Expect(pieces[0] == 1 && pieces[1] == 1, "one cloud in each half of the band");
 }
 
-// The band holds cloud, in pieces no smaller than a wisp, with no white
-// at all (every glint of it so far has read as a stray pixel), and, lit by
-// a sun below it, its rim over the sky beneath is brighter than its rim
-// under the sky above.
+// Whether a white pixel is set as a glint of the sun: on the lowest edge,
+// on the sky, the palest gold or white either side of it and gold above,
+// not a stray pixel.
+bool SetAsGlint(const Canvas& b, int x, int y) {
+    auto hot = [&](int nx, int ny, int coolest) {
+        return nx >= 0 && nx < b.width && ny >= 0 && b.At(nx, ny) >= coolest;
+    };
+    bool on_the_sky = y + 1 >= b.height || b.At(x, y + 1) == 0;
+    return on_the_sky && hot(x - 1, y, kCloudLast) && hot(x + 1, y, kCloudLast) &&
+           hot(x, y - 1, kCloudLast - 1);
+}
+
+// The band holds one cloud a half, in pieces no smaller than a wisp, with
+// white only in glints of the sun on its hottest rim, and, lit by a sun
+// below it, its rim over the sky beneath is brighter than its rim under
+// the sky above.
 void CheckCloudLook(const Canvas& b) {
     if (std::count(b.pixels.begin(), b.pixels.end(), 0) == static_cast<long>(b.pixels.size()))
         return Fail("cloud drawn");
-    CheckNoLooseSpecks(b);
-    int white = 0, under = 0, over = 0;
+    CheckPieces(b);
+    int white = 0, stray_white = 0, under = 0, over = 0;
     long under_levels = 0, over_levels = 0;
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
@@ -356,6 +371,7 @@ void CheckCloudLook(const Canvas& b) {
             if (c == 0)
                 continue;
             white += c == kCloudWhite;
+            stray_white += c == kCloudWhite && !SetAsGlint(b, x, y);
             if (y + 1 < b.height && b.At(x, y + 1) == 0) {
                 ++under;
                 under_levels += c;
@@ -366,7 +382,8 @@ void CheckCloudLook(const Canvas& b) {
             }
         }
     }
-    Expect(white == 0, "no white in the band");
+    Expect(white > 0, "the sun glinting white through the rim");
+    Expect(stray_white == 0, "white only in glints on the hottest rim, on the sky");
     Expect(under > 0 && over > 0 && under_levels * over > over_levels * under,
            "the underside's rim lit brighter than the tops'");
 }

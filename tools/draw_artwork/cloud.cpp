@@ -1,14 +1,14 @@
-// The cloud band: two heaped sunset clouds, lit from below by the sun that
-// has just set behind them, drawn once and repeated in both halves of the
+// The cloud band: one heaped sunset cloud, lit from below by the sun that
+// has just set behind it, drawn once and repeated in both halves of the
 // band.
 //
-// Each cloud is a cumulus heaped from round billows of sizes of their own
-// on a flat base: a big one, and a smaller one further off and so a little
-// higher. The sun is below the horizon, behind the clouds and a little to
-// the left, so each cloud is a dark silhouette whose lumpy tops melt into
+// The cloud is a cumulus heaped from round billows of sizes of their own
+// on a lumpy base. The sun is below the horizon, behind the clouds and a little to
+// the left, so the cloud is a dark silhouette whose lumpy tops melt into
 // the night, and whose underside is a rim of light, gold where the cloud
 // is thick and faces the sun, orange where it is thin or turned away, its
-// glow bleeding a few rows up through the oranges and fading out.
+// glow bleeding a few rows up through the oranges and fading out, and the
+// sun glinting white through it where the rim is hottest.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,7 +23,7 @@ namespace art {
 
 namespace {
 
-constexpr int kHalf = kBandWidth / 2;  // 160: the same two clouds in each half
+constexpr int kHalf = kBandWidth / 2;  // 160: the same cloud in each half
 
 // One billow: its middle at column x, row y, r rows from its middle to its
 // top, and kPixelAspect times as many columns to its sides, so that a 4:3
@@ -46,44 +46,21 @@ struct Cloud {
     std::span<const Lobe> lobes;
 };
 
-// Three long clouds of clearly different sizes, each far wider than tall,
-// as sunset clouds lie: the big one low and near, the middle one right of
-// it a little higher, and a small one higher still, further off.
-constexpr Billow kBigCloud[] = {
-    {12, 42.5, 3.0}, {20, 39.0, 4.5}, {30, 36.0, 6.0}, {41, 33.5, 7.0}, {52, 36.0, 5.0},
-    {60, 34.0, 6.5}, {70, 38.0, 4.5}, {78, 41.5, 3.5}, {84, 43.0, 2.5},
+// One long, low cloud, far wider than tall, as sunset clouds lie: its
+// biggest billows heaped in the middle, and lower shoulders billowing off
+// to either side, all standing on one lumpy base, so it reads as one cloud
+// boiling up in several heads.
+constexpr Billow kBillows[] = {
+    {11, 41.0, 3.5},  {19, 38.5, 4.5},  {28, 36.5, 5.0},  {38, 34.0, 6.0},  {49, 30.5, 7.5},
+    {61, 28.5, 8.0},  {72, 31.5, 6.5},  {82, 34.5, 5.5},  {93, 37.0, 5.0},  {103, 35.0, 5.5},
+    {114, 37.5, 4.5}, {125, 36.0, 5.0}, {135, 38.5, 4.0}, {144, 40.5, 3.5},
 };
-constexpr Lobe kBigLobes[] = {
-    {22, 7.0, 1.5},
-    {38, 9.0, 2.5},
-    {56, 6.0, 1.0},
-    {70, 7.0, 2.0},
-};
-constexpr Billow kMiddleCloud[] = {
-    {114, 35.0, 2.5}, {120, 32.0, 4.0}, {128, 29.5, 5.0},
-    {137, 31.5, 4.0}, {145, 33.5, 3.5}, {152, 35.5, 2.5},
-};
-constexpr Lobe kMiddleLobes[] = {
-    {121, 5.0, 1.5},
-    {133, 6.0, 2.5},
-    {146, 4.5, 1.0},
-};
-constexpr Billow kSmallCloud[] = {
-    {88, 24.0, 2.5},
-    {94, 21.5, 3.5},
-    {101, 22.5, 3.0},
-    {107, 24.5, 2.0},
-};
-constexpr Lobe kSmallLobes[] = {
-    {93, 4.0, 1.5},
-    {103, 3.5, 1.0},
+constexpr Lobe kLobes[] = {
+    {20, 7.0, 1.5}, {38, 9.0, 2.5},  {56, 6.0, 1.0},  {70, 7.0, 2.0},
+    {92, 6.0, 1.5}, {108, 7.0, 2.5}, {128, 6.0, 1.5},
 };
 
-constexpr std::array<Cloud, 3> kClouds = {{
-    {45.0, kBigCloud, kBigLobes},
-    {37.0, kMiddleCloud, kMiddleLobes},
-    {27.0, kSmallCloud, kSmallLobes},
-}};
+constexpr std::array<Cloud, 1> kClouds = {{{45.0, kBillows, kLobes}}};
 
 bool InBillow(const Billow& b, double x, double y) {
     double across = (x - b.x) / (b.r * kPixelAspect), down = (y - b.y) / b.r;
@@ -416,6 +393,63 @@ void TrimSpikes(Canvas& canvas) {
                 canvas.At(x, y) = 0;
 }
 
+// Where the rim is hottest, the sun itself glints through: a white pair of
+// pixels on the lowest edge, on the sky, inside a stretch of the palest
+// gold with the gold above it, so it reads as the sun's glint and not as a
+// stray pixel. kGlints of them, kGlintSpacing columns apart at least.
+constexpr int kGlints = 3, kGlintSpacing = 30;
+constexpr int kGlintWidth = 2, kGlintSetting = 2;  // its white, the gold either side
+constexpr int kPalestGold = kCloudLast, kGold = kCloudLast - 1;
+
+int LowestRow(const Canvas& canvas, int x) {
+    for (int y = kBandHeight - 1; y >= 0; --y)
+        if (canvas.At(x, y) != 0)
+            return y;
+    return -1;
+}
+
+// How hot the rim is over a glint's stretch at column x, or nothing where
+// its lowest edge does not lie level over the whole of it.
+std::optional<double> GlintHeat(const Canvas& canvas, int x) {
+    int row = LowestRow(canvas, x);
+    double heat = 0;
+    for (int dx = -kGlintSetting; dx < kGlintWidth + kGlintSetting; ++dx) {
+        int column = x + dx;
+        if (column < 1 || column >= kHalf - 1 || row < 3 || LowestRow(canvas, column) != row)
+            return std::nullopt;
+        heat += Heat(kClouds[0], column + 0.5);
+    }
+    return heat;
+}
+
+void PlaceGlints(Canvas& canvas) {
+    std::vector<int> placed;
+    for (int glint = 0; glint < kGlints; ++glint) {
+        int best = -1;
+        double best_heat = 0;
+        for (int x = 0; x < kHalf; ++x) {
+            bool clear = std::all_of(placed.begin(), placed.end(),
+                                     [&](int p) { return std::abs(p - x) >= kGlintSpacing; });
+            auto heat = GlintHeat(canvas, x);
+            if (clear && heat && *heat > best_heat) {
+                best = x;
+                best_heat = *heat;
+            }
+        }
+        if (best < 0)
+            return;
+        placed.push_back(best);
+        int row = LowestRow(canvas, best);
+        for (int dx = -kGlintSetting; dx < kGlintWidth + kGlintSetting; ++dx) {
+            bool white = dx >= 0 && dx < kGlintWidth;
+            canvas.At(best + dx, row) = static_cast<uint8_t>(white ? kCloudWhite : kPalestGold);
+            if (white && canvas.At(best + dx, row - 1) != 0 &&
+                canvas.At(best + dx, row - 1) < kGold)
+                canvas.At(best + dx, row - 1) = static_cast<uint8_t>(kGold);
+        }
+    }
+}
+
 void DrawClouds(Canvas& canvas) {
     Cover cover = CoverHalf();
     for (int y = 0; y < kBandHeight; ++y) {
@@ -431,6 +465,7 @@ void DrawClouds(Canvas& canvas) {
     SweepDust(canvas);
     FillDarkSpecks(canvas);
     FlickerTheRim(canvas);
+    PlaceGlints(canvas);
 }
 
 }  // namespace
